@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# A private MariaDB instance for the tests and the demo: its own data directory,
+# loopback only, its own port, table names without regard to case, room for
+# 32 MB statements, and root reachable over TCP with a mysql_native_password.
+#
+#   scripts/db.sh start|stop|status
+#
+# NOTA_DB_PORT (default 33306), NOTA_DB_DIR (default .run/mariadb-<port> in the
+# repository), NOTA_DB_PASSWORD (default "nota") override the defaults.
+# start prints the connection parameters as shell assignments.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+PORT=${NOTA_DB_PORT:-33306}
+DIR=${NOTA_DB_DIR:-$ROOT/.run/mariadb-$PORT}
+PASSWORD=${NOTA_DB_PASSWORD:-nota}
+DATA=$DIR/data
+SOCK=$DIR/mysqld.sock
+PIDFILE=$DIR/mysqld.pid
+LOG=$DIR/mysqld.log
+
+running() {
+  [ -f "$PIDFILE" ] && kill -0 "$(cat "$PIDFILE")" 2>/dev/null
+}
+
+params() {
+  echo "NOTA_DB_HOST=127.0.0.1"
+  echo "NOTA_DB_PORT=$PORT"
+  echo "NOTA_DB_USER=root"
+  echo "NOTA_DB_PASSWORD=$PASSWORD"
+  echo "NOTA_DB_SOCKET=$SOCK"
+}
+
+sql() {
+  # Before the first set-up root has no password; afterwards it has one.
+  mariadb --no-defaults -S "$SOCK" -uroot "$@" 2>/dev/null ||
+    mariadb --no-defaults -S "$SOCK" -uroot -p"$PASSWORD" "$@"
+}
+
+start() {
+  if running; then
+    params
+    return 0
+  fi
+  mkdir -p "$DIR"
+  if [ ! -d "$DATA/mysql" ]; then
+    mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$DATA" \
+      --auth-root-authentication-method=normal --skip-test-db \
+      --lower-case-table-names=1 >"$DIR/install.log" 2>&1 ||
+      { cat "$DIR/install.log" >&2; echo "db.sh: mariadb-install-db failed" >&2; exit 1; }
+  fi
+  /usr/sbin/mariadbd --no-defaults --user="$(id -un)" --datadir="$DATA" \
+    --bind-address=127.0.0.1 --port="$PORT" --socket="$SOCK" --pid-file="$PIDFILE" \
+    --log-error="$LOG" --lower-case-table-names=1 \
+    --character-set-server=latin1 --collation-server=latin1_swedish_ci \
+    --max-allowed-packet=64M --skip-name-resolve --max-connections=500 \
+    --innodb-flush-log-at-trx-commit=2 --innodb-buffer-pool-size=256M \
+    >/dev/null 2>&1 &
+  local i
+  for i in $(seq 1 120); do
+    if mariadb-admin --no-defaults -S "$SOCK" -uroot ping >/dev/null 2>&1 ||
+       mariadb-admin --no-defaults -S "$SOCK" -uroot -p"$PASSWORD" ping >/dev/null 2>&1; then
+      break
+    fi
+    sleep 0.5
+  done
+  if ! running; then
+    echo "db.sh: the server did not start; its log follows" >&2
+    tail -n 30 "$LOG" >&2 || true
+    exit 1
+  fi
+  sql <<SQL
+DELETE FROM mysql.global_priv WHERE User='' OR (User='root' AND Host NOT IN ('localhost','127.0.0.1','%'));
+FLUSH PRIVILEGES;
+CREATE USER IF NOT EXISTS 'root'@'127.0.0.1';
+CREATE USER IF NOT EXISTS 'root'@'%';
+ALTER USER 'root'@'localhost' IDENTIFIED VIA mysql_native_password USING PASSWORD('$PASSWORD');
+ALTER USER 'root'@'127.0.0.1' IDENTIFIED VIA mysql_native_password USING PASSWORD('$PASSWORD');
+ALTER USER 'root'@'%' IDENTIFIED VIA mysql_native_password USING PASSWORD('$PASSWORD');
+GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;
+GRANT ALL PRIVILEGES ON *.* TO 'root'@'%' WITH GRANT OPTION;
+FLUSH PRIVILEGES;
+SQL
+  params
+}
+
+stop() {
+  running || { rm -f "$PIDFILE"; return 0; }
+  local pid
+  pid=$(cat "$PIDFILE")
+  kill -TERM "$pid"
+  local i
+  for i in $(seq 1 120); do
+    kill -0 "$pid" 2>/dev/null || { echo "db.sh: stopped"; return 0; }
+    sleep 0.5
+  done
+  echo "db.sh: the server did not stop in time; killing it" >&2
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+status() {
+  if running; then
+    echo "running (pid $(cat "$PIDFILE"))"
+    params
+  else
+    echo "stopped"
+    return 1
+  fi
+}
+
+case "${1:-}" in
+  start) start ;;
+  stop) stop ;;
+  status) status ;;
+  *) echo "usage: $0 start|stop|status" >&2; exit 2 ;;
+esac

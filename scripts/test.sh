@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The whole test run: dependencies, build, a private MariaDB, CTest, and the
+# database stopped again whatever happened. Exits with the tests' result.
+#   SANITIZE=1 scripts/test.sh      AddressSanitizer + UBSan build in build-asan/
+#   CTEST_ARGS="-R db_" scripts/test.sh   pass extra arguments to ctest
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+
+bash scripts/install-deps.sh
+bash scripts/build.sh
+if [ "${SANITIZE:-0}" = "1" ]; then BUILD_DIR=${BUILD_DIR:-build-asan}; else BUILD_DIR=${BUILD_DIR:-build}; fi
+
+export NOTA_DB_PORT=${NOTA_DB_PORT:-33306}
+trap 'bash scripts/db.sh stop >/dev/null 2>&1 || true' EXIT
+params=$(bash scripts/db.sh start)
+while IFS= read -r line; do export "${line?}"; done <<<"$params"
+
+export QT_QPA_PLATFORM=offscreen
+set +e
+# shellcheck disable=SC2086
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600 ${CTEST_ARGS:-}
+rc=$?
+set -e
+exit $rc

@@ -1,0 +1,81 @@
+#include "app/settings.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "core/ini.h"
+#include "core/numfmt.h"
+
+namespace nota {
+namespace {
+
+TAdminSettings& Global() {
+    static TAdminSettings settings;
+    return settings;
+}
+
+int32_t ReadInteger(const TIniFile& ini, const char* section, const char* key, int32_t def) {
+    const std::string s = ini.ReadString(section, key, "");
+    int32_t v;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        if (TryStrToInt("$" + s.substr(2), v)) return v;
+        return def;
+    }
+    return TryStrToInt(s, v) ? v : def;
+}
+
+double ReadFloat(const TIniFile& ini, const char* section, const char* key, double def) {
+    const std::string s = ini.ReadString(section, key, "");
+    if (s.empty()) return def;
+    double v;
+    return TryStrToFloat(s, v) ? v : def;
+}
+
+bool ReadBool(const TIniFile& ini, const char* section, const char* key) {
+    return ini.ReadString(section, key, "1") == "1";
+}
+
+}  // namespace
+
+TAdminSettings ReadAdminSettings(const std::string& path) {
+    const TIniFile ini(path);
+    TAdminSettings s;
+    s.PortaServidor = ReadInteger(ini, "LOCAL", "PORTA", 0);
+    s.Servidor = ini.ReadString("LOCAL", "SERVIDOR", "");
+    s.Banco = ini.ReadString("LOCAL", "BANCO", "");
+    s.Troco = ReadFloat(ini, "LOCAL", "TROCO", 0);
+    s.TipoImpressao = ini.ReadString("LOCAL", "IMPRIMIR", "A");
+    s.NumCaixa = ini.ReadString("LOCAL", "NumCaixa", "001");
+    s.EnviaEmail = ini.ReadString("GERAL", "ENVIAEMAIL", "S");
+    s.Email1 = ini.ReadString("GERAL", "EMAIL1", "");
+    s.Email2 = ini.ReadString("GERAL", "EMAIL2", "");
+    s.Email3 = ini.ReadString("GERAL", "EMAIL3", "");
+    s.Contato1 = ini.ReadString("GERAL", "CONTATO1", "");
+    s.Contato2 = ini.ReadString("GERAL", "CONTATO2", "");
+    s.Contato3 = ini.ReadString("GERAL", "CONTATO3", "");
+    s.RelatorioProdutosVendidos = ini.ReadString("GERAL", "RELATORIOPRODUTOSVENDIDOS", "S");
+    s.RelatorioMinimo = ini.ReadString("GERAL", "RELATORIOMINIMO", "S");
+    s.RelatorioVendasVendedor = ini.ReadString("GERAL", "RELATORIOVENDASVENDEDOR", "S");
+    s.EntradaProdutos = ini.ReadString("GERAL", "ENTRADAPRODUTOS", "S");
+    s.PortaEmail = ini.ReadString("GERAL", "PORTA", "465");
+    s.Ssl = ReadBool(ini, "GERAL", "SSL");
+    s.Tls = ReadBool(ini, "GERAL", "TLS");
+    return s;
+}
+
+std::string ExecutableDir() {
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "./";
+    std::string path(buf, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+void LoadAdminSettings() { LoadAdminSettings(ExecutableDir() + "Admin.ini"); }
+
+void LoadAdminSettings(const std::string& path) { Global() = ReadAdminSettings(path); }
+
+const TAdminSettings& AdminSettings() { return Global(); }
+
+}  // namespace nota

@@ -1,0 +1,44 @@
+// TAdminSettings: the site settings read once from Admin.ini beside the
+// executable. Read-only once loaded; nothing is ever written back.
+#pragma once
+
+#include <string>
+
+#include "core/text.h"
+
+namespace nota {
+
+struct TAdminSettings {
+    // [LOCAL]
+    int32_t PortaServidor = 0;          // PORTA, the database port
+    AnsiString Servidor;                // SERVIDOR
+    AnsiString Banco;                   // BANCO
+    double Troco = 0;                   // TROCO (not used by this module)
+    AnsiString TipoImpressao = "A";     // IMPRIMIR (not used)
+    AnsiString NumCaixa = "001";        // NumCaixa (not used)
+    // [GERAL]
+    AnsiString EnviaEmail = "S";        // ENVIAEMAIL (not used: the notice always goes)
+    AnsiString Email1, Email2, Email3;  // notice recipients
+    AnsiString Contato1, Contato2, Contato3;
+    AnsiString RelatorioProdutosVendidos = "S";
+    AnsiString RelatorioMinimo = "S";
+    AnsiString RelatorioVendasVendedor = "S";
+    AnsiString EntradaProdutos = "S";
+    AnsiString PortaEmail = "465";      // PORTA of GERAL, the SMTP port as text
+    bool Ssl = true;                    // implicit TLS
+    bool Tls = true;                    // STARTTLS
+};
+
+// Reads the file at `path`; a missing file, section or key gives the defaults.
+TAdminSettings ReadAdminSettings(const std::string& path);
+
+// The directory of the running executable, with its trailing separator.
+std::string ExecutableDir();
+
+// Fills the process-wide record from Admin.ini beside the executable.
+void LoadAdminSettings();
+// As LoadAdminSettings, from another file (used by tests and tools).
+void LoadAdminSettings(const std::string& path);
+const TAdminSettings& AdminSettings();
+
+}  // namespace nota

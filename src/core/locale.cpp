@@ -1,0 +1,85 @@
+#include "core/locale.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <locale.h>
+
+namespace nota {
+namespace {
+
+TFormatSettings& Current() {
+    static TFormatSettings settings = SystemFormatSettings();
+    return settings;
+}
+
+// Turns a strftime pattern ("%d/%m/%Y", "%H:%M:%S") into the date-time
+// format letters this system uses ("dd/mm/yyyy", "hh:nn:ss").
+std::string FromStrftime(const char* p, char& separator) {
+    std::string out;
+    for (; *p; ++p) {
+        if (*p != '%') {
+            out += *p;
+            if (*p == '/' || *p == '.' || *p == '-' || *p == ':') separator = *p;
+            continue;
+        }
+        ++p;
+        if (*p == 'E' || *p == 'O') ++p;
+        switch (*p) {
+            case 'd': case 'e': out += "dd"; break;
+            case 'm': out += "mm"; break;
+            case 'y': out += "yy"; break;
+            case 'Y': out += "yyyy"; break;
+            case 'H': case 'I': case 'k': case 'l': out += "hh"; break;
+            case 'M': out += "nn"; break;
+            case 'S': out += "ss"; break;
+            case 'p': out += "AM/PM"; break;
+            case 'D': out += "mm/dd/yy"; separator = '/'; break;
+            case 'T': out += "hh:nn:ss"; break;
+            case 'R': out += "hh:nn"; break;
+            case '\0': return out;
+            default: break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TFormatSettings BrazilianFormatSettings() {
+    TFormatSettings s;
+    s.DecimalSeparator = ',';
+    s.ThousandSeparator = '.';
+    s.DateSeparator = '/';
+    s.TimeSeparator = ':';
+    s.ShortDateFormat = "dd/MM/yyyy";
+    s.LongTimeFormat = "hh:nn:ss";
+    return s;
+}
+
+TFormatSettings SystemFormatSettings() {
+    if (const char* forced = std::getenv("NOTA_LOCALE"); forced && std::strncmp(forced, "pt_BR", 5) == 0)
+        return BrazilianFormatSettings();
+
+    TFormatSettings s;
+    // A private locale object: the process-wide C locale stays "C" so that
+    // the protocol layers keep printing numbers with ".".
+    locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+    if (loc == static_cast<locale_t>(nullptr)) return s;
+    const char* dec = nl_langinfo_l(RADIXCHAR, loc);
+    const char* thou = nl_langinfo_l(THOUSEP, loc);
+    if (dec && std::strlen(dec) == 1) s.DecimalSeparator = dec[0];
+    if (thou && std::strlen(thou) == 1) s.ThousandSeparator = thou[0];
+    else s.ThousandSeparator = s.DecimalSeparator == ',' ? '.' : ',';
+    if (const char* d = nl_langinfo_l(D_FMT, loc); d && *d) s.ShortDateFormat = FromStrftime(d, s.DateSeparator);
+    if (const char* t = nl_langinfo_l(T_FMT, loc); t && *t) s.LongTimeFormat = FromStrftime(t, s.TimeSeparator);
+    freelocale(loc);
+    return s;
+}
+
+const TFormatSettings& FormatSettings() { return Current(); }
+
+void SetFormatSettings(const TFormatSettings& settings) { Current() = settings; }
+
+}  // namespace nota

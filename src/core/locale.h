@@ -1,0 +1,30 @@
+// The user's locale settings the system formats numbers and dates with.
+// Read once from the environment at start-up; tests install a preset.
+#pragma once
+
+#include <string>
+
+namespace nota {
+
+struct TFormatSettings {
+    char DecimalSeparator = '.';
+    char ThousandSeparator = ',';
+    char DateSeparator = '/';
+    char TimeSeparator = ':';
+    std::string ShortDateFormat = "MM/dd/yyyy";
+    std::string LongTimeFormat = "hh:nn:ss";
+};
+
+// The Brazilian settings: "," decimals, "." thousands, dd/MM/yyyy, hh:nn:ss.
+TFormatSettings BrazilianFormatSettings();
+
+// Reads the settings of the locale named by LC_ALL / LC_NUMERIC / LC_TIME /
+// LANG. NOTA_LOCALE=pt_BR forces the Brazilian preset whatever is installed.
+TFormatSettings SystemFormatSettings();
+
+// The process-wide settings. Set once at start-up (or by a test fixture),
+// read everywhere else.
+const TFormatSettings& FormatSettings();
+void SetFormatSettings(const TFormatSettings& settings);
+
+}  // namespace nota

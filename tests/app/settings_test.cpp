@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/settings.h"
+#include "core/locale.h"
+
+namespace nota {
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetFormatSettings(BrazilianFormatSettings());
+        path_ = ::testing::TempDir() + "Admin_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".ini";
+    }
+    void TearDown() override { std::remove(path_.c_str()); }
+    TAdminSettings Load(const std::string& text) {
+        std::ofstream(path_, std::ios::binary) << text;
+        return ReadAdminSettings(path_);
+    }
+    std::string path_;
+};
+
+TEST_F(SettingsTest, NoFileGivesEveryDefault) {
+    const TAdminSettings s = ReadAdminSettings("/nonexistent/Admin.ini");
+    EXPECT_EQ(s.PortaServidor, 0);
+    EXPECT_EQ(s.Servidor, "");
+    EXPECT_EQ(s.Banco, "");
+    EXPECT_EQ(s.Troco, 0);
+    EXPECT_EQ(s.TipoImpressao, "A");
+    EXPECT_EQ(s.NumCaixa, "001");
+    EXPECT_EQ(s.EnviaEmail, "S");
+    EXPECT_EQ(s.Email1, "");
+    EXPECT_EQ(s.Email2, "");
+    EXPECT_EQ(s.Email3, "");
+    EXPECT_EQ(s.Contato1, "");
+    EXPECT_EQ(s.RelatorioProdutosVendidos, "S");
+    EXPECT_EQ(s.RelatorioMinimo, "S");
+    EXPECT_EQ(s.RelatorioVendasVendedor, "S");
+    EXPECT_EQ(s.EntradaProdutos, "S");
+    EXPECT_EQ(s.PortaEmail, "465");
+    EXPECT_TRUE(s.Ssl);
+    EXPECT_TRUE(s.Tls);
+}
+
+TEST_F(SettingsTest, FullFile) {
+    const TAdminSettings s = Load(
+        "[LOCAL]\r\nPORTA=3306\r\nSERVIDOR=192.168.0.10\r\nBANCO=loja\r\nTROCO=1,50\r\n"
+        "IMPRIMIR=B\r\nnumcaixa=002\r\n"
+        "[LOJA]\r\nSERVIDOR=ignored\r\n"
+        "[GERAL]\r\nEMAIL1=a@x.com\r\nCONTATO1=Jo\xE3o\r\nEMAIL2=b@x.com\r\nCONTATO2=\"Maria\"\r\n"
+        "EMAIL3=c@x.com\r\nCONTATO3=Ana\r\nPORTA=587\r\nSSL=0\r\nENVIAEMAIL=N\r\n");
+    EXPECT_EQ(s.PortaServidor, 3306);
+    EXPECT_EQ(s.Servidor, "192.168.0.10");
+    EXPECT_EQ(s.Banco, "loja");
+    EXPECT_DOUBLE_EQ(s.Troco, 1.5);
+    EXPECT_EQ(s.TipoImpressao, "B");
+    EXPECT_EQ(s.NumCaixa, "002");
+    EXPECT_EQ(s.Email1, "a@x.com");
+    EXPECT_EQ(s.Contato1, "Jo\xE3o");
+    EXPECT_EQ(s.Contato2, "Maria");
+    EXPECT_EQ(s.Email3, "c@x.com");
+    EXPECT_EQ(s.EnviaEmail, "N");
+    EXPECT_EQ(s.PortaEmail, "587");
+    EXPECT_FALSE(s.Ssl);
+    EXPECT_TRUE(s.Tls);  // absent: "1"
+}
+
+TEST_F(SettingsTest, DatabasePortConversions) {
+    struct Case { const char* value; int32_t port; };
+    const Case cases[] = {
+        {"0x0CEA", 3306}, {"$CEA", 3306}, {"abc", 0}, {"", 0}, {" 3307 ", 3307}, {"0x", 0},
+        {"0xZZ", 0}, {"-1", -1}, {"99999999999", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Load(std::string("[LOCAL]\nPORTA=") + c.value + "\n").PortaServidor, c.port) << c.value;
+    // The PORTA of GERAL is another key: it leaves the database port alone.
+    const TAdminSettings s = Load("[GERAL]\nPORTA=587\n");
+    EXPECT_EQ(s.PortaServidor, 0);
+    EXPECT_EQ(s.PortaEmail, "587");
+}
+
+TEST_F(SettingsTest, OnlyTheTextOneSwitchesTlsOn) {
+    struct Case { const char* value; bool on; };
+    const Case cases[] = {{"1", true}, {" 1 ", true}, {"\"1\"", true}, {"0", false}, {"True", false},
+                          {"S", false}, {"2", false}, {"", false}, {"01", false}};
+    for (const auto& c : cases) {
+        const TAdminSettings s = Load(std::string("[GERAL]\nSSL=") + c.value + "\nTLS=" + c.value + "\n");
+        EXPECT_EQ(s.Ssl, c.on) << c.value;
+        EXPECT_EQ(s.Tls, c.on) << c.value;
+    }
+}
+
+TEST_F(SettingsTest, ChangeUsesTheLocaleDecimalSeparator) {
+    EXPECT_DOUBLE_EQ(Load("[LOCAL]\nTROCO=1,50\n").Troco, 1.5);
+    EXPECT_EQ(Load("[LOCAL]\nTROCO=x\n").Troco, 0);
+    EXPECT_EQ(Load("[LOCAL]\nTROCO=1.50\n").Troco, 0);  // "." is not the Brazilian separator
+}
+
+}  // namespace
+}  // namespace nota
