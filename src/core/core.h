@@ -8,3 +8,4 @@
 #include "core/locale.h"
 #include "core/numfmt.h"
 #include "core/text.h"
+#include "core/ui_dispatcher.h"
