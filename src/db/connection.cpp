@@ -1,0 +1,137 @@
+#include "db/connection.h"
+
+namespace nota {
+
+TMyConnection::TMyConnection() = default;
+
+TMyConnection::~TMyConnection() {
+    try {
+        Close();
+    } catch (...) {
+        // Destruction goes on.
+    }
+}
+
+void TMyConnection::SetServer(const std::string& v) {
+    if (v == server_) return;
+    Close();
+    server_ = v;
+}
+
+void TMyConnection::SetPort(int v) {
+    if (v == port_) return;
+    Close();
+    port_ = v;
+}
+
+void TMyConnection::SetUsername(const std::string& v) {
+    if (v == username_) return;
+    Close();
+    username_ = v;
+}
+
+void TMyConnection::SetPassword(const std::string& v) {
+    if (v == password_) return;
+    Close();
+    password_ = v;
+}
+
+void TMyConnection::SetDatabase(const std::string& v) {
+    if (v == database_) return;
+    database_ = v;
+    if (connection_) connection_->SelectDatabase(v);
+}
+
+TMyConnectParams TMyConnection::MakeParams() const {
+    TMyConnectParams p;
+    p.Server = server_;
+    p.Port = port_;
+    p.Database = database_;
+    p.Username = username_;
+    p.Password = password_;
+    p.ConnectionTimeout = ConnectionTimeout;
+    p.Compress = Options.Compress;
+    p.UseUnicode = Options.UseUnicode;
+    p.Charset = Options.Charset;
+    p.Protocol = Options.Protocol;
+    p.Embedded = Options.Embedded;
+    p.Direct = Options.Direct;
+    return p;
+}
+
+std::unique_ptr<TMySQLConnection> TMyConnection::TakeProtocolConnection() {
+    auto c = std::make_unique<TMySQLConnection>();
+    c->SetParams(MakeParams());
+    if (nextVio_) c->InstallVio(std::move(nextVio_));
+    c->Connect();
+    return c;
+}
+
+void TMyConnection::ReleaseProtocolConnection(std::unique_ptr<TMySQLConnection> connection) {
+    connection->OnError = nullptr;
+    connection->Disconnect();
+}
+
+void TMyConnection::Open() {
+    if (connection_) return;
+    retired_.reset();
+    // LoginPrompt: no login dialog is registered, so the configured user
+    // name and password are used as they are.
+    std::unique_ptr<TMySQLConnection> c = TakeProtocolConnection();
+    c->OnError = [this](const EMyError& e, bool& fail) { HandleError(e, fail); };
+    connection_ = std::move(c);
+    for (TMyConnectionClient* client : std::vector<TMyConnectionClient*>(clients_)) client->ConnectionOpened();
+}
+
+void TMyConnection::Close() {
+    if (!connection_) return;
+    for (TMyConnectionClient* client : std::vector<TMyConnectionClient*>(clients_)) client->ConnectionClosing();
+    std::unique_ptr<TMySQLConnection> c = std::move(connection_);
+    if (c) ReleaseProtocolConnection(std::move(c));
+}
+
+void TMyConnection::HandleError(const EMyError& error, bool& fail) {
+    if (OnError) OnError(*this, error, fail);
+    if (!error.IsBrokenLink() || !connection_) return;
+    // The link is gone: the component closes. The protocol connection is
+    // still running the operation that failed, so it is kept until the
+    // next Open or the component's end instead of being freed now.
+    try {
+        for (TMyConnectionClient* client : std::vector<TMyConnectionClient*>(clients_)) client->ConnectionClosing();
+    } catch (...) {
+        // Errors of this closing are ignored.
+    }
+    retired_ = std::move(connection_);
+    retired_->OnError = nullptr;
+    retired_->Disconnect();
+}
+
+TVariant TMyConnection::ExecSQL(std::string_view text) {
+    Open();
+    connection_->SetReadTimeout(ConnectionTimeout);
+    connection_->ExecuteDiscard(text);
+    return TVariant::Null();
+}
+
+std::string TMyConnection::ServerVersion() const { return connection_ ? connection_->ServerVersion() : std::string(); }
+
+const std::string& TMyConnection::ServerVersionFull() const {
+    static const std::string kNone;
+    return connection_ ? connection_->ServerVersionFull() : kNone;
+}
+
+void TMyConnection::RegisterClient(TMyConnectionClient* client) {
+    for (TMyConnectionClient* c : clients_)
+        if (c == client) return;
+    clients_.push_back(client);
+}
+
+void TMyConnection::UnregisterClient(TMyConnectionClient* client) {
+    for (size_t i = 0; i < clients_.size(); ++i)
+        if (clients_[i] == client) {
+            clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+}  // namespace nota

@@ -1,0 +1,21 @@
+# Datasets, fields, parameters and the generated modification statements.
+# Included from this folder's CMakeLists.txt; paths are relative to this file
+# so that it does not depend on where it is included from.
+set(_nota_ds ${CMAKE_CURRENT_LIST_DIR})
+add_library(nota_db_dataset STATIC
+  ${_nota_ds}/dataset_error.cpp
+  ${_nota_ds}/field_family.cpp
+  ${_nota_ds}/field_value.cpp
+  ${_nota_ds}/field_text_convert.cpp
+  ${_nota_ds}/field_def.cpp
+  ${_nota_ds}/field.cpp
+  ${_nota_ds}/field_classes.cpp
+  ${_nota_ds}/record_store_cursor.cpp
+  ${_nota_ds}/dataset.cpp
+  ${_nota_ds}/dataset_navigation.cpp
+  ${_nota_ds}/dataset_editing.cpp
+  ${_nota_ds}/data_source.cpp
+  ${_nota_ds}/memory_dataset.cpp
+)
+target_include_directories(nota_db_dataset PUBLIC ${_nota_ds}/..)
+target_link_libraries(nota_db_dataset PUBLIC nota_db nota_core)

@@ -1,0 +1,89 @@
+#include "db/memory_dataset.h"
+
+#include "db/field_value.h"
+
+namespace nota {
+
+TMemoryDataSet::TMemoryDataSet() {
+    cursor_.Attach(store_);
+    cursor_.SetFilter([this](const TRecordItem& item) { return AcceptRecord(item.Record()); });
+}
+
+TMemoryDataSet::~TMemoryDataSet() { CloseQuietly(); }
+
+void TMemoryDataSet::UseStore(TRecordStore* store) {
+    store_ = store ? store : &ownStore_;
+    cursor_.Attach(store_);
+}
+
+void TMemoryDataSet::LoadRecords() {
+    const TFieldDefs& defs = FieldDefs();
+    std::vector<std::pair<TFieldType, uint32_t>> layout;
+    for (const TFieldDef& def : defs) layout.emplace_back(def.DataType, static_cast<uint32_t>(def.Size));
+    store_->SetLayout(layout);
+    BindFields();
+    for (const auto& row : rows_) {
+        uint8_t* record = store_->Append()->Record();
+        for (int i = 0; i < defs.Count() && i < static_cast<int>(row.size()); ++i) {
+            store_->SetValue(record, i, ConvertForType(row[i], defs[i].DataType));
+        }
+    }
+}
+
+void TMemoryDataSet::OpenCursor() {
+    LoadRecords();
+    cursor_.Reset();
+    cursor_.First();
+}
+
+void TMemoryDataSet::CloseCursor() {
+    store_->ClearItems();
+    cursor_.Reset();
+    insertBefore_ = nullptr;
+}
+
+void TMemoryDataSet::SetRecordComparison(TRecordCursor::Comparison comparison) {
+    if (Active()) CheckBrowseMode();
+    cursor_.SetComparison(std::move(comparison));
+    cursor_.Sort();
+    if (Active()) Resync();
+}
+
+const uint8_t* TMemoryDataSet::CursorRecord() {
+    TRecordItem* item = cursor_.Current();
+    return item ? item->Record() : nullptr;
+}
+
+void TMemoryDataSet::CursorBeginInsert(bool append) {
+    insertBefore_ = append ? nullptr : cursor_.Current();
+}
+
+void TMemoryDataSet::CursorPost(bool inserting, uint8_t* record) {
+    if (inserting) {
+        ApplyInsert(record);
+        TRecordItem* item = cursor_.NewItem(insertBefore_);
+        insertBefore_ = nullptr;
+        store_->CopyRecord(item->Record(), record);
+        cursor_.RecordChanged(item, true);
+        return;
+    }
+    TRecordItem* item = cursor_.Current();
+    if (!item) return;
+    ApplyUpdate(item->Record(), record);
+    store_->CopyRecord(item->Record(), record);
+    if (item->UpdateStatus == TItemUpdateStatus::usUnmodified) item->UpdateStatus = TItemUpdateStatus::usModified;
+    cursor_.RecordChanged(item, false);
+}
+
+void TMemoryDataSet::CursorDelete() {
+    TRecordItem* item = cursor_.Current();
+    if (!item) return;
+    ApplyDelete(item->Record());
+    cursor_.Remove(item);
+}
+
+void TMemoryDataSet::DropCurrentRecord() {
+    if (TRecordItem* item = cursor_.Current()) cursor_.Remove(item);
+}
+
+}  // namespace nota

@@ -1,0 +1,162 @@
+#include "db/recordset.h"
+
+#include "core/text.h"
+#include "db/convert.h"
+#include "db/literals.h"
+#include "db/protocol.h"
+
+namespace nota {
+
+TMySQLRecordset::TMySQLRecordset(TMySQLConnection* connection) : command_(connection) {}
+
+TMySQLRecordset::~TMySQLRecordset() {
+    try {
+        FreeResult();
+    } catch (...) {
+        // A destructor must not raise.
+    }
+}
+
+void TMySQLRecordset::Open() {
+    if (!Execute()) throw EDatabaseError("Query must return exactly result set - use Execute");
+}
+
+bool TMySQLRecordset::Execute() {
+    Close();
+    command_.RequestResultSet = true;
+    command_.Execute();
+    TMySqlResultSet* result = command_.PendingResult();
+    if (result == nullptr) return false;
+    resultPending_ = true;
+    try {
+        BuildFields();
+        TMySQLConnection* c = command_.Connection();
+        if (c->API().mysql_use_result(c->Session()) == nullptr) c->RaiseError();
+        command_.SetCursorState(TCursorState::csFetching);
+        active_ = true;
+        if (FetchAll) {
+            while (Fetch()) {
+            }
+        } else {
+            Fetch();
+        }
+    } catch (...) {
+        Close();
+        throw;
+    }
+    return true;
+}
+
+void TMySQLRecordset::BuildFields() {
+    const TMySqlResultSet* r = command_.PendingResult();
+    fields_.clear();
+    tables_.clear();
+    std::vector<std::pair<TFieldType, uint32_t>> layout;
+    for (size_t i = 0; i < r->Fields.size(); ++i) {
+        fields_.push_back(MakeFieldDesc(r->Fields[i], static_cast<int>(i), Options));
+        const TMySQLFieldDesc& d = fields_.back();
+        layout.emplace_back(d.DataType, d.Size);
+        if (d.TableName.empty()) continue;
+        bool known = false;
+        for (const auto& t : tables_) known = known || SameText(t.first, d.TableName);
+        if (!known) tables_.emplace_back(d.TableName, d.OrgTable);
+    }
+    SetLayout(layout);
+}
+
+bool TMySQLRecordset::Fetch() {
+    if (!resultPending_) return false;
+    TMySQLConnection* c = command_.Connection();
+    TMySqlSession* s = c->Session();
+    TMySQLAPI& api = c->API();
+    TMySqlResultSet* r = s->PendingResult();
+    if (fields_.empty() || r == nullptr) {
+        FreeResult();
+        throw EDatabaseError("Query must return exactly result set - use Execute");
+    }
+    int got = 0;
+    try {
+        while (got < FetchRows) {
+            const std::string_view* row = api.mysql_fetch_row(s, r);
+            if (row == nullptr) {
+                if (TMySQLAPI::mysql_errno(s) != 0) c->RaiseError();
+                FreeResult();
+                break;
+            }
+            StoreRow(row);
+            ++got;
+        }
+    } catch (...) {
+        FreeResult();
+        throw;
+    }
+    return got > 0;
+}
+
+void TMySQLRecordset::StoreRow(const std::string_view* values) {
+    uint8_t* rec = Append()->Record();
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const std::string_view v = values[i];
+        if (v.data() == nullptr) continue;  // the new record is all NULL
+        const TMySQLFieldDesc& d = fields_[i];
+        switch (d.DataType) {
+            case TFieldType::ftSmallint:
+            case TFieldType::ftInteger:
+            case TFieldType::ftWord:
+            case TFieldType::ftLargeint:
+            case TFieldType::ftBoolean:
+                SetInteger(rec, i, d.MySQLType == MYSQL_TYPE_BIT ? ColumnBitsToInteger(v) : ColumnToInteger(v));
+                break;
+            case TFieldType::ftFloat:
+                SetFloat(rec, i, ColumnToFloat(v));
+                break;
+            case TFieldType::ftDate:
+            case TFieldType::ftDateTime: {
+                TDateTime t;
+                bool valid;
+                if (d.MySQLType == MYSQL_TYPE_DATE)
+                    valid = ColumnToDate(v, t);
+                else if (d.MySQLType == MYSQL_TYPE_TIMESTAMP)
+                    valid = ColumnToTimestamp(v, d.Length, t);
+                else
+                    valid = ColumnToDateTime(v, t);
+                if (valid)
+                    SetFloat(rec, i, t);
+                else if (!Options.NullForZeroDate)
+                    SetFloat(rec, i, kZeroDate);
+                break;
+            }
+            case TFieldType::ftTime:
+                SetFloat(rec, i, ColumnToTime(v, d.Name));
+                break;
+            default:
+                SetString(rec, i, v);
+        }
+    }
+}
+
+void TMySQLRecordset::FreeResult() {
+    if (!resultPending_) return;
+    resultPending_ = false;
+    TMySQLConnection* c = command_.Connection();
+    if (c == nullptr || c->Session() == nullptr) return;
+    TMySqlSession* s = c->Session();
+    TMySQLAPI& api = c->API();
+    api.mysql_free_result(s, s->PendingResult());
+    command_.SetCursorState(TCursorState::csFetched);
+    // Results after this one (a procedure's status, further statements)
+    // are read and dropped, or the next command would read them as its own.
+    while (api.mysql_more_results(s) && TMySQLAPI::mysql_errno(s) == 0) {
+        if (api.mysql_next_result(s) != 0) break;
+        if (TMySQLAPI::mysql_field_count(s) != 0) api.mysql_free_result(s, s->PendingResult());
+    }
+}
+
+void TMySQLRecordset::Close() {
+    FreeResult();
+    ClearItems();
+    active_ = false;
+    command_.SetCursorState(TCursorState::csInactive);
+}
+
+}  // namespace nota

@@ -1,0 +1,36 @@
+// Transport under the packet framing. A transport never raises: it returns
+// the number of bytes it moved and leaves the text of its last socket error
+// behind; the framing turns a shortfall into the protocol error.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace nota {
+
+class TMySqlVio {
+public:
+    virtual ~TMySqlVio() = default;
+
+    // Opens the link. False on failure, with LastError() telling why (empty
+    // when there is nothing to add, as for a host name that does not resolve).
+    virtual bool Connect() = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Receive time-out in seconds for the following reads; 0 means none.
+    virtual void SetTimeout(int seconds) = 0;
+    // Fill `buffer` with `size` bytes; fewer are returned when the link
+    // closed or failed.
+    virtual size_t Read(void* buffer, size_t size) = 0;
+    // Send `size` bytes; fewer are returned when the link failed.
+    virtual size_t Write(const void* buffer, size_t size) = 0;
+    // "host via TCP/IP" and the like.
+    virtual std::string Description() const = 0;
+
+    const std::string& LastError() const { return lastError_; }
+
+protected:
+    std::string lastError_;
+};
+
+}  // namespace nota
