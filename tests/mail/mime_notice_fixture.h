@@ -1,0 +1,32 @@
+// The cancellation notice, composed with the MIME classes exactly as the
+// mail component does it for an HTML body with a plain-text alternative:
+// multipart/alternative( text/plain, multipart/related( text/html ) ), sent
+// in UTF-8 from Windows-1252 texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mail/mime_message.h"
+
+namespace nota::test {
+
+// Every text here is UTF-8, as a person would write it; ComposeNotice hands
+// the classes Windows-1252, the way the program holds its texts.
+struct Notice {
+    std::string fromName;
+    std::string fromAddress;
+    std::vector<std::string> to;  // To entries: `"name" <address>` or bare
+    std::vector<std::string> html;
+    std::vector<std::string> text;
+};
+
+// A cancellation notice of sale 1234 with Portuguese labels and names.
+Notice CancellationNotice();
+
+// The raw content of a body: every entry followed by CR LF.
+std::string RawContent(const std::vector<std::string>& entries);
+
+void ComposeNotice(TMimeMessage& message, const Notice& notice);
+
+}  // namespace nota::test
