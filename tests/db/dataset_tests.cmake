@@ -3,6 +3,7 @@
 set(_nota_ds_tests ${CMAKE_CURRENT_LIST_DIR})
 add_executable(db_dataset_tests
   ${_nota_ds_tests}/dataset_memory_test.cpp
+  ${_nota_ds_tests}/dataset_sql_text_test.cpp
 )
 target_link_libraries(db_dataset_tests PRIVATE nota_db_dataset GTest::gtest_main)
 gtest_discover_tests(db_dataset_tests DISCOVERY_TIMEOUT 60)
