@@ -44,6 +44,9 @@ std::string RunIconv(iconv_t cd, std::string_view input, size_t unit) {
                                   : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         const int err = errno;
         produced = static_cast<size_t>(outPtr - out.data());
+        // A converter that claims more input than it was given has read
+        // memory that is not ours: keep nothing of what it made.
+        if (inLeft > input.size() || in > input.data() + input.size()) return {};
         // Some C library versions report EILSEQ instead of E2BIG when //IGNORE
         // skipped something and the output then ran full: grow in both cases.
         if (r == static_cast<size_t>(-1) && (err == E2BIG || (err == EILSEQ && outLeft < 32))) {
@@ -86,7 +89,11 @@ std::string ToUcs2Be(std::u16string_view units) {
 std::optional<std::u16string> IconvDecode(std::string_view text, TMimeChar set) {
     const std::string name = IconvCharsetName(set);
     if (name.empty()) return std::nullopt;
-    IconvHandle cd("UCS-2BE//IGNORE", name);
+    // The C library's ISO-2022-CN-EXT decoder, asked to ignore errors, runs
+    // past the end of its input on a shift-out byte with no designation
+    // before it. Without "//IGNORE" it stops there, and RunIconv steps over
+    // the byte itself, which drops it just the same.
+    IconvHandle cd(set == TMimeChar::ISO_2022_CN_EXT ? std::string("UCS-2BE") : std::string("UCS-2BE//IGNORE"), name);
     if (!cd.ok()) return std::nullopt;
     return FromUcs2Be(RunIconv(cd.get(), text, 1));
 }

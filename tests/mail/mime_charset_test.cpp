@@ -135,6 +135,14 @@ TEST(TranscodeText, TargetThatCannotHoldACharacterTransliteratesOrDrops) {
     for (char ch : han) EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
 }
 
+TEST(TranscodeText, StaysWithinItsInput) {
+    // A shift-out byte with no designation once made the decoder read on
+    // into whatever memory followed the text.
+    struct Case { std::string text, utf8; };
+    const Case cases[] = {{"\x0e", ""}, {"ab\x0e", "ab"}, {"\x1b$)A\x0e", ""}};
+    for (const Case& c : cases) EXPECT_EQ(TranscodeText(c.text, TMimeChar::ISO_2022_CN_EXT, TMimeChar::UTF_8), c.utf8);
+}
+
 TEST(TranscodeText, SetsIconvLacksUseTheBuiltInTable) {
     // Kamenicky: 0x80 is C with caron, 0x87 its small form.
     EXPECT_EQ(TranscodeText("\x80", TMimeChar::CP895, TMimeChar::UTF_8), "Č");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/datetime.h"
@@ -135,13 +135,23 @@ TEST(Compose, MultipartLayoutWithPreAndPostLinesAndNestedMessage) {
                          }));
 }
 
+bool IsUpperHex(std::string_view s) {
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
 TEST(MakeBoundary, ThirtyFourCharactersAndNoSharedTick) {
-    const std::regex shape("[0-9A-F]{8}_[0-9A-F]{8}_Message_boundary");
     const std::string first = MakeBoundary();
     const std::string second = MakeBoundary();
-    EXPECT_EQ(first.size(), 34u);
-    EXPECT_TRUE(std::regex_match(first, shape)) << first;
-    EXPECT_TRUE(std::regex_match(second, shape)) << second;
+    for (const std::string& b : {first, second}) {
+        ASSERT_EQ(b.size(), 34u) << b;
+        EXPECT_TRUE(IsUpperHex(b.substr(0, 8))) << b;
+        EXPECT_EQ(b[8], '_') << b;
+        EXPECT_TRUE(IsUpperHex(b.substr(9, 8))) << b;
+        EXPECT_EQ(b.substr(17), "_Message_boundary") << b;
+        EXPECT_LE(std::stoul(b.substr(9, 8), nullptr, 16), 2147483646ul) << b;
+    }
     EXPECT_NE(first.substr(0, 8), second.substr(0, 8));
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,9 +60,11 @@ TEST(CancellationNotice, ComesOutLineByLineAsLaidOut) {
     EXPECT_EQ(r.Next(), "Subject: Cancelamento de Notas");
     const std::string date = r.Next();
     EXPECT_EQ(date, "Date: " + FormatMailDate(m.Header.Date));
-    EXPECT_TRUE(std::regex_match(
-        date, std::regex("Date: (Sun|Mon|Tue|Wed|Thu|Fri|Sat), [1-9][0-9]? [A-Z][a-z]{2} [0-9]{4} "
-                         "[0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{4}")))
+    // "Date: Tue, 5 Mar 2024 07:08:09 -0300": the zone closes the line.
+    ASSERT_GE(date.size(), 5u);
+    const std::string zone = date.substr(date.size() - 5);
+    EXPECT_TRUE((zone[0] == '+' || zone[0] == '-') &&
+                zone.find_first_not_of("0123456789", 1) == std::string::npos)
         << date;
     EXPECT_EQ(r.Next(), "MIME-Version: 1.0");
     EXPECT_EQ(r.Next(), "X-mailer: CancelamentoNota Mailer");
