@@ -16,6 +16,18 @@ add_library(nota_db_dataset STATIC
   ${_nota_ds}/dataset_editing.cpp
   ${_nota_ds}/data_source.cpp
   ${_nota_ds}/memory_dataset.cpp
+  ${_nota_ds}/param_lexer.cpp
+  ${_nota_ds}/params_list.cpp
+  ${_nota_ds}/sql_condition.cpp
+  ${_nota_ds}/identifier.cpp
+  ${_nota_ds}/dataset_sql_strings.cpp
+  ${_nota_ds}/dataset_db.cpp
+  ${_nota_ds}/my_dataset_service.cpp
+  ${_nota_ds}/sql_generator.cpp
+  ${_nota_ds}/updater.cpp
+  ${_nota_ds}/my_dataset.cpp
+  ${_nota_ds}/my_query.cpp
+  ${_nota_ds}/my_table.cpp
 )
 target_include_directories(nota_db_dataset PUBLIC ${_nota_ds}/..)
 target_link_libraries(nota_db_dataset PUBLIC nota_db nota_core)

@@ -19,7 +19,9 @@ struct TFieldDef {
 
     // Where the column comes from, for the modification statements.
     std::string TableName;     // the table as the result names it (alias), empty for expressions
+    std::string OrgTable;      // the underlying table
     std::string ActualName;    // the underlying column name; the alias when there is none
+    std::string OrgName;       // the underlying column as the server reports it, "" for expressions
     bool IsKey = false;        // any key flag: primary, unique, multiple or part of a key
     bool IsPrimaryKey = false;
     bool IsAutoIncrement = false;

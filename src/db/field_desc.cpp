@@ -86,6 +86,7 @@ TMySQLFieldDesc MakeFieldDesc(const TMySqlField& f, int index, const TFieldMappi
     TMySQLFieldDesc d;
     d.Name = f.Name;
     d.ActualName = (!f.OrgTable.empty() && !SameText(f.OrgTable, f.Table)) ? f.Name : f.OrgName;
+    d.OrgName = f.OrgName;
     d.TableName = f.Table;
     d.OrgTable = f.OrgTable;
     d.FieldNo = index + 1;

@@ -21,6 +21,7 @@ class TMySQLFieldDesc {
 public:
     std::string Name;        // the column name (alias)
     std::string ActualName;  // the underlying column, or the alias for a renamed table
+    std::string OrgName;     // the underlying column as the server gave it ("" for an expression)
     std::string TableName;   // table alias
     std::string OrgTable;    // underlying table
     int FieldNo = 0;         // 1-based

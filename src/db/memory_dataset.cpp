@@ -40,6 +40,7 @@ void TMemoryDataSet::CloseCursor() {
     store_->ClearItems();
     cursor_.Reset();
     insertBefore_ = nullptr;
+    posted_ = nullptr;
 }
 
 void TMemoryDataSet::SetRecordComparison(TRecordCursor::Comparison comparison) {
@@ -59,12 +60,13 @@ void TMemoryDataSet::CursorBeginInsert(bool append) {
 }
 
 void TMemoryDataSet::CursorPost(bool inserting, uint8_t* record) {
+    posted_ = nullptr;
     if (inserting) {
         ApplyInsert(record);
         TRecordItem* item = cursor_.NewItem(insertBefore_);
         insertBefore_ = nullptr;
         store_->CopyRecord(item->Record(), record);
-        cursor_.RecordChanged(item, true);
+        posted_ = cursor_.RecordChanged(item, true);
         return;
     }
     TRecordItem* item = cursor_.Current();
@@ -72,18 +74,21 @@ void TMemoryDataSet::CursorPost(bool inserting, uint8_t* record) {
     ApplyUpdate(item->Record(), record);
     store_->CopyRecord(item->Record(), record);
     if (item->UpdateStatus == TItemUpdateStatus::usUnmodified) item->UpdateStatus = TItemUpdateStatus::usModified;
-    cursor_.RecordChanged(item, false);
+    posted_ = cursor_.RecordChanged(item, false);
 }
 
 void TMemoryDataSet::CursorDelete() {
     TRecordItem* item = cursor_.Current();
     if (!item) return;
     ApplyDelete(item->Record());
+    if (posted_ == item) posted_ = nullptr;
     cursor_.Remove(item);
 }
 
-void TMemoryDataSet::DropCurrentRecord() {
-    if (TRecordItem* item = cursor_.Current()) cursor_.Remove(item);
+void TMemoryDataSet::DropRecord(TRecordItem* item) {
+    if (!item) return;
+    if (posted_ == item) posted_ = nullptr;
+    cursor_.Remove(item);
 }
 
 }  // namespace nota

@@ -40,8 +40,10 @@ protected:
     // The local sort order; an empty comparison restores the loaded order.
     // Kept across Close and Open.
     void SetRecordComparison(TRecordCursor::Comparison comparison);
-    // Removes the current record from memory only (not from its source).
-    void DropCurrentRecord();
+    // The record the last successful Post stored.
+    TRecordItem* PostedRecord() const { return posted_; }
+    // Removes a record from memory only (not from its source).
+    void DropRecord(TRecordItem* item);
 
     void OpenCursor() override;
     void CloseCursor() override;
@@ -65,6 +67,7 @@ private:
     TRecordStore* store_ = &ownStore_;
     TRecordCursor cursor_;
     TRecordItem* insertBefore_ = nullptr;
+    TRecordItem* posted_ = nullptr;
     std::vector<std::vector<TVariant>> rows_;
 };
 

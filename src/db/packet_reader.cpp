@@ -13,11 +13,6 @@ uint8_t TPacketReader::At(size_t offset) const {
     return data_[offset];
 }
 
-uint8_t TPacketReader::ReadInt1() {
-    Need(1);
-    return data_[pos_++];
-}
-
 uint16_t TPacketReader::ReadInt2() {
     Need(2);
     const uint16_t v = static_cast<uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
@@ -61,7 +56,7 @@ std::string_view TPacketReader::ReadZString() {
     return {start, n};
 }
 
-uint64_t TPacketReader::ReadLenEncInt(bool& isNull) {
+uint64_t TPacketReader::ReadLongLenEncInt(bool& isNull) {
     isNull = false;
     const uint8_t first = ReadInt1();
     if (first <= 250) return first;
@@ -85,20 +80,6 @@ uint64_t TPacketReader::ReadLenEncInt() {
     const uint64_t v = ReadLenEncInt(isNull);
     if (isNull) Malformed();
     return v;
-}
-
-std::string_view TPacketReader::ReadLenEncString(bool& isNull) {
-    const uint64_t n = ReadLenEncInt(isNull);
-    if (isNull) return {};
-    if (n > Remaining()) Malformed();
-    return ReadBytes(static_cast<size_t>(n));
-}
-
-std::string_view TPacketReader::ReadBytes(size_t n) {
-    Need(n);
-    const std::string_view s(reinterpret_cast<const char*>(data_) + pos_, n);
-    pos_ += n;
-    return s;
 }
 
 std::string_view TPacketReader::ReadRest() { return ReadBytes(Remaining()); }

@@ -24,7 +24,10 @@ public:
     uint8_t At(size_t offset) const;
     std::string_view Whole() const { return {reinterpret_cast<const char*>(data_), size_}; }
 
-    uint8_t ReadInt1();
+    uint8_t ReadInt1() {
+        Need(1);
+        return data_[pos_++];
+    }
     uint16_t ReadInt2();
     uint32_t ReadInt3();
     uint32_t ReadInt4();
@@ -33,15 +36,33 @@ public:
     // the message without one is taken whole.
     std::string_view ReadZString();
     // Length-coded integer. NULL (251) sets `isNull` and returns 0.
-    uint64_t ReadLenEncInt(bool& isNull);
+    uint64_t ReadLenEncInt(bool& isNull) {
+        // One byte holds every length below 251: the common case of row values.
+        if (pos_ < size_ && data_[pos_] < 251) {
+            isNull = false;
+            return data_[pos_++];
+        }
+        return ReadLongLenEncInt(isNull);
+    }
     uint64_t ReadLenEncInt();  // NULL is malformed here
     // Length-coded string; NULL sets `isNull`.
-    std::string_view ReadLenEncString(bool& isNull);
-    std::string_view ReadBytes(size_t n);
+    std::string_view ReadLenEncString(bool& isNull) {
+        const uint64_t n = ReadLenEncInt(isNull);
+        if (isNull) return {};
+        if (n > Remaining()) Malformed();
+        return ReadBytes(static_cast<size_t>(n));
+    }
+    std::string_view ReadBytes(size_t n) {
+        Need(n);
+        const std::string_view s(reinterpret_cast<const char*>(data_) + pos_, n);
+        pos_ += n;
+        return s;
+    }
     std::string_view ReadRest();
     void Skip(size_t n);
 
 private:
+    uint64_t ReadLongLenEncInt(bool& isNull);
     [[noreturn]] static void Malformed();
     void Need(size_t n) const {
         if (n > size_ - pos_) Malformed();

@@ -107,7 +107,7 @@ void TRecordStore::ClearItems() {
     heap_.Clear();
 }
 
-int64_t TRecordStore::GetInteger(const uint8_t* record, size_t col) const {
+int64_t TRecordStore::GetIntegerSlow(const uint8_t* record, size_t col) const {
     const Column& c = columns_[col];
     if (record[c.offset]) return 0;
     if (c.storage == Storage::Float) {
@@ -121,7 +121,7 @@ int64_t TRecordStore::GetInteger(const uint8_t* record, size_t col) const {
     return v;
 }
 
-double TRecordStore::GetFloat(const uint8_t* record, size_t col) const {
+double TRecordStore::GetFloatSlow(const uint8_t* record, size_t col) const {
     const Column& c = columns_[col];
     if (record[c.offset]) return 0;
     if (c.storage == Storage::Int) return static_cast<double>(GetInteger(record, col));
@@ -142,20 +142,6 @@ std::string_view TRecordStore::GetString(const uint8_t* record, size_t col) cons
     std::memcpy(&p, v, sizeof p);
     std::memcpy(&n, v + sizeof p, sizeof n);
     return {p, n};
-}
-
-void TRecordStore::SetInteger(uint8_t* record, size_t col, int64_t value) {
-    const Column& c = columns_[col];
-    if (c.storage == Storage::Float) return SetFloat(record, col, static_cast<double>(value));
-    record[c.offset] = 0;
-    std::memcpy(record + c.offset + 1, &value, 8);
-}
-
-void TRecordStore::SetFloat(uint8_t* record, size_t col, double value) {
-    const Column& c = columns_[col];
-    if (c.storage == Storage::Int) return SetInteger(record, col, static_cast<int64_t>(value));
-    record[c.offset] = 0;
-    std::memcpy(record + c.offset + 1, &value, 8);
 }
 
 void TRecordStore::SetString(uint8_t* record, size_t col, std::string_view value) {

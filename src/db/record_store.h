@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -63,12 +64,34 @@ public:
     // Values of a record (an item's, or a separate buffer of RecordSize bytes).
     bool IsNull(const uint8_t* record, size_t col) const { return record[columns_[col].offset] != 0; }
     void SetNull(uint8_t* record, size_t col) { record[columns_[col].offset] = 1; }
-    int64_t GetInteger(const uint8_t* record, size_t col) const;
-    double GetFloat(const uint8_t* record, size_t col) const;
+    int64_t GetInteger(const uint8_t* record, size_t col) const {
+        const Column& c = columns_[col];
+        if (c.storage != Storage::Int || record[c.offset]) return GetIntegerSlow(record, col);
+        int64_t v;
+        std::memcpy(&v, record + c.offset + 1, 8);
+        return v;
+    }
+    double GetFloat(const uint8_t* record, size_t col) const {
+        const Column& c = columns_[col];
+        if (c.storage != Storage::Float || record[c.offset]) return GetFloatSlow(record, col);
+        double d;
+        std::memcpy(&d, record + c.offset + 1, 8);
+        return d;
+    }
     bool GetBoolean(const uint8_t* record, size_t col) const { return GetInteger(record, col) != 0; }
     std::string_view GetString(const uint8_t* record, size_t col) const;
-    void SetInteger(uint8_t* record, size_t col, int64_t value);
-    void SetFloat(uint8_t* record, size_t col, double value);
+    void SetInteger(uint8_t* record, size_t col, int64_t value) {
+        const Column& c = columns_[col];
+        if (c.storage == Storage::Float) return SetFloat(record, col, static_cast<double>(value));
+        record[c.offset] = 0;
+        std::memcpy(record + c.offset + 1, &value, 8);
+    }
+    void SetFloat(uint8_t* record, size_t col, double value) {
+        const Column& c = columns_[col];
+        if (c.storage == Storage::Int) return SetInteger(record, col, static_cast<int64_t>(value));
+        record[c.offset] = 0;
+        std::memcpy(record + c.offset + 1, &value, 8);
+    }
     void SetBoolean(uint8_t* record, size_t col, bool value) { SetInteger(record, col, value ? 1 : 0); }
     // Inline strings are cut to the column's size.
     void SetString(uint8_t* record, size_t col, std::string_view value);
@@ -92,6 +115,8 @@ private:
     static constexpr size_t kItemsPerBlock = 256;
 
     TRecordItem* NewItem();
+    int64_t GetIntegerSlow(const uint8_t* record, size_t col) const;
+    double GetFloatSlow(const uint8_t* record, size_t col) const;
     void Link(TRecordItem* item, TRecordItem* before);
 
     std::vector<Column> columns_;

@@ -224,7 +224,7 @@ void TRecordCursor::MoveAwayFrom(TRecordItem* item) {
     }
 }
 
-void TRecordCursor::RecordChanged(TRecordItem* item, bool makeCurrent) {
+TRecordItem* TRecordCursor::RecordChanged(TRecordItem* item, bool makeCurrent) {
     if (item->FilterState == FS::fsAccepted) --visible_;
     if (item->FilterState != FS::fsNotChecked) ++unchecked_;
     item->FilterState = FS::fsNotChecked;
@@ -243,6 +243,7 @@ void TRecordCursor::RecordChanged(TRecordItem* item, bool makeCurrent) {
         item = MoveBefore(item, pos);
     }
     if (item == current_ && item->FilterState != FS::fsAccepted) MoveAwayFrom(item);
+    return item;
 }
 
 void TRecordCursor::Remove(TRecordItem* item) {
