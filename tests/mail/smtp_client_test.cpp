@@ -448,6 +448,7 @@ TEST(SmtpClient, FailuresLeaveTheReplyAndTheSocketError) {
         const char* name;
         FakeSmtpConfig config;
         bool fullSsl;
+        int timeout;  // short only where the time-out is the point
         int error;
         const char* text;  // nullptr: any text from the TLS library
     };
@@ -456,16 +457,16 @@ TEST(SmtpClient, FailuresLeaveTheReplyAndTheSocketError) {
     FakeSmtpConfig closing;
     closing.greeting = kClose;
     const Case cases[] = {
-        {"server goes silent", silent, false, 10060, "Connection timed out"},
-        {"server drops the connection", closing, false, 10054, "Connection reset by peer"},
-        {"implicit TLS against a clear-text server", FakeSmtpConfig{}, true, 10091, nullptr},
+        {"server goes silent", silent, false, 300, 10060, "Connection timed out"},
+        {"server drops the connection", closing, false, 5000, 10054, "Connection reset by peer"},
+        {"implicit TLS against a clear-text server", FakeSmtpConfig{}, true, 5000, 10091, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeSmtpServer server(c.config);
         TSmtpClient client;
         Aim(client, server);
-        client.Timeout = 300;
+        client.Timeout = c.timeout;
         client.FullSSL = c.fullSsl;
         EXPECT_FALSE(client.SignOn());
         EXPECT_EQ(client.ResultCode(), 0);

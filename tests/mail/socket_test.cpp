@@ -115,16 +115,17 @@ TEST(SocketReceiveLine, SilencePeerCloseAndOverlongLines) {
         const char* name;
         FakeServer::Handler peer;
         int maxLineLength;
+        int timeout;  // short only where the time-out is the point
         int error;
         const char* text;
     };
     const Case cases[] = {
-        {"silent peer", [](FakePeer& p) { p.WaitForClose(); }, 0, 10060, "Connection timed out"},
-        {"peer closes", [](FakePeer& p) { p.Close(); }, 0, 10054, "Connection reset by peer"},
-        {"peer closes mid-line", [](FakePeer& p) { p.Send("250 half"); p.Close(); }, 0, 10054,
+        {"silent peer", [](FakePeer& p) { p.WaitForClose(); }, 0, 300, 10060, "Connection timed out"},
+        {"peer closes", [](FakePeer& p) { p.Close(); }, 0, 5000, 10054, "Connection reset by peer"},
+        {"peer closes mid-line", [](FakePeer& p) { p.Send("250 half"); p.Close(); }, 0, 5000, 10054,
          "Connection reset by peer"},
         {"line longer than allowed", [](FakePeer& p) { p.Send(std::string(100, 'x')); p.WaitForClose(); }, 50,
-         10055, "No Buffer space available"},
+         5000, 10055, "No Buffer space available"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +134,7 @@ TEST(SocketReceiveLine, SilencePeerCloseAndOverlongLines) {
         socket.ConvertLineEnd = true;
         socket.MaxLineLength = c.maxLineLength;
         ConnectTo(socket, server);
-        EXPECT_EQ(socket.ReceiveLine(300), "");
+        EXPECT_EQ(socket.ReceiveLine(c.timeout), "");
         EXPECT_EQ(socket.LastErrorCode(), c.error);
         EXPECT_EQ(socket.LastErrorText(), c.text);
     }
@@ -154,7 +155,7 @@ TEST(SocketReceiveLine, InterPacketTimeoutDecidesWhatTheTimeOutBounds) {
         FakeServer server(trickle);
         TTcpSocket socket;
         ConnectTo(socket, server);
-        socket.ReceiveLine(1500);
+        socket.ReceiveLine(3000);
         EXPECT_EQ(socket.LastErrorCode(), WSAECONNRESET);  // waited until the peer gave up
     }
     {
@@ -384,8 +385,11 @@ ssize_t BlockOnce(int fd, const void* data, size_t length, int flags) {
 }
 
 TEST(SocketSend, PiecesOfSendMaxChunkAndOneRetryWhenItWouldBlock) {
-    std::string received;
-    FakeServer server([&](FakePeer& peer) { peer.ReadUntil("END", received); });
+    FakeServer server([](FakePeer& peer) {
+        std::string data;
+        if (peer.ReadUntil("END", data)) peer.Send("got it\r\n");
+        peer.WaitForClose();
+    });
     TSocketLibrary library = SocketLibrary();
     library.send = &BlockOnce;
     g_sendCalls = 0;
@@ -401,8 +405,8 @@ TEST(SocketSend, PiecesOfSendMaxChunkAndOneRetryWhenItWouldBlock) {
     EXPECT_EQ(socket.LastErrorCode(), 0);
     EXPECT_EQ(writes, (std::vector<std::string>{"10", "10", "8"}));
     EXPECT_EQ(g_sendCalls, 4);  // the first piece was tried twice
-    socket.Close();
-    EXPECT_EQ(received, "0123456789abcdefghij-----");
+    EXPECT_EQ(socket.ReceiveLine(5000), "got it");
+    EXPECT_EQ(server.Received(), "0123456789abcdefghij-----END");
 }
 
 TEST(SocketSend, APeerThatHasGoneGivesAnErrorNotASignal) {
@@ -411,7 +415,7 @@ TEST(SocketSend, APeerThatHasGoneGivesAnErrorNotASignal) {
     ConnectTo(socket, server);
     const std::string block(4096, 'x');
     int error = 0;
-    for (int i = 0; i < 200 && error == 0; ++i) {
+    for (int i = 0; i < 1000 && error == 0; ++i) {
         socket.SendText(block);
         error = socket.LastErrorCode();
         if (error == 0) std::this_thread::sleep_for(5ms);

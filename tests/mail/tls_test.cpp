@@ -116,7 +116,7 @@ TEST(Tls, APeerThatHasGoneGivesAnErrorNotASignal) {
     socket.StartClientTls();
     ASSERT_EQ(socket.LastErrorCode(), 0) << socket.LastErrorText();
     int error = 0;
-    for (int i = 0; i < 200 && error == 0; ++i) {
+    for (int i = 0; i < 1000 && error == 0; ++i) {
         socket.SendText(std::string(4096, 'x'));
         error = socket.LastErrorCode();
         if (error == 0) std::this_thread::sleep_for(5ms);
