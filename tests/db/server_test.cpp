@@ -102,6 +102,59 @@ TEST_F(DbServerTest, LoginRefusalUnknownHostAndClosedPort) {
                            "Socket error on connect. WSAGetLastError return 10061($274D)");
 }
 
+TEST_F(DbServerTest, EmptyServerMeansLocalhost) {
+    TMyConnection local;
+    Configure(local);
+    local.SetServer("");
+    local.Open();
+    EXPECT_TRUE(local.Connected());
+}
+
+TEST_F(DbServerTest, CharacterSetStatementAfterLogin) {
+    const struct {
+        bool useUnicode;
+        const char* charset;
+        const char* expected;
+    } cases[] = {
+        {false, "", "latin1"},      // nothing sent: the login's latin1 stays
+        {false, "ascii", "ascii"},  // SET NAMES ascii
+        {true, "ascii", "utf8"},    // SET NAMES utf8 wins over the charset name
+    };
+    for (const auto& c : cases) {
+        TMyConnection other;
+        Configure(other);
+        other.Options.UseUnicode = c.useUnicode;
+        other.Options.Charset = c.charset;
+        other.Open();
+        const std::string got = Query(other, "SELECT @@character_set_client AS c").Value(0, "c").StringRef();
+        EXPECT_EQ(got.substr(0, std::string_view(c.expected).size()), c.expected) << c.charset;
+    }
+}
+
+struct RecordingClient : TMyConnectionClient {
+    int opened = 0, closing = 0;
+    void ConnectionOpened() override { ++opened; }
+    void ConnectionClosing() override { ++closing; }
+};
+
+TEST_F(DbServerTest, ErrorHandlerCanSilenceAndClientsCloseFirst) {
+    connection.OnError = [](TMyConnection&, const EMyError&, bool& fail) { fail = false; };
+    EXPECT_THROW(connection.ExecSQL("SELEC 1"), EAbort);
+    connection.OnError = nullptr;
+
+    RecordingClient client;
+    connection.RegisterClient(&client);
+    connection.Close();
+    EXPECT_EQ(client.closing, 1);
+    connection.Close();  // already closed: nothing happens
+    EXPECT_EQ(client.closing, 1);
+    connection.Open();
+    EXPECT_EQ(client.opened, 1);
+    connection.UnregisterClient(&client);
+    connection.Close();
+    EXPECT_EQ(client.closing, 1);
+}
+
 TEST_F(DbServerTest, DatabaseChangeAndPropertySetters) {
     connection.ExecSQL("CREATE TABLE marca (n INT)");
     connection.SetDatabase("mysql");
