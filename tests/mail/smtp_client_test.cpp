@@ -6,7 +6,7 @@
 
 #include "fake_smtp_peer.h"
 #include "fake_smtp_server.h"
-#include "mail/smtp_client.h"
+#include "mail/transport.h"
 #include "mail/socket_errors.h"
 
 namespace nota {
