@@ -1,5 +1,5 @@
 # Tests of the datasets: in memory, and against the private MariaDB server
-# (NOTA_DB_HOST/PORT/USER/PASSWORD; those tests skip when it is not given).
+# (NOTA_DB_HOST/PORT/USER/PASSWORD, as scripts/test.sh sets them).
 set(_nota_ds_tests ${CMAKE_CURRENT_LIST_DIR})
 add_executable(db_dataset_tests
   ${_nota_ds_tests}/dataset_memory_test.cpp

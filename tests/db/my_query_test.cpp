@@ -82,15 +82,20 @@ TEST_F(MyQueryTest, NewTextClosesAndKeepsTheValueOfASurvivingParameter) {
     q->Open();
     EXPECT_EQ(q->FieldByName("Cliente").AsString(), "ANA");
 
-    q->SQL().Clear();
+    q->SQL().SetText("select Cliente from saida where Codigonota > :codigo or Cliente = :nome");
     EXPECT_FALSE(q->Active()) << "changing the text closes the query";
-    q->SQL().Add("select Cliente from saida where Codigonota > :codigo or Cliente = :nome");
     ASSERT_EQ(q->Params().Count(), 2);
     EXPECT_EQ(q->ParamByName("codigo").Value.AsInteger(), 11);
     EXPECT_TRUE(q->ParamByName("nome").Value.IsNull());
     q->Open();
     EXPECT_EQ(q->RecordCount(), 2);
     EXPECT_EQ(ErrorOf([&] { q->ParamByName("sumiu"); }), "MyQuery1: Parameter 'sumiu' not found");
+
+    // Adding a line is a change too.
+    q->SQL().Add("order by Cliente");
+    EXPECT_FALSE(q->Active());
+    q->Open();
+    EXPECT_EQ(q->FieldByName("Cliente").AsString(), "BRUNO");
 }
 
 TEST_F(MyQueryTest, TextWithoutParametersIsSentAsWritten) {
@@ -226,6 +231,8 @@ TEST_F(MyQueryTest, DeleteMovesTheCursorToANeighbour) {
         EXPECT_EQ(Scalar("select count(*) from saida"), "2") << c.name;
     }
 
+    Exec("DROP TABLE saida");
+    MakeSaida();
     Exec("DELETE FROM saida WHERE Codigonota <> 11");
     auto only = Query("select * from saida");
     only->Open();

@@ -166,6 +166,8 @@ TEST_F(MyUpdateTest, KeyRulesInOrder) {
         {"select * from unica", "", "DELETE FROM unica\r\nWHERE\r\n  c = 10"},
     };
     for (const auto& c : cases) {
+        Exec("INSERT IGNORE INTO chaves VALUES (1, 'x', 10)");
+        Exec("INSERT IGNORE INTO unica SELECT 1, 10 FROM DUAL WHERE NOT EXISTS (SELECT * FROM unica)");
         auto q = Query(c.sql);
         q->SetKeyFields(c.keyFields);
         q->Open();
@@ -176,6 +178,7 @@ TEST_F(MyUpdateTest, KeyRulesInOrder) {
         EXPECT_EQ(sent[0], c.del) << c.sql;
     }
 
+    Exec("INSERT INTO unica VALUES (1, 10)");
     auto wrong = Query("select * from unica", "MyUnica");
     wrong->SetKeyFields("nada");
     wrong->Open();
