@@ -31,4 +31,11 @@ public:
     using Exception::Exception;
 };
 
+// A silent abort: leaves the current action like any error, but carries no
+// message, so the default error report shows nothing for it.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("") {}
+};
+
 }  // namespace nota

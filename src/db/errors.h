@@ -87,11 +87,4 @@ public:
     using Exception::Exception;
 };
 
-// The caller's error handler asked for the error to be swallowed; like a
-// silent abort it ends the operation without a message box.
-class EAbort : public Exception {
-public:
-    EAbort() : Exception("Operation aborted") {}
-};
-
 }  // namespace nota
