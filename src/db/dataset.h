@@ -72,6 +72,9 @@ public:
     bool Bof() const;
     int RecordCount();  // visible records; 0 on a closed dataset
     int RecNo();        // 1-based position of the current record, 0 when none
+    // Moves to the record at that position (as a scroll: a pending edit is
+    // settled first); out of range leaves the cursor where it is.
+    void SetRecNo(int recNo);
     bool IsEmpty();
 
     // Editing.
@@ -153,6 +156,8 @@ protected:
     virtual bool CursorEof() const = 0;
     virtual int CursorRecordCount() = 0;
     virtual int CursorRecNo() = 0;
+    // Makes the visible record at that position current; false when there is none.
+    virtual bool CursorMoveTo(int recNo) = 0;
     // The layout and values of the records while the dataset is open.
     virtual TRecordStore* Records() = 0;
     // The stored record of the current item, nullptr when there is none.

@@ -241,6 +241,11 @@ int TCustomDbDataSet::CursorRecordCount() {
     return TMemoryDataSet::CursorRecordCount();
 }
 
+bool TCustomDbDataSet::CursorMoveTo(int recNo) {
+    if (recNo > Cursor().VisibleCount()) FetchRest();
+    return TMemoryDataSet::CursorMoveTo(recNo);
+}
+
 // ---- posting ----
 
 bool TCustomDbDataSet::BelongsToMaster() {

@@ -102,6 +102,7 @@ protected:
     bool CursorNext() override;
     bool CursorLast() override;
     int CursorRecordCount() override;
+    bool CursorMoveTo(int recNo) override;
     void CursorPost(bool inserting, uint8_t* record) override;
 
 private:

@@ -47,6 +47,17 @@ void TDataSet::Prior() {
     RunEvent(AfterScroll);
 }
 
+void TDataSet::SetRecNo(int recNo) {
+    CheckBrowseMode();
+    if (recNo == CursorRecNo()) return;
+    RunEvent(BeforeScroll);
+    if (CursorMoveTo(recNo)) {
+        LoadBuffer();
+        DataEvent(deDataSetScroll);
+    }
+    RunEvent(AfterScroll);
+}
+
 // A closed dataset is at both ends, so that "while not Eof" loops over a
 // dataset that failed to open end at once.
 bool TDataSet::Eof() const { return !Active() || CursorEof(); }

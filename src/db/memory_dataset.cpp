@@ -50,6 +50,13 @@ void TMemoryDataSet::SetRecordComparison(TRecordCursor::Comparison comparison) {
     if (Active()) Resync();
 }
 
+bool TMemoryDataSet::CursorMoveTo(int recNo) {
+    TRecordItem* item = cursor_.VisibleAt(recNo);
+    if (!item) return false;
+    cursor_.SetCurrent(item);
+    return true;
+}
+
 const uint8_t* TMemoryDataSet::CursorRecord() {
     TRecordItem* item = cursor_.Current();
     return item ? item->Record() : nullptr;

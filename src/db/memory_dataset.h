@@ -55,6 +55,7 @@ protected:
     bool CursorEof() const override { return cursor_.Eof(); }
     int CursorRecordCount() override { return cursor_.VisibleCount(); }
     int CursorRecNo() override { return cursor_.RecNo(); }
+    bool CursorMoveTo(int recNo) override;
     TRecordStore* Records() override { return store_; }
     const uint8_t* CursorRecord() override;
     void CursorPost(bool inserting, uint8_t* record) override;

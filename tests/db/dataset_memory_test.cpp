@@ -51,6 +51,11 @@ TEST(DataSetNavigation, WalksForwardAndBackAndStopsAtTheEnds) {
     EXPECT_TRUE(ds.Bof());
     EXPECT_EQ(ds.FieldByName("Codigo").AsInteger(), 1);
 
+    ds.SetRecNo(2);
+    EXPECT_EQ(ds.FieldByName("Codigo").AsInteger(), 2);
+    ds.SetRecNo(9);  // out of range: stays
+    EXPECT_EQ(ds.RecNo(), 2);
+
     ds.Close();
     EXPECT_EQ(ds.RecordCount(), 0);
     EXPECT_TRUE(ds.Eof());

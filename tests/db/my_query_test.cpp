@@ -138,6 +138,28 @@ TEST_F(MyQueryTest, OpenNeedsRowsAndExecuteRunsTheStatementOnce) {
     EXPECT_EQ(s->FieldByName("Codigonota").AsInteger(), 11) << "on the first row";
 }
 
+TEST_F(MyQueryTest, FilterSQLIsAddedToTheWhereClause) {
+    MakeSaida();
+    auto q = Query("select * from saida where Total > :minimo order by Codigonota");
+    q->ParamByName("minimo").SetAsFloat(10);
+    q->SetFilterSQL("Cliente <> 'BRUNO'");
+    q->Open();
+    EXPECT_EQ(sent.back(),
+              "select * from saida where (Total > 10 ) AND Cliente <> 'BRUNO' order by Codigonota\r\n");
+    EXPECT_EQ(q->RecordCount(), 2);
+}
+
+TEST_F(MyQueryTest, ClosingTheConnectionClosesItsDatasets) {
+    MakeSaida();
+    auto q = Query("select * from saida");
+    q->Open();
+    connection.Close();
+    EXPECT_FALSE(q->Active());
+    q->Open();  // connects again
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_EQ(q->RecordCount(), 3);
+}
+
 TEST_F(MyQueryTest, ServerErrorLeavesTheQueryClosed) {
     auto q = Query("select * from tabela_que_nao_existe");
     try {
