@@ -171,7 +171,7 @@ void TDataSet::UnbindFields() {
 TVariant TDataSet::FieldData(const TField& field) {
     const uint8_t* record = hasRecord_ ? buffer_.get() : nullptr;
     const std::vector<TVariant>* calc = &calc_;
-    if (state_ == dsCalcFields || state_ == dsFilter) {
+    if (state_ == dsCalcFields || state_ == dsFilter || peeking_ > 0) {
         record = tempRecord_;
         calc = tempCalc_;
     } else if (state_ == dsInactive) {
@@ -264,6 +264,36 @@ void TDataSet::CalculateFields() {
     tempCalc_ = &calc_;
     TempState temp(state_, dsCalcFields);
     OnCalcFields(*this);
+}
+
+bool TDataSet::PeekRecord(int recNo, const std::function<void()>& read) {
+    if (!Active() || state_ == dsCalcFields || state_ == dsFilter) return false;
+    if (recNo == CursorRecNo() && state_ != dsInsert && hasRecord_) {
+        read();
+        return true;
+    }
+    const uint8_t* record = CursorRecordAt(recNo);
+    if (!record) return false;
+    std::vector<TVariant> calc(calcCount_, TVariant::Null());
+    struct Restore {
+        TDataSet& ds;
+        const uint8_t* record;
+        std::vector<TVariant>* calc;
+        ~Restore() {
+            ds.tempRecord_ = record;
+            ds.tempCalc_ = calc;
+            --ds.peeking_;
+        }
+    } restore{*this, tempRecord_, tempCalc_};
+    ++peeking_;
+    tempRecord_ = record;
+    tempCalc_ = &calc;
+    if (calcCount_ > 0 && OnCalcFields) {
+        TempState temp(state_, dsCalcFields);
+        OnCalcFields(*this);
+    }
+    read();
+    return true;
 }
 
 bool TDataSet::AcceptRecord(const uint8_t* record) {

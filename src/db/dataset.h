@@ -37,8 +37,9 @@ enum TDataEvent {
     deCheckBrowseMode,  // linked controls and datasets: post or cancel what you hold
 };
 
-// What an OnPostError, OnEditError or OnDeleteError handler decides.
-enum TDataAction { daFail, daRetry };
+// What an OnPostError, OnEditError or OnDeleteError handler decides: raise
+// the error, end the operation silently (EAbort), or try again.
+enum TDataAction { daFail, daAbort, daRetry };
 
 class TDataSet;
 using TDataSetNotifyEvent = std::function<void(TDataSet&)>;
@@ -76,6 +77,11 @@ public:
     // settled first); out of range leaves the cursor where it is.
     void SetRecNo(int recNo);
     bool IsEmpty();
+    // Reads another visible record without moving the cursor (a grid
+    // painting its rows): while `read` runs, the fields show the record at
+    // `recNo`, its calculated fields computed. The current record shows its
+    // pending values in edit state. False when there is no such record.
+    bool PeekRecord(int recNo, const std::function<void()>& read);
 
     // Editing.
     void Edit();
@@ -158,6 +164,8 @@ protected:
     virtual int CursorRecNo() = 0;
     // Makes the visible record at that position current; false when there is none.
     virtual bool CursorMoveTo(int recNo) = 0;
+    // The stored record of the visible record at that position, or nullptr.
+    virtual const uint8_t* CursorRecordAt(int recNo) = 0;
     // The layout and values of the records while the dataset is open.
     virtual TRecordStore* Records() = 0;
     // The stored record of the current item, nullptr when there is none.
@@ -242,6 +250,7 @@ private:
     // While the filter or the calculated fields run on another record.
     const uint8_t* tempRecord_ = nullptr;
     std::vector<TVariant>* tempCalc_ = nullptr;
+    int peeking_ = 0;  // PeekRecord is running: reads go to the temporary record
 
     std::vector<TDataSource*> sources_;
     int disableCount_ = 0;

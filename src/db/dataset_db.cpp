@@ -246,6 +246,11 @@ bool TCustomDbDataSet::CursorMoveTo(int recNo) {
     return TMemoryDataSet::CursorMoveTo(recNo);
 }
 
+const uint8_t* TCustomDbDataSet::CursorRecordAt(int recNo) {
+    if (recNo > Cursor().VisibleCount()) FetchRest();
+    return TMemoryDataSet::CursorRecordAt(recNo);
+}
+
 // ---- posting ----
 
 bool TCustomDbDataSet::BelongsToMaster() {

@@ -103,6 +103,7 @@ protected:
     bool CursorLast() override;
     int CursorRecordCount() override;
     bool CursorMoveTo(int recNo) override;
+    const uint8_t* CursorRecordAt(int recNo) override;
     void CursorPost(bool inserting, uint8_t* record) override;
 
 private:

@@ -15,6 +15,7 @@ void TDataSet::TryDoing(Op op, const TDataSetErrorEvent& handler) {
             if (!handler) throw;
             TDataAction action = daFail;
             handler(*this, e, action);
+            if (action == daAbort) throw EAbort();
             if (action != daRetry) throw;
         }
     }

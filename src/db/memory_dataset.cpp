@@ -57,6 +57,11 @@ bool TMemoryDataSet::CursorMoveTo(int recNo) {
     return true;
 }
 
+const uint8_t* TMemoryDataSet::CursorRecordAt(int recNo) {
+    TRecordItem* item = cursor_.VisibleAt(recNo);
+    return item ? item->Record() : nullptr;
+}
+
 const uint8_t* TMemoryDataSet::CursorRecord() {
     TRecordItem* item = cursor_.Current();
     return item ? item->Record() : nullptr;

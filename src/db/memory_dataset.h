@@ -56,6 +56,7 @@ protected:
     int CursorRecordCount() override { return cursor_.VisibleCount(); }
     int CursorRecNo() override { return cursor_.RecNo(); }
     bool CursorMoveTo(int recNo) override;
+    const uint8_t* CursorRecordAt(int recNo) override;
     TRecordStore* Records() override { return store_; }
     const uint8_t* CursorRecord() override;
     void CursorPost(bool inserting, uint8_t* record) override;

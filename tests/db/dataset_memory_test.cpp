@@ -163,9 +163,14 @@ TEST(DataSetEditing, FailedPostKeepsTheEditAndTheStoredRecord) {
     ds.Cancel();
     EXPECT_EQ(ds.FieldByName("Nome").AsString(), "a");
 
-    // OnPostError may ask for another try.
+    // OnPostError may end the post silently ...
     ds.Edit();
     ds.FieldByName("Nome").SetAsString("de novo");
+    ds.OnPostError = [](TDataSet&, const Exception&, TDataAction& action) { action = daAbort; };
+    EXPECT_THROW(ds.Post(), EAbort);
+    EXPECT_EQ(ds.State(), dsEdit);
+
+    // ... or ask for another try.
     int errors = 0;
     ds.OnPostError = [&](TDataSet&, const Exception& e, TDataAction& action) {
         EXPECT_EQ(e.Message(), "write refused");
@@ -487,6 +492,28 @@ TEST(DataSetCalcFields, ComputedOnLoadScrollEditAndEachChange) {
     ds.Post();
     EXPECT_EQ(total.AsFloat(), 200) << "the posted record is loaded again";
     EXPECT_EQ(ErrorOf([&] { total.SetAsFloat(1); }), "Dataset not in edit or insert mode");
+}
+
+TEST(DataSetCalcFields, PeekingAtAnotherRecordLeavesTheCursor) {
+    TTestDataSet ds;
+    auto& codigo = ds.DeclareField<TIntegerField>("Codigo");
+    auto& dobro = ds.DeclareCalcField<TIntegerField>("Dobro");
+    ds.OnCalcFields = [&](TDataSet&) { dobro.SetAsInteger(codigo.AsInteger() * 2); };
+    ds.SetSimpleRows({{1, "a"}, {2, "b"}, {3, "c"}});
+    std::vector<std::string> log;
+    ds.Open();
+    LogEvents(ds, log);
+    ds.Edit();
+    codigo.SetAsInteger(10);
+    std::vector<int> seen;
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(ds.PeekRecord(i, [&] { seen.push_back(codigo.AsInteger() * 100 + dobro.AsInteger()); }));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1020, 204, 306})) << "the current row shows its pending values";
+    EXPECT_FALSE(ds.PeekRecord(4, [] {}));
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(codigo.AsInteger(), 10);
+    EXPECT_EQ(log, (std::vector<std::string>{"BeforeEdit", "AfterEdit"})) << "no scrolling";
 }
 
 TEST(DataSetFilter, HiddenRowsAreSkippedAndNotCounted) {
