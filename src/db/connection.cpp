@@ -1,5 +1,7 @@
 #include "db/connection.h"
 
+#include "db/pool_manager.h"
+
 namespace nota {
 
 TMyConnection::TMyConnection() = default;
@@ -7,6 +9,7 @@ TMyConnection::TMyConnection() = default;
 TMyConnection::~TMyConnection() {
     try {
         Close();
+        if (retired_) ReleaseProtocolConnection(std::move(retired_));
     } catch (...) {
         // Destruction goes on.
     }
@@ -60,6 +63,8 @@ TMyConnectParams TMyConnection::MakeParams() const {
 }
 
 std::unique_ptr<TMySQLConnection> TMyConnection::TakeProtocolConnection() {
+    // A transport installed for one login (tests) gets a connection of its own.
+    if (Pooling && !nextVio_) return MyConnectionPoolManager().Take(PoolParametersOf(*this));
     auto c = std::make_unique<TMySQLConnection>();
     c->SetParams(MakeParams());
     if (nextVio_) c->InstallVio(std::move(nextVio_));
@@ -69,12 +74,18 @@ std::unique_ptr<TMySQLConnection> TMyConnection::TakeProtocolConnection() {
 
 void TMyConnection::ReleaseProtocolConnection(std::unique_ptr<TMySQLConnection> connection) {
     connection->OnError = nullptr;
+    // A pooled connection always goes back, even a broken one: the pool
+    // frees what it cannot keep and counts the slot free again.
+    if (connection->Pool) {
+        ReturnToPool(std::move(connection));
+        return;
+    }
     connection->Disconnect();
 }
 
 void TMyConnection::Open() {
     if (connection_) return;
-    retired_.reset();
+    if (retired_) ReleaseProtocolConnection(std::move(retired_));
     // LoginPrompt: no login dialog is registered, so the configured user
     // name and password are used as they are.
     std::unique_ptr<TMySQLConnection> c = TakeProtocolConnection();

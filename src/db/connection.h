@@ -104,8 +104,9 @@ public:
 private:
     TMyConnectParams MakeParams() const;
     // Where a logged-in protocol connection comes from and where it goes
-    // back. Today each Open logs in anew and Close logs out; a pool of
-    // logged-in connections hooks in here and nowhere else.
+    // back: with Pooling on the process-wide pool serves and takes it back
+    // with its socket open; otherwise each Open logs in anew and Close logs
+    // out.
     std::unique_ptr<TMySQLConnection> TakeProtocolConnection();
     void ReleaseProtocolConnection(std::unique_ptr<TMySQLConnection> connection);
     void HandleError(const EMyError& error, bool& fail);

@@ -16,6 +16,8 @@
 
 namespace nota {
 
+class TMyLocalConnectionPool;
+
 // What a protocol connection is opened with.
 struct TMyConnectParams {
     std::string Server;
@@ -86,6 +88,13 @@ public:
     std::function<void(const EMyError& error, bool& fail)> OnError;
     // Called when an error marks the link as broken.
     std::function<void()> OnLinkBroken;
+
+    // Kept for the connection pool: the pool that handed this connection out
+    // (empty while it rests in the pool, and for a connection of no pool),
+    // and the pool's invalidate counter when it was last handed out or
+    // checked.
+    std::shared_ptr<TMyLocalConnectionPool> Pool;
+    uint64_t PoolStamp = 0;
 
 private:
     void ParseServerVersion();
