@@ -57,7 +57,6 @@ void TDataSet::Open() {
         throw;
     }
     SetState(dsBrowse);
-    DoAfterOpenCursor();
     RunEvent(AfterOpen);
     if (!IsEmpty()) RunEvent(AfterScroll);
 }
@@ -331,6 +330,13 @@ void TDataSet::SetFiltered(bool value) {
         CursorRefilter();
         Resync();
     }
+}
+
+void TDataSet::RefreshFilter() {
+    if (!Active() || !filtered_) return;
+    CheckBrowseMode();
+    CursorRefilter();
+    Resync();
 }
 
 // ---- state and data sources ----

@@ -193,7 +193,6 @@ protected:
     bool AcceptRecord(const uint8_t* record);
     // The filter text of a derived class; true when there is none.
     virtual bool FilterRecord() { return true; }
-    virtual bool HasFilter() const { return static_cast<bool>(OnFilterRecord); }
 
     void CheckActive() const;
     void CheckInactive() const;
@@ -210,10 +209,9 @@ protected:
 
     // Leaves the active state without events, for destructors.
     void CloseQuietly();
-
-    // Hooks for derived classes around the public operations.
-    virtual void DoAfterOpenCursor() {}
-    virtual void DoAfterPost() {}
+    // The filter's condition changed (a new filter text): every record is
+    // checked again when the filter is on.
+    void RefreshFilter();
 
 private:
     friend class TField;

@@ -101,7 +101,6 @@ void TDataSet::Post() {
         OnPostError);
     SetState(dsBrowse);
     Resync();
-    DoAfterPost();
     RunEvent(AfterPost);
 }
 

@@ -551,6 +551,20 @@ TEST(DataSetFilter, HiddenRowsAreSkippedAndNotCounted) {
     EXPECT_EQ(ds.RecordCount(), 5);
 }
 
+TEST(DataSetFilter, ANewConditionChecksEveryRecordAgain) {
+    TTestDataSet ds;
+    ds.SetSimpleRows({{1, "a"}, {2, "b"}, {3, "a"}});
+    std::string hidden = "a";
+    ds.OnFilterRecord = [&](TDataSet& d, bool& accept) { accept = d.FieldByName("Nome").AsString() != hidden; };
+    ds.SetFiltered(true);
+    ds.Open();
+    EXPECT_EQ(Codes(ds), (std::vector<int>{2}));
+    hidden = "b";
+    ds.RefreshFilter();
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName("Codigo").AsInteger(), 3) << "the current row was hidden: the next visible one";
+}
+
 TEST(DataSetSort, PostedRowMovesToItsPlaceAndTheLoadedOrderComesBack) {
     TTestDataSet ds;
     ds.SetSimpleRows({{3, "c"}, {1, "a"}, {2, "b"}});

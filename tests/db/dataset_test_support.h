@@ -31,6 +31,7 @@ public:
     bool FailWrites = false;
     std::vector<std::string> Writes;
 
+    using TMemoryDataSet::RefreshFilter;
     using TMemoryDataSet::SetRecordComparison;
     using TMemoryDataSet::Store;
 
