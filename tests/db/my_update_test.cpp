@@ -106,6 +106,18 @@ TEST_F(MyUpdateTest, RowChangedOrDeletedByAnotherClientIsReported) {
     EXPECT_EQ(q->RecordCount(), 2);
 }
 
+TEST_F(MyUpdateTest, RowAnotherClientAlreadyChangedTheSameWayStillPosts) {
+    MakeSaida();
+    auto q = Query("select * from saida where Codigonota = 12");
+    q->Open();
+    Exec("UPDATE saida SET tipopagamento = 'CANCELADO' WHERE Codigonota = 12");
+    q->Edit();
+    q->FieldByName("tipopagamento").SetAsString("CANCELADO");
+    q->Post();  // the row matched though nothing changed: the count is 1
+    EXPECT_EQ(q->RowsAffected(), 1);
+    EXPECT_EQ(q->State(), dsBrowse);
+}
+
 TEST_F(MyUpdateTest, ServerErrorKeepsTheEdit) {
     Exec("CREATE TABLE u (id INT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(5) UNIQUE)");
     Exec("INSERT INTO u (code) VALUES ('a'), ('b')");
