@@ -2,6 +2,9 @@
 // the order of the ring, validation passes and the shrinking of the idle
 // surplus, what makes a take or a return ping, clearing, the validation
 // thread and shutdown. Against the private MariaDB.
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "pool_test_support.h"
@@ -176,6 +179,40 @@ TEST_F(PoolManagerTest, ValidationThreadDropsBrokenConnectionsAndEmptyPools) {
     KillThread(connection, id);
     manager.SetPassInterval(20);
     EXPECT_TRUE(test::Eventually([&] { return manager.PoolCount() == 0; }));
+}
+
+TEST_F(PoolManagerTest, ConcurrentTakesStayWithinMaxPoolSize) {
+    // Four threads share two slots while validation passes run back to
+    // back, borrowing the resting connections under the takers' feet.
+    params.MaxPoolSize = 2;
+    manager.SetPassInterval(1);
+    std::atomic<int> out{0}, most{0}, failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 40; ++i) {
+                try {
+                    auto c = manager.Take(params);
+                    const int now = ++out;
+                    int seen = most.load();
+                    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                    }
+                    if (test::Scalar(*c, "SELECT 1").AsInteger() != 1) ++failures;
+                    --out;
+                    TMyConnectionPoolManager::Return(std::move(c));
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    for (auto& t : threads) t.join();
+    manager.SetPassInterval(3600 * 1000);
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_LE(most.load(), 2);
+    if (const auto pool = Pool()) {
+        EXPECT_EQ(pool->TakenCount(), 0);
+        EXPECT_LE(pool->IdleCount(), 2);
+    }
 }
 
 TEST_F(PoolManagerTest, ShutdownClosesRestingConnectionsAndFreesLateReturns) {
