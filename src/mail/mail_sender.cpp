@@ -1,0 +1,135 @@
+#include "mail/mail_sender.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "mail/mail_sender_thread.h"
+
+namespace nota {
+
+const char* MailStatusName(TMailStatus status) {
+    static constexpr const char* kNames[] = {
+        "pmsStartProcess", "pmsConfigHeaders", "pmsAddingMimeParts", "pmsLoginSMTP", "pmsStartSends",
+        "pmsSendTo",       "pmsSendCC",        "pmsSendBCC",         "pmsSendReplyTo", "pmsSendData",
+        "pmsLogoutSMTP",   "pmsDone",          "pmsError"};
+    return status <= pmsError ? kNames[status] : "";
+}
+
+TMailSender::TMailSender(TComponentBase* owner)
+    : TComponentBase(owner), smtp_(std::make_unique<TSmtpClient>()), message_(std::make_unique<TMimeMessage>()) {
+    message_->Header.Priority = TMessPriority::MP_normal;
+}
+
+TMailSender::~TMailSender() = default;
+
+void TMailSender::SetAttempts(uint8_t value) {
+    if (value == attempts_) return;
+    attempts_ = std::max<uint8_t>(value, 1);
+}
+
+void TMailSender::AddRecipient(const std::string& email, const std::string& name) {
+    std::vector<std::string>& to = message_->Header.ToList;
+    if (!Trim(name).empty()) {
+        to.push_back("\"" + name + "\" <" + email + ">");
+        return;
+    }
+    const std::string text = Trim(email);
+    char separator = 0;
+    for (char candidate : {';', ',', '|'}) {
+        if (text.find(candidate) != std::string::npos) {
+            separator = candidate;
+            break;
+        }
+    }
+    if (separator == 0) {
+        to.push_back(text);
+        return;
+    }
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '"') {
+            // A quoted item may hold the separator; the quotes are dropped
+            // and the character after the closing one is skipped.
+            const size_t close = text.find('"', i + 1);
+            if (close == std::string::npos) {
+                to.push_back(text.substr(i + 1));
+                break;
+            }
+            to.push_back(text.substr(i + 1, close - i - 1));
+            i = close + 2;
+        } else {
+            const size_t next = text.find(separator, i);
+            if (next == std::string::npos) {
+                to.push_back(text.substr(i));
+                break;
+            }
+            to.push_back(text.substr(i, next - i));
+            i = next + 1;
+        }
+    }
+}
+
+void TMailSender::SendMail(bool inBackground) {
+    if (!inBackground) {
+        SendBlocking();
+        return;
+    }
+    auto clone = std::make_unique<TMailSender>();
+    clone->Assign(this);
+    TMailSenderThread::Start(std::move(clone));
+}
+
+void TMailSender::ClearMessage() {
+    Attachments.Clear();
+    message_->Clear();  // the header too: Date 0, priority unknown
+    encoded_.clear();
+    ReplyToList.clear();
+    BccList.clear();
+    Subject.clear();
+    HtmlBody.clear();
+    TextBody.clear();
+}
+
+void TMailSender::Assign(const TComponentBase* source) {
+    const auto* other = dynamic_cast<const TMailSender*>(source);
+    if (other == nullptr) throw Exception("Source must be TMailSender");
+    if (other == this) return;
+    SetHost(other->Host());
+    SetPort(other->Port());
+    SetUsername(other->Username());
+    SetPassword(other->Password());
+    SetSSL(other->SetSSL());
+    SetTLS(other->SetTLS());
+    SetPriority(other->Priority());
+    ReadingConfirmation = other->ReadingConfirmation;
+    DeliveryConfirmation = other->DeliveryConfirmation;
+    IsHTML = other->IsHTML;
+    UseThread = other->UseThread;
+    TimeOut = other->TimeOut;
+    SetAttempts(other->Attempts());
+    From = other->From;
+    FromName = other->FromName;
+    Subject = other->Subject;
+    DefaultCharset = other->DefaultCharset;
+    IDECharset = other->IDECharset;
+    OnBeforeMailProcess = other->OnBeforeMailProcess;
+    OnMailProcess = other->OnMailProcess;
+    OnAfterMailProcess = other->OnAfterMailProcess;
+    OnMailException = other->OnMailException;
+    Tag = other->Tag;
+    Attachments.Assign(other->Attachments);
+    TextBody = other->TextBody;
+    HtmlBody = other->HtmlBody;
+    ReplyToList = other->ReplyToList;
+    BccList = other->BccList;
+    TMessageHeader& header = message_->Header;
+    const TMessageHeader& from = other->message_->Header;
+    header.ToList = from.ToList;
+    header.CCList = from.CCList;
+    header.Organization = from.Organization;
+    header.CustomHeaders = from.CustomHeaders;
+    header.Date = from.Date;
+    header.XMailer = from.XMailer;
+}
+
+}  // namespace nota

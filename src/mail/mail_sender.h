@@ -1,0 +1,170 @@
+// TMailSender: the one object through which the program sends e-mail. It
+// holds the server settings, sender, recipients, subject, an HTML and a
+// plain-text body and attachments; it builds the MIME message and delivers
+// it over SMTP, either in the calling thread or on a worker of its own
+// (SendMail(true)), reporting every stage through OnMailProcess.
+//
+// Texts are held in IDECharset (Windows-1252 in this program) and sent in
+// DefaultCharset. The SMTP settings (Host, Port, Username, Password, SetSSL,
+// SetTLS) live in the SMTP client and Priority in the message header; the
+// component has no copy of its own.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/component.h"
+#include "core/exceptions.h"
+#include "mail/charset.h"
+#include "mail/mail_attachment.h"
+#include "mail/mime_header.h"
+#include "mail/mime_message.h"
+#include "mail/smtp_client.h"
+
+namespace nota {
+
+// The stage a send has reached. The numbers are stored and logged; keep them.
+enum TMailStatus : uint8_t {
+    pmsStartProcess = 0,
+    pmsConfigHeaders = 1,
+    pmsAddingMimeParts = 2,
+    pmsLoginSMTP = 3,
+    pmsStartSends = 4,
+    pmsSendTo = 5,
+    pmsSendCC = 6,      // only when the copy list has entries
+    pmsSendBCC = 7,     // only when the blind-copy list has entries
+    pmsSendReplyTo = 8, // never reported
+    pmsSendData = 9,
+    pmsLogoutSMTP = 10,
+    pmsDone = 11,
+    pmsError = 12,
+};
+
+// "pmsDone" and so on; "" for a value outside the list.
+const char* MailStatusName(TMailStatus status);
+
+class TMailSender;
+
+using TOnMailProcess = std::function<void(TMailSender& AMail, TMailStatus aStatus)>;
+// ThrowIt arrives True; a handler that sets it to False turns the failure
+// into a silent abort (EAbort).
+using TOnMailException = std::function<void(TMailSender& AMail, const Exception& E, bool& ThrowIt)>;
+
+class TMailSender : public TComponentBase {
+public:
+    explicit TMailSender(TComponentBase* owner = nullptr);
+    ~TMailSender() override;
+
+    // --- settings kept by the SMTP client ---
+    const std::string& Host() const { return smtp_->TargetHost; }
+    void SetHost(const std::string& value) { smtp_->TargetHost = value; }
+    const std::string& Port() const { return smtp_->TargetPort; }
+    void SetPort(const std::string& value) { smtp_->TargetPort = value; }
+    const std::string& Username() const { return smtp_->UserName; }
+    void SetUsername(const std::string& value) { smtp_->UserName = value; }
+    const std::string& Password() const { return smtp_->Password; }
+    void SetPassword(const std::string& value) { smtp_->Password = value; }
+    // Implicit TLS: the handshake right after the TCP connection.
+    bool SetSSL() const { return smtp_->FullSSL; }
+    void SetSSL(bool value) { smtp_->FullSSL = value; }
+    // STARTTLS when the server offers it; ignored when SetSSL is on.
+    bool SetTLS() const { return smtp_->AutoTLS; }
+    void SetTLS(bool value) { smtp_->AutoTLS = value; }
+
+    // --- kept by the message header; ClearMessage resets it to MP_unknown ---
+    TMessPriority Priority() const { return message_->Header.Priority; }
+    void SetPriority(TMessPriority value) { message_->Header.Priority = value; }
+
+    // How often each SMTP step is tried; never below 1.
+    uint8_t Attempts() const { return attempts_; }
+    void SetAttempts(uint8_t value);
+
+    // --- settings of the component itself ---
+    bool ReadingConfirmation = false;
+    bool DeliveryConfirmation = false;
+    bool IsHTML = false;
+    bool UseThread = false;  // what SendMail() without argument does
+    int TimeOut = 0;         // ms; > 0 replaces the reply and connection time-outs
+    std::string From;        // bare address
+    std::string FromName;
+    std::string Subject;
+    TMimeChar DefaultCharset = TMimeChar::UTF_8;  // the set subject and bodies are sent in
+    TMimeChar IDECharset = TMimeChar::CP1252;     // the set the program's texts are held in
+
+    TNotifyEvent OnBeforeMailProcess;
+    TOnMailProcess OnMailProcess;
+    TNotifyEvent OnAfterMailProcess;
+    TOnMailException OnMailException;
+
+    // --- the message; the caller fills these directly ---
+    std::vector<std::string> HtmlBody;  // one entry per line; an entry may hold CR LF
+    std::vector<std::string> TextBody;
+    std::vector<std::string> BccList;
+    std::vector<std::string> ReplyToList;
+    TMailAttachments Attachments;
+    TMessageHeader& Header() { return message_->Header; }  // ToList and CCList live here
+    const TMessageHeader& Header() const { return message_->Header; }
+
+    // --- for inspection ---
+    TSmtpClient& Smtp() { return *smtp_; }
+    TMimeMessage& MimeMessage() { return *message_; }
+    // The last built message: its lines, each followed by CR LF.
+    const std::string& EncodedMessage() const { return encoded_; }
+    // The message of the last failure.
+    const std::string& LastError() const { return lastError_; }
+
+    // Adds "To" recipients. With a display name: one entry `"name" <email>`.
+    // Without: the e-mail text is split at the first of ";", "," and "|"
+    // that it holds, an item in double quotes running to the closing quote.
+    void AddRecipient(const std::string& email, const std::string& name = "");
+
+    // inBackground false: SendBlocking. True: a copy of this component is
+    // sent by a worker thread and the call returns at once; this component
+    // is left as it is.
+    void SendMail(bool inBackground);
+    void SendMail() { SendMail(UseThread); }
+
+    // Builds and sends in the calling thread. Returns when the server has
+    // accepted the message and the dialogue is closed; a failure reports
+    // pmsError and leaves by an exception (see OnMailException). Either
+    // way the message is cleared afterwards.
+    void SendBlocking();
+
+    // Fills the header and the MIME tree from the settings and bodies and
+    // encodes them into EncodedMessage.
+    void BuildMessage();
+
+    // Empties attachments, header (priority becomes MP_unknown), MIME tree,
+    // ReplyToList, BccList, Subject and both bodies. Server settings,
+    // sender, flags and character sets stay.
+    void ClearMessage();
+
+    // Copies another TMailSender: settings, handlers, tag, bodies, lists,
+    // attachments and the header fields a message is built from. Raises
+    // "Source must be TMailSender" for anything else.
+    void Assign(const TComponentBase* source);
+
+private:
+    void Report(TMailStatus status);
+    // Runs `step` up to Attempts times, collecting the failures' texts;
+    // after the last failed try fails with `failure` and what was collected.
+    void RunStep(const std::function<bool()>& step, const char* failure, bool collectSocketError = false);
+    void CollectError(const std::string& text);
+    [[noreturn]] void Fail(const std::string& message);
+    void SendToList(const std::vector<std::string>& list, const char* failure);
+    void AddTextPart(TMimePart* parent, const std::vector<std::string>& lines, const char* subtype,
+                     const char* description);
+
+    std::unique_ptr<TSmtpClient> smtp_;
+    std::unique_ptr<TMimeMessage> message_;
+    uint8_t attempts_ = 3;
+    std::string encoded_;
+    std::string lastError_;
+    std::string collected_;  // the failures of the send under way
+};
+
+}  // namespace nota

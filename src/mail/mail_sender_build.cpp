@@ -1,0 +1,111 @@
+// Building the message: header fields from the settings, then the MIME tree.
+// An HTML body with a plain-text alternative becomes
+// multipart/alternative(text/plain, multipart/related(text/html, files));
+// anything else is multipart/mixed with the parts directly under it.
+#include "core/text.h"
+#include "mail/content_type.h"
+#include "mail/mail_sender.h"
+
+namespace nota {
+namespace {
+
+// Entries joined with ";"; an entry holding a blank or control character, a
+// double quote or ";" goes in double quotes with its inner quotes doubled.
+std::string JoinReplyTo(const std::vector<std::string>& entries) {
+    std::string out;
+    for (const std::string& entry : entries) {
+        if (!out.empty()) out += ';';
+        bool quote = false;
+        for (unsigned char c : entry) quote = quote || c <= ' ' || c == '"' || c == ';';
+        if (!quote) {
+            out += entry;
+            continue;
+        }
+        out += '"';
+        for (char c : entry) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    return out;
+}
+
+std::string LinesAsText(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\r\n";
+    return out;
+}
+
+}  // namespace
+
+void TMailSender::AddTextPart(TMimePart* parent, const std::vector<std::string>& lines, const char* subtype,
+                              const char* description) {
+    TMimePart* part = message_->AddChildPart(parent);
+    part->DecodedLines = LinesAsText(lines);
+    part->SetPrimary("text");
+    part->Secondary = subtype;
+    part->Description = description;
+    part->Disposition = "inline";
+    part->CharsetCode = DefaultCharset;
+    part->TargetCharset = IDECharset;
+    part->ConvertCharset = DefaultCharset != IDECharset;
+    part->SetEncoding("base64");
+    part->EncodeBody();
+    part->EncodeHeaderLines();
+}
+
+void TMailSender::BuildMessage() {
+    if (OnBeforeMailProcess) OnBeforeMailProcess(this);
+    Report(pmsStartProcess);
+    Report(pmsConfigHeaders);
+
+    TMessageHeader& header = message_->Header;
+    header.CharsetCode = DefaultCharset;
+    header.TargetCharset = IDECharset;
+    header.Subject = Subject;
+    header.From = Trim(FromName).empty() ? From : "\"" + FromName + "\" <" + From + ">";
+    if (!ReplyToList.empty()) header.ReplyTo = JoinReplyTo(ReplyToList);
+    // Each goes first, so a delivery receipt ends up before a read receipt.
+    if (ReadingConfirmation)
+        header.CustomHeaders.insert(header.CustomHeaders.begin(), "Disposition-Notification-To: " + header.From);
+    if (DeliveryConfirmation)
+        header.CustomHeaders.insert(header.CustomHeaders.begin(), "Return-Receipt-To: " + header.From);
+    header.XMailer = "CancelamentoNota Mailer";
+    Report(pmsAddingMimeParts);
+
+    const bool alternative = IsHTML && !HtmlBody.empty() && !TextBody.empty();
+    TMimePart* parent = message_->AddMultipartPart(alternative ? "alternative" : "mixed");
+    parent->CharsetCode = DefaultCharset;
+    parent->TargetCharset = IDECharset;
+    parent->ConvertCharset = DefaultCharset != IDECharset;
+
+    if (!TextBody.empty()) AddTextPart(parent, TextBody, "plain", "Message text");
+    if (alternative) parent = message_->AddMultipartPart("related", parent);
+    if (IsHTML && !HtmlBody.empty()) AddTextPart(parent, HtmlBody, "html", "HTML text");
+
+    const std::string html = IsHTML ? AnsiLowerCase(LinesAsText(HtmlBody)) : std::string();
+    for (int i = 0; i < Attachments.Count(); ++i) {
+        const TMailAttachment& file = Attachments.Items(i);
+        TMimePart* part = message_->AddChildPart(parent);
+        part->DecodedLines = file.Data;
+        part->Description = file.Description;
+        part->Disposition = file.Inline ? "inline" : "attachment";
+        // An HTML body that shows the file refers to it as "cid:<description>".
+        if (IsHTML && html.find(":" + AnsiLowerCase(file.Description)) != std::string::npos)
+            part->ContentID = file.Description;
+        part->FileName = FileNameOfPath(file.FileName);
+        part->TypeFromFileExtension(file.FileName);
+        part->SetEncoding("base64");
+        part->CharsetCode = IDECharset;
+        part->TargetCharset = IDECharset;
+        part->ConvertCharset = false;
+        part->EncodeBody();
+        part->EncodeHeaderLines();
+    }
+
+    message_->Encode();
+    encoded_ = LinesAsText(message_->Lines);
+}
+
+}  // namespace nota

@@ -1,0 +1,346 @@
+// Sending in the calling thread against the scripted SMTP server: the order
+// of the events, what the server gets, retries, every failure with its
+// message, and the component emptied afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fake_smtp_peer.h"
+#include "mail/mail.h"
+#include "mail_sender_fixture.h"
+
+namespace nota {
+namespace {
+
+using test::EventLog;
+using test::FakeSmtpConfig;
+using test::FakeSmtpServer;
+using test::Lines;
+
+// A small message to two "To" recipients, one of them named.
+void FillMessage(TMailSender& mail) {
+    mail.From = "loja@loja.example";
+    mail.FromName = "Loja Centro";
+    mail.Subject = "Cancelamento de Notas";
+    mail.TextBody = {"Venda 77 cancelada."};
+    mail.AddRecipient("gerente@loja.example", "Gerente");
+    mail.AddRecipient("financeiro@loja.example", "");
+}
+
+bool MessageIsEmpty(TMailSender& mail) {
+    return mail.Subject.empty() && mail.TextBody.empty() && mail.HtmlBody.empty() && mail.BccList.empty() &&
+           mail.ReplyToList.empty() && mail.Header().ToList.empty() && mail.Header().CCList.empty() &&
+           mail.Attachments.Count() == 0;
+}
+
+// Sends and returns the message of the exception, "" when none came out.
+std::string SendExpectingFailure(TMailSender& mail) {
+    try {
+        mail.SendMail();
+    } catch (const EAbort&) {
+        return "<abort>";
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+TEST(MailSenderSend, FullSendReportsEveryStageInOrderAndDeliversTheBuiltMessage) {
+    FakeSmtpServer server(FakeSmtpConfig{});
+    TMailSender mail;
+    Aim(mail, server);
+    mail.SetUsername("ana");
+    mail.SetPassword("s3nha");
+    FillMessage(mail);
+    EventLog log;
+    log.Attach(mail);
+    std::string built;
+    mail.OnMailProcess = [&, inner = mail.OnMailProcess](TMailSender& m, TMailStatus s) {
+        if (s == pmsStartSends) built = m.EncodedMessage();
+        inner(m, s);
+    };
+
+    mail.SendMail();
+
+    EXPECT_EQ(log.Texts(), test::FullSendEvents());
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_EQ(test::CommandsOf(server, "AUTH"), Lines{"AUTH PLAIN AGFuYQBzM25oYQ=="});
+    EXPECT_EQ(test::CommandsOf(server, "MAIL"),
+              Lines{"MAIL FROM:<loja@loja.example> SIZE=" + std::to_string(built.size())});
+    EXPECT_EQ(test::CommandsOf(server, "RCPT"),
+              (Lines{"RCPT TO:<gerente@loja.example>", "RCPT TO:<financeiro@loja.example>"}));
+    EXPECT_EQ(server.Messages(), Lines{built});
+    EXPECT_EQ(server.Commands().back(), "QUIT");
+    EXPECT_EQ(mail.Smtp().Timeout, 5000);
+    EXPECT_TRUE(MessageIsEmpty(mail));
+    EXPECT_EQ(mail.Host(), "127.0.0.1");  // the settings stay
+    EXPECT_EQ(mail.From, "loja@loja.example");
+}
+
+TEST(MailSenderSend, CopyListsAreReportedOnlyWhenTheyHaveEntries) {
+    struct Case {
+        const char* name;
+        Lines cc, bcc;
+        Lines events;  // between pmsSendTo and pmsSendData
+    };
+    const Case cases[] = {
+        {"neither", {}, {}, {}},
+        {"cc", {"\"Copia\" <copia@loja.example>"}, {}, {"pmsSendCC"}},
+        {"bcc", {}, {"oculto@loja.example"}, {"pmsSendBCC"}},
+        {"both", {"copia@loja.example"}, {"oculto@loja.example", "<auditoria@loja.example>"},
+         {"pmsSendCC", "pmsSendBCC"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSmtpServer server(FakeSmtpConfig{});
+        TMailSender mail;
+        Aim(mail, server);
+        FillMessage(mail);
+        mail.Header().CCList = c.cc;
+        mail.BccList = c.bcc;
+        mail.ReplyToList = {"responder@loja.example"};  // never a stage of its own
+        EventLog log;
+        log.Attach(mail);
+        mail.SendMail();
+
+        Lines expected = test::FullSendEvents();
+        expected.insert(std::find(expected.begin(), expected.end(), "pmsSendData"), c.events.begin(), c.events.end());
+        EXPECT_EQ(log.Texts(), expected);
+        Lines rcpt = {"RCPT TO:<gerente@loja.example>", "RCPT TO:<financeiro@loja.example>"};
+        for (const Lines* list : {&c.cc, &c.bcc}) {
+            for (const std::string& entry : *list) {
+                const size_t open = entry.find('<');
+                rcpt.push_back("RCPT TO:<" +
+                               (open == std::string::npos ? entry : entry.substr(open + 1, entry.find('>') - open - 1)) +
+                               ">");
+            }
+        }
+        EXPECT_EQ(test::CommandsOf(server, "RCPT"), rcpt);
+        ASSERT_EQ(server.Messages().size(), 1u);
+        // Blind copies stay off the message itself.
+        EXPECT_EQ(server.Messages()[0].find("oculto"), std::string::npos);
+        EXPECT_TRUE(MessageIsEmpty(mail));
+    }
+}
+
+TEST(MailSenderSend, UnreachableServerIsTriedAttemptsTimesAndReportedOnce) {
+    struct Case {
+        uint8_t attempts;
+        int connects;
+    };
+    for (const Case c : {Case{3, 3}, Case{0, 1}, Case{1, 1}}) {
+        SCOPED_TRACE("Attempts " + std::to_string(c.attempts));
+        test::RefusingPort refusing;
+        TMailSender mail;
+        mail.SetPort(refusing.Port());
+        mail.SetAttempts(c.attempts);
+        FillMessage(mail);
+        EventLog log;
+        log.Attach(mail);
+        int connects = 0;
+        mail.Smtp().Sock().OnStatus = [&](TBlockingSocket&, THookSocketReason reason, const std::string&) {
+            if (reason == HR_Connect) ++connects;
+        };
+
+        const std::string message = SendExpectingFailure(mail);
+
+        EXPECT_EQ(connects, c.connects);
+        EXPECT_EQ(message, "SMTP Error: Unable to Login.\r\n10061 - Connection refused");
+        const Lines events = log.Texts();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "pmsError"), 1);
+        EXPECT_EQ(Lines(events.end() - 2, events.end()), (Lines{"pmsError", "exception: " + message}));
+        EXPECT_EQ(mail.LastError(), message);
+        EXPECT_TRUE(MessageIsEmpty(mail));
+    }
+}
+
+TEST(MailSenderSend, RefusedGreetingFailsTheLoginWithTheReplyAndNoSocketError) {
+    FakeSmtpConfig config;
+    config.greeting = "554 5.7.1 no service here\r\n";
+    FakeSmtpServer server(config);
+    TMailSender mail;
+    Aim(mail, server);
+    FillMessage(mail);
+    EventLog log;
+    log.Attach(mail);
+
+    EXPECT_EQ(SendExpectingFailure(mail), "SMTP Error: Unable to Login.\r\n554 5.7.1 no service here\r\n0 - ");
+    EXPECT_EQ(server.Connections(), 3);  // each try a new connection
+    EXPECT_TRUE(server.Commands().empty());
+    EXPECT_EQ(log.Texts().back(), "exception: SMTP Error: Unable to Login.\r\n554 5.7.1 no service here\r\n0 - ");
+}
+
+TEST(MailSenderSend, EachRefusalFailsItsStepWithItsOwnMessage) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> replies;
+        bool toList, ccList, bccList, dsn;
+        std::string message;
+        std::string lastEvent;    // the stage the failure follows
+        std::string repeated;     // the command tried three times on one connection
+        bool accepted;            // the server has the message
+    };
+    const Case cases[] = {
+        {"sender", {{"MAIL", "550 5.7.1 sender refused\r\n"}}, true, false, false, false,
+         "SMTP Error: Unable to send MailFrom.\r\n550 5.7.1 sender refused", "pmsStartSends", "MAIL", false},
+        {"To recipient", {{"RCPT", "550 5.1.1 no such user\r\n"}}, true, false, false, false,
+         "SMTP Error: Unable to send MailTo.\r\n550 5.1.1 no such user", "pmsSendTo", "RCPT", false},
+        {"copy recipient", {{"RCPT", "550 5.1.1 no such user\r\n"}}, false, true, false, false,
+         "SMTP Error: Unable to send CC list.\r\n550 5.1.1 no such user", "pmsSendCC", "RCPT", false},
+        {"blind copy", {{"RCPT", "550 5.1.1 no such user\r\n"}}, false, false, true, false,
+         "SMTP Error: Unable to send BCC list.\r\n550 5.1.1 no such user", "pmsSendBCC", "RCPT", false},
+        {"data", {{"DATA", "554 5.6.0 message refused\r\n"}}, true, false, false, false,
+         "SMTP Error: Unable to send Mail data.\r\n554 5.6.0 message refused", "pmsSendData", "DATA", false},
+        // The server has taken the message, yet the send counts as failed.
+        {"QUIT unanswered", {{"QUIT", test::kClose}}, true, false, false, false,
+         "SMTP Error: Unable to Logout.\r\n", "pmsLogoutSMTP", "", true},
+        {"QUIT answered wrongly", {{"QUIT", "500 5.5.2 what?\r\n"}}, true, false, false, false,
+         "SMTP Error: Unable to Logout.\r\n500 5.5.2 what?", "pmsLogoutSMTP", "", true},
+        {"no DSN", {}, true, false, false, true,
+         "SMTP Error: The SMTP Server does not support Delivery Status Notification", "pmsLoginSMTP", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSmtpConfig config;
+        config.replies = c.replies;
+        FakeSmtpServer server(config);
+        TMailSender mail;
+        Aim(mail, server);
+        FillMessage(mail);
+        if (!c.toList) mail.Header().ToList.clear();
+        if (c.ccList) mail.Header().CCList = {"copia@loja.example"};
+        if (c.bccList) mail.BccList = {"oculto@loja.example"};
+        mail.DeliveryConfirmation = c.dsn;
+        EventLog log;
+        log.Attach(mail);
+
+        EXPECT_EQ(SendExpectingFailure(mail), c.message);
+
+        const Lines events = log.Texts();
+        ASSERT_GE(events.size(), 3u);
+        EXPECT_EQ(Lines(events.end() - 3, events.end()), (Lines{c.lastEvent, "pmsError", "exception: " + c.message}));
+        EXPECT_EQ(server.Connections(), 1);
+        if (!c.repeated.empty()) {
+            const Lines commands = server.Commands();
+            EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                                    [&](const std::string& l) { return l.rfind(c.repeated, 0) == 0; }),
+                      3);
+            EXPECT_EQ(commands.back().rfind(c.repeated, 0), 0u) << "nothing after the failing step";
+        }
+        EXPECT_EQ(server.Messages().size(), c.accepted ? 1u : 0u);
+        EXPECT_EQ(mail.LastError(), c.message);
+        EXPECT_TRUE(MessageIsEmpty(mail));
+    }
+}
+
+TEST(MailSenderSend, HostNotInformedTouchesNoServer) {
+    TMailSender mail;
+    FillMessage(mail);
+    mail.SetHost("");
+    EventLog log;
+    log.Attach(mail);
+    int sockets = 0;
+    mail.Smtp().Sock().OnStatus = [&](TBlockingSocket&, THookSocketReason, const std::string&) { ++sockets; };
+    EXPECT_EQ(SendExpectingFailure(mail), "SMTP Error: Server not informed");
+    EXPECT_EQ(sockets, 0);
+    const Lines events = log.Texts();
+    EXPECT_EQ(Lines(events.end() - 3, events.end()),
+              (Lines{"pmsLoginSMTP", "pmsError", "exception: SMTP Error: Server not informed"}));
+    EXPECT_TRUE(MessageIsEmpty(mail));
+}
+
+TEST(MailSenderSend, DeliveryConfirmationAsksTheServerForStatusNotices) {
+    FakeSmtpConfig config;
+    config.extensions.push_back("DSN");
+    FakeSmtpServer server(config);
+    TMailSender mail;
+    Aim(mail, server);
+    FillMessage(mail);
+    mail.DeliveryConfirmation = true;
+    mail.SendMail();
+    const Lines mailFrom = test::CommandsOf(server, "MAIL");
+    ASSERT_EQ(mailFrom.size(), 1u);
+    EXPECT_NE(mailFrom[0].find(" RET=FULL"), std::string::npos);
+    EXPECT_EQ(test::CommandsOf(server, "RCPT").at(0),
+              "RCPT TO:<gerente@loja.example> NOTIFY=SUCCESS,FAILURE ORCPT=rfc822;gerente@loja.example");
+    ASSERT_EQ(server.Messages().size(), 1u);
+    EXPECT_NE(server.Messages()[0].find("Return-Receipt-To: \"Loja Centro\" <loja@loja.example>"), std::string::npos);
+}
+
+TEST(MailSenderSend, TheExceptionHandlerCanTurnAFailureIntoASilentAbort) {
+    struct Case {
+        bool handler;
+        bool throwIt;
+        std::string outcome;
+    };
+    const std::string message = "SMTP Error: Unable to send MailFrom.\r\n550 5.7.1 sender refused";
+    for (const Case& c : {Case{false, true, message}, Case{true, true, message}, Case{true, false, "<abort>"}}) {
+        SCOPED_TRACE(std::to_string(c.handler) + std::to_string(c.throwIt));
+        FakeSmtpConfig config;
+        config.replies["MAIL"] = "550 5.7.1 sender refused\r\n";
+        FakeSmtpServer server(config);
+        TMailSender mail;
+        Aim(mail, server);
+        FillMessage(mail);
+        EventLog log;
+        if (c.handler) log.Attach(mail, c.throwIt);
+        EXPECT_EQ(SendExpectingFailure(mail), c.outcome);
+        EXPECT_TRUE(MessageIsEmpty(mail));
+    }
+}
+
+TEST(MailSenderSend, ClearedEvenWhenAHandlerRaises) {
+    FakeSmtpServer server(FakeSmtpConfig{});
+    TMailSender mail;
+    Aim(mail, server);
+    FillMessage(mail);
+    mail.OnAfterMailProcess = [](TComponentBase*) { throw Exception("handler failed"); };
+    EXPECT_EQ(SendExpectingFailure(mail), "handler failed");
+    EXPECT_EQ(server.Messages().size(), 1u);
+    EXPECT_TRUE(MessageIsEmpty(mail));
+}
+
+TEST(MailSenderSend, PriorityAppliesToTheNextSendOnly) {
+    FakeSmtpServer server(FakeSmtpConfig{});
+    TMailSender mail;
+    Aim(mail, server);
+    mail.SetPriority(TMessPriority::MP_high);
+    FillMessage(mail);
+    mail.SendMail();
+    EXPECT_EQ(mail.Priority(), TMessPriority::MP_unknown);
+    FillMessage(mail);
+    mail.SendMail();
+    const Lines messages = server.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("\r\nX-Priority: 1\r\n"), std::string::npos);
+    EXPECT_EQ(messages[1].find("Priority"), std::string::npos);
+}
+
+TEST(MailSenderSend, ImplicitTlsAndStartTlsFollowTheTwoSwitches) {
+    struct Case {
+        FakeSmtpConfig::Security security;
+        bool ssl, tls;
+    };
+    for (const Case c : {Case{FakeSmtpConfig::ImplicitTls, true, false}, Case{FakeSmtpConfig::StartTls, false, true},
+                         Case{FakeSmtpConfig::ImplicitTls, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.ssl) + std::to_string(c.tls));
+        FakeSmtpConfig config;
+        config.security = c.security;
+        FakeSmtpServer server(config);
+        TMailSender mail;
+        Aim(mail, server);
+        mail.SetSSL(c.ssl);
+        mail.SetTLS(c.tls);
+        FillMessage(mail);
+        mail.SendMail();
+        EXPECT_TRUE(server.UsedTls());
+        EXPECT_EQ(server.Messages().size(), 1u);
+        EXPECT_EQ(test::CommandsOf(server, "STARTTLS").size(), c.ssl ? 0u : 1u);
+    }
+}
+
+}  // namespace
+}  // namespace nota

@@ -1,0 +1,193 @@
+#include "mail_tool.h"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "core/text.h"
+#include "core/ui_dispatcher.h"
+#include "mail/content_type.h"
+#include "mail/mail.h"
+
+namespace nota::mailtool {
+namespace {
+
+const char* const kUsage =
+    "usage: nota-mail --from ADDRESS --to RECIPIENT [options]\n"
+    "  --host NAME         SMTP server (127.0.0.1)\n"
+    "  --port PORT         SMTP port (25)\n"
+    "  --ssl               implicit TLS from the first byte (usually port 465)\n"
+    "  --tls               STARTTLS when the server offers it\n"
+    "  --user NAME         login name\n"
+    "  --password TEXT     login password\n"
+    "  --from ADDRESS      sender address\n"
+    "  --from-name NAME    sender display name\n"
+    "  --to RECIPIENT      address, \"Name <address>\" or a list split by ; , or |\n"
+    "                      (repeatable)\n"
+    "  --subject TEXT      subject\n"
+    "  --text FILE         plain-text body, a Windows-1252 file\n"
+    "  --html FILE         HTML body, a Windows-1252 file\n"
+    "  --attach FILE       attach a file (repeatable)\n"
+    "  --background        send on a worker thread, as the program does\n"
+    "Prints every stage of the send; exits 0 only when the server took the\n"
+    "message and closed the dialogue.\n";
+
+// The lines of a body file, without their line ends; a last line end adds
+// no empty line.
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw EArgumentError("cannot read " + path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// "Name <address>" (the name may be in double quotes) into the component's
+// pair; anything else is an address text with no name.
+void AddRecipient(TMailSender& mail, const std::string& utf8) {
+    const std::string text = Utf8ToCp1252(utf8);
+    const size_t open = text.find('<');
+    const size_t close = text.rfind('>');
+    if (open == std::string::npos || close == std::string::npos || close < open || open == 0) {
+        mail.AddRecipient(text, "");
+        return;
+    }
+    std::string name = Trim(text.substr(0, open));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    mail.AddRecipient(Trim(text.substr(open + 1, close - open - 1)), name);
+}
+
+// Error texts from the server or the component end lines with CR LF.
+std::string ForTerminal(const std::string& ansi) {
+    std::string out;
+    for (char c : Cp1252ToUtf8(ansi))
+        if (c != '\r') out += c;
+    return out;
+}
+
+}  // namespace
+
+TToolOptions ParseArguments(const std::vector<std::string>& args) {
+    TToolOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool inlineValue = false;
+        if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        const auto flag = [&](bool& target) {
+            if (inlineValue) throw EArgumentError("option " + name + " takes no value");
+            target = true;
+        };
+        const auto text = [&]() -> std::string {
+            if (inlineValue) return value;
+            if (i + 1 >= args.size()) throw EArgumentError("option " + name + " needs a value");
+            return args[++i];
+        };
+        if (name == "--host") o.Host = text();
+        else if (name == "--port") o.Port = text();
+        else if (name == "--ssl") flag(o.Ssl);
+        else if (name == "--tls") flag(o.Tls);
+        else if (name == "--user") o.User = text();
+        else if (name == "--password") o.Password = text();
+        else if (name == "--from") o.From = text();
+        else if (name == "--from-name") o.FromName = text();
+        else if (name == "--to") o.To.push_back(text());
+        else if (name == "--subject") o.Subject = text();
+        else if (name == "--text") o.TextFile = text();
+        else if (name == "--html") o.HtmlFile = text();
+        else if (name == "--attach") o.Attach.push_back(text());
+        else if (name == "--background") flag(o.Background);
+        else if (name == "--help" || name == "-h") flag(o.Help);
+        else throw EArgumentError("unknown option " + name);
+    }
+    return o;
+}
+
+int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    TToolOptions o;
+    TMailSender mail;
+    try {
+        o = ParseArguments(args);
+        if (o.Help) {
+            out << kUsage;
+            return 0;
+        }
+        if (o.To.empty()) throw EArgumentError("no recipient (--to)");
+        mail.SetHost(o.Host);
+        mail.SetPort(o.Port);
+        mail.SetSSL(o.Ssl);
+        mail.SetTLS(o.Tls);
+        mail.SetUsername(o.User);
+        mail.SetPassword(o.Password);
+        mail.From = o.From;
+        mail.FromName = Utf8ToCp1252(o.FromName);
+        mail.Subject = Utf8ToCp1252(o.Subject);
+        for (const std::string& to : o.To) AddRecipient(mail, to);
+        if (!o.TextFile.empty()) mail.TextBody = ReadLines(o.TextFile);
+        if (!o.HtmlFile.empty()) {
+            mail.HtmlBody = ReadLines(o.HtmlFile);
+            mail.IsHTML = true;
+        }
+        for (const std::string& path : o.Attach) {
+            TMailAttachment& file = mail.Attachments.Add();
+            try {
+                file.LoadFromFile(path);
+            } catch (const Exception&) {
+                throw EArgumentError("cannot read " + path);
+            }
+            file.Description = FileNameOfPath(path);
+            file.Inline = false;
+        }
+    } catch (const EArgumentError& e) {
+        err << "nota-mail: " << e.Message() << "\n" << kUsage;
+        return 2;
+    }
+
+    // Both modes run these on this thread: the background worker hands
+    // them over and waits.
+    bool done = false;
+    std::string error;
+    mail.OnMailProcess = [&](TMailSender&, TMailStatus status) {
+        out << static_cast<int>(status) << ' ' << MailStatusName(status) << std::endl;
+        if (status == pmsDone) done = true;
+        if (status == pmsError) done = false;
+    };
+    mail.OnMailException = [&](TMailSender&, const Exception& e, bool&) { error = e.Message(); };
+
+    if (o.Background) {
+        TQueuedUiDispatcher dispatcher;
+        SetUiDispatcher(&dispatcher);
+        mail.SendMail(true);
+        WaitForMailSenderThreads(-1, [&] { dispatcher.WaitAndProcess(50); });
+        SetUiDispatcher(nullptr);
+    } else {
+        try {
+            mail.SendMail(false);
+        } catch (const Exception& e) {
+            if (error.empty()) error = e.Message();
+            done = false;
+        }
+    }
+    if (done) {
+        out << "Mail sent." << std::endl;
+        return 0;
+    }
+    err << "nota-mail: " << ForTerminal(error.empty() ? std::string("the send did not finish") : error)
+        << std::endl;
+    return 1;
+}
+
+}  // namespace nota::mailtool

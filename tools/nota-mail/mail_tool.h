@@ -1,0 +1,39 @@
+// nota-mail: sends one message through TMailSender with the settings given
+// on the command line, prints every stage of the send as it happens and the
+// error text at the end. It answers one question for support staff: does
+// this machine's mail configuration work?
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace nota::mailtool {
+
+struct TToolOptions {
+    std::string Host = "127.0.0.1";
+    std::string Port = "25";
+    bool Ssl = false;  // implicit TLS
+    bool Tls = false;  // STARTTLS
+    std::string User;
+    std::string Password;
+    std::string From;
+    std::string FromName;            // UTF-8, as typed
+    std::vector<std::string> To;     // "address", "a;b" or "Name <address>", UTF-8
+    std::string Subject;             // UTF-8
+    std::string TextFile;            // Windows-1252 text
+    std::string HtmlFile;            // Windows-1252 HTML
+    std::vector<std::string> Attach;
+    bool Background = false;
+    bool Help = false;
+};
+
+// Parses the options ("--name value" or "--name=value"). Raises
+// EArgumentError for an unknown option or a missing value.
+TToolOptions ParseArguments(const std::vector<std::string>& args);
+
+// Runs the tool: 0 when the send ended with pmsDone, 1 when it failed, 2 for
+// bad arguments or unreadable files.
+int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace nota::mailtool
