@@ -7,7 +7,9 @@
 // Each measurement runs in a child process of its own, so its peak resident
 // memory is its own; the measurements alternate and the best of three counts.
 //
-//   db_fetch_bench [rows]       (NOTA_DB_HOST/PORT/USER/PASSWORD as for the tests)
+//   db_fetch_bench [rows [blocks|whole|peer]]   (NOTA_DB_HOST/PORT/USER/PASSWORD as for the tests)
+//
+// Naming one way measures only that one, once, in this process (for a profiler).
 #include <mysql.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -214,6 +216,18 @@ int main(int argc, char** argv) {
         Prepare(env, rows);
     } catch (const std::exception& e) {
         Die(e.what());
+    }
+    if (argc > 2) {
+        const std::string only = argv[2];
+        Sum sum;
+        const auto t0 = Clock::now();
+        const long got = only == "blocks" ? OursRecordset(env, sum, false)
+                         : only == "whole" ? OursRecordset(env, sum, true)
+                         : only == "peer"  ? Peer(env, sum)
+                                           : (Die("unknown way " + only), 0L);
+        std::printf("%s: %ld rows in %.3f s\n", only.c_str(), got,
+                    std::chrono::duration<double>(Clock::now() - t0).count());
+        return 0;
     }
 
     const char* names[] = {"record set, blocks of 25 rows", "record set, whole result in memory",

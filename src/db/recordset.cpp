@@ -62,6 +62,34 @@ void TMySQLRecordset::BuildFields() {
         if (!known) tables_.emplace_back(d.TableName, d.OrgTable);
     }
     SetLayout(layout);
+    plan_.clear();
+    for (const TMySQLFieldDesc& d : fields_) {
+        Conversion c = Conversion::Bytes;
+        switch (d.DataType) {
+            case TFieldType::ftSmallint:
+            case TFieldType::ftInteger:
+            case TFieldType::ftWord:
+            case TFieldType::ftLargeint:
+            case TFieldType::ftBoolean:
+                c = d.MySQLType == MYSQL_TYPE_BIT ? Conversion::Bits : Conversion::Integer;
+                break;
+            case TFieldType::ftFloat:
+                c = Conversion::Float;
+                break;
+            case TFieldType::ftDate:
+            case TFieldType::ftDateTime:
+                c = d.MySQLType == MYSQL_TYPE_DATE        ? Conversion::Date
+                    : d.MySQLType == MYSQL_TYPE_TIMESTAMP ? Conversion::Timestamp
+                                                          : Conversion::DateTime;
+                break;
+            case TFieldType::ftTime:
+                c = Conversion::Time;
+                break;
+            default:
+                break;
+        }
+        plan_.push_back({c, d.Length});
+    }
 }
 
 bool TMySQLRecordset::Fetch() {
@@ -95,43 +123,43 @@ bool TMySQLRecordset::Fetch() {
 
 void TMySQLRecordset::StoreRow(const std::string_view* values) {
     uint8_t* rec = Append()->Record();
-    for (size_t i = 0; i < fields_.size(); ++i) {
+    const size_t columns = plan_.size();
+    for (size_t i = 0; i < columns; ++i) {
         const std::string_view v = values[i];
         if (v.data() == nullptr) continue;  // the new record is all NULL
-        const TMySQLFieldDesc& d = fields_[i];
-        switch (d.DataType) {
-            case TFieldType::ftSmallint:
-            case TFieldType::ftInteger:
-            case TFieldType::ftWord:
-            case TFieldType::ftLargeint:
-            case TFieldType::ftBoolean:
-                SetInteger(rec, i, d.MySQLType == MYSQL_TYPE_BIT ? ColumnBitsToInteger(v) : ColumnToInteger(v));
-                break;
-            case TFieldType::ftFloat:
+        const ColumnPlan& c = plan_[i];
+        TDateTime t;
+        bool valid = true;
+        switch (c.conversion) {
+            case Conversion::Integer:
+                SetInteger(rec, i, ColumnToInteger(v));
+                continue;
+            case Conversion::Bits:
+                SetInteger(rec, i, ColumnBitsToInteger(v));
+                continue;
+            case Conversion::Float:
                 SetFloat(rec, i, ColumnToFloat(v));
-                break;
-            case TFieldType::ftDate:
-            case TFieldType::ftDateTime: {
-                TDateTime t;
-                bool valid;
-                if (d.MySQLType == MYSQL_TYPE_DATE)
-                    valid = ColumnToDate(v, t);
-                else if (d.MySQLType == MYSQL_TYPE_TIMESTAMP)
-                    valid = ColumnToTimestamp(v, d.Length, t);
-                else
-                    valid = ColumnToDateTime(v, t);
-                if (valid)
-                    SetFloat(rec, i, t);
-                else if (!Options.NullForZeroDate)
-                    SetFloat(rec, i, kZeroDate);
-                break;
-            }
-            case TFieldType::ftTime:
-                SetFloat(rec, i, ColumnToTime(v, d.Name));
-                break;
-            default:
+                continue;
+            case Conversion::Time:
+                SetFloat(rec, i, ColumnToTime(v, fields_[i].Name));
+                continue;
+            case Conversion::Bytes:
                 SetString(rec, i, v);
+                continue;
+            case Conversion::Date:
+                valid = ColumnToDate(v, t);
+                break;
+            case Conversion::DateTime:
+                valid = ColumnToDateTime(v, t);
+                break;
+            case Conversion::Timestamp:
+                valid = ColumnToTimestamp(v, c.length, t);
+                break;
         }
+        if (valid)
+            SetFloat(rec, i, t);
+        else if (!Options.NullForZeroDate)
+            SetFloat(rec, i, kZeroDate);
     }
 }
 

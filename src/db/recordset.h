@@ -50,12 +50,20 @@ public:
     const std::vector<std::pair<std::string, std::string>>& Tables() const { return tables_; }
 
 private:
+    // How each column's text becomes its value, worked out once per result.
+    enum class Conversion : uint8_t { Integer, Bits, Float, Date, DateTime, Timestamp, Time, Bytes };
+    struct ColumnPlan {
+        Conversion conversion;
+        uint32_t length;
+    };
+
     void BuildFields();
     void StoreRow(const std::string_view* values);
     void FreeResult();
 
     TMySQLCommand command_;
     std::vector<TMySQLFieldDesc> fields_;
+    std::vector<ColumnPlan> plan_;
     std::vector<std::pair<std::string, std::string>> tables_;
     bool active_ = false;
     bool resultPending_ = false;

@@ -47,11 +47,26 @@ TMySqlField ParseFieldPacket(TPacketReader m) {
 }
 
 void SplitRowPacket(TPacketReader m, size_t columns, std::vector<std::string_view>& values) {
-    values.resize(columns);
+    if (values.size() != columns) values.resize(columns);
+    // Row values are nearly always shorter than 251 bytes, so their length
+    // is one byte: that case is read straight from the bytes; the rest goes
+    // through the checked reader.
+    const std::string_view whole = m.Whole();
+    const char* p = whole.data();
+    const char* const end = p + whole.size();
     for (size_t i = 0; i < columns; ++i) {
+        if (p < end && static_cast<unsigned char>(*p) < 251) {
+            const size_t n = static_cast<unsigned char>(*p++);
+            if (n > static_cast<size_t>(end - p)) throw EMySqlException::Client(CR_MALFORMED_PACKET);
+            values[i] = std::string_view(p, n);
+            p += n;
+            continue;
+        }
+        TPacketReader rest(std::string_view(p, static_cast<size_t>(end - p)));
         bool isNull;
-        const std::string_view v = m.ReadLenEncString(isNull);
+        const std::string_view v = rest.ReadLenEncString(isNull);
         values[i] = isNull ? std::string_view() : v;
+        p += rest.Position();
     }
 }
 
