@@ -194,6 +194,8 @@ protected:
     // The filter text of a derived class; true when there is none.
     virtual bool FilterRecord() { return true; }
 
+    // At least one visible record (the dataset is open).
+    bool HasRecords();
     void CheckActive() const;
     void CheckInactive() const;
     void CheckCanModify() const;

@@ -269,6 +269,9 @@ bool TCustomDbDataSet::BelongsToMaster() {
 }
 
 void TCustomDbDataSet::CursorPost(bool inserting, uint8_t* record) {
+    // Rows still waiting on the connection would block the statement that
+    // writes this one.
+    FetchRest();
     TMemoryDataSet::CursorPost(inserting, record);
     // A detail row whose link columns no longer match the master's current
     // row is not one of its rows any more: it leaves the records (the

@@ -41,7 +41,7 @@ void TDataSet::CheckBrowseMode() {
 void TDataSet::Edit() {
     if (state_ == dsEdit || state_ == dsInsert) return;
     // Editing an empty dataset starts a new record instead.
-    if (!Active() || CursorRecordCount() == 0) {
+    if (!Active() || !HasRecords()) {
         Insert();
         return;
     }
@@ -122,13 +122,13 @@ void TDataSet::Delete() {
         Cancel();
         return;
     }
-    if (CursorRecordCount() == 0) Error(dbmsg::DataSetEmpty);
+    if (!HasRecords()) Error(dbmsg::DataSetEmpty);
     DataEvent(deCheckBrowseMode);
     RunEvent(BeforeDelete);
     // The handler may have moved the cursor: the record deleted is the one
     // current now. It may also have emptied the dataset.
     RunEvent(BeforeScroll);
-    if (CursorRecordCount() == 0 || !CursorRecord()) Error(dbmsg::DataSetEmpty);
+    if (!CursorRecord()) Error(dbmsg::DataSetEmpty);
     TryDoing(
         [&] {
             CheckCanModify();

@@ -70,9 +70,15 @@ int TDataSet::RecNo() {
     return CursorRecNo();
 }
 
+bool TDataSet::HasRecords() {
+    // A current record answers without counting, which would read every
+    // row still waiting on the server.
+    return CursorRecord() != nullptr || CursorRecordCount() > 0;
+}
+
 bool TDataSet::IsEmpty() {
     if (!Active()) return true;
-    return state_ != dsInsert && CursorRecordCount() == 0;
+    return state_ != dsInsert && !HasRecords();
 }
 
 }  // namespace nota

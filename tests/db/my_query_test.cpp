@@ -196,6 +196,15 @@ TEST_F(MyQueryTest, FetchRowsLimitsAndBlocks) {
     EXPECT_EQ(q->RecordCount(), 7) << "the count reads the rest first";
     q->Last();
     EXPECT_EQ(q->FieldByName("i").AsInteger(), 7);
+
+    // A row appended while rows still wait on the connection is written.
+    q->Close();
+    q->Open();
+    q->Append();
+    q->FieldByName("i").SetAsInteger(8);
+    q->Post();
+    EXPECT_EQ(q->RecordCount(), 8);
+    EXPECT_EQ(Scalar("select count(*) from n"), "8");
 }
 
 TEST_F(MyQueryTest, PersistentFieldsBindOrFailTheOpen) {
