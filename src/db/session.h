@@ -11,6 +11,7 @@
 
 #include "db/greeting.h"
 #include "db/net.h"
+#include "db/protocol.h"
 #include "db/replies.h"
 
 namespace nota {
@@ -86,12 +87,10 @@ public:
     bool FetchRow();
     void FreeResult();  // never raises
 
-    bool MoreResults() const { return (Status & SERVER_MORE_RESULTS_EXISTS_BIT) != 0; }
+    bool MoreResults() const { return (Status & SERVER_MORE_RESULTS_EXISTS) != 0; }
     void NextResult();
 
 private:
-    static constexpr uint16_t SERVER_MORE_RESULTS_EXISTS_BIT = 8;
-
     void ReadFieldList();
     void StoreOk(const TPacketReader& message);
     // The stream cannot be trusted after a short read, a malformed or
