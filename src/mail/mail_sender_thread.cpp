@@ -48,7 +48,12 @@ void TMailSenderThread::Start(std::unique_ptr<TMailSender> mailToClone) {
 TMailSenderThread::TMailSenderThread(std::unique_ptr<TMailSender> clone) : clone_(std::move(clone)) {}
 
 void TMailSenderThread::Run(TMailSenderThread* thread) {
-    thread->Execute();
+    try {
+        thread->Execute();
+    } catch (...) {
+        // An exception must not leave a thread (the process would end);
+        // the send's own failures never get here.
+    }
     delete thread;
     Running& workers = Workers();
     std::lock_guard guard(workers.mutex);

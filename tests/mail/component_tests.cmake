@@ -28,6 +28,7 @@ gtest_discover_tests(mail_component_tests DISCOVERY_TIMEOUT 60)
 # nota-mail is run as a program, the way support staff run it.
 if(EXISTS ${PROJECT_SOURCE_DIR}/tools/nota-mail/CMakeLists.txt)
   target_sources(mail_component_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mail_sender_tool_test.cpp)
-  target_compile_definitions(mail_component_tests PRIVATE NOTA_MAIL_TOOL="$<TARGET_FILE:nota-mail>")
+  target_compile_definitions(mail_component_tests PRIVATE NOTA_MAIL_TOOL="$<TARGET_FILE:nota-mail>"
+    NOTA_SMTP_SINK="${CMAKE_CURRENT_LIST_DIR}/mail_sender_smtp_sink.py")
   add_dependencies(mail_component_tests nota-mail)
 endif()

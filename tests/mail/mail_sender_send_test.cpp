@@ -85,13 +85,15 @@ TEST(MailSenderSend, CopyListsAreReportedOnlyWhenTheyHaveEntries) {
         const char* name;
         Lines cc, bcc;
         Lines events;  // between pmsSendTo and pmsSendData
+        Lines copies;  // RCPT commands after the "To" ones
     };
     const Case cases[] = {
-        {"neither", {}, {}, {}},
-        {"cc", {"\"Copia\" <copia@loja.example>"}, {}, {"pmsSendCC"}},
-        {"bcc", {}, {"oculto@loja.example"}, {"pmsSendBCC"}},
-        {"both", {"copia@loja.example"}, {"oculto@loja.example", "<auditoria@loja.example>"},
-         {"pmsSendCC", "pmsSendBCC"}},
+        {"neither", {}, {}, {}, {}},
+        {"cc", {"\"Copia\" <copia@loja.example>"}, {}, {"pmsSendCC"}, {"RCPT TO:<copia@loja.example>"}},
+        {"bcc", {}, {"oculto@loja.example"}, {"pmsSendBCC"}, {"RCPT TO:<oculto@loja.example>"}},
+        {"both", {"copia@loja.example"}, {"oculto@loja.example", " <auditoria@loja.example"},
+         {"pmsSendCC", "pmsSendBCC"},
+         {"RCPT TO:<copia@loja.example>", "RCPT TO:<oculto@loja.example>", "RCPT TO:<auditoria@loja.example>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,14 +112,7 @@ TEST(MailSenderSend, CopyListsAreReportedOnlyWhenTheyHaveEntries) {
         expected.insert(std::find(expected.begin(), expected.end(), "pmsSendData"), c.events.begin(), c.events.end());
         EXPECT_EQ(log.Texts(), expected);
         Lines rcpt = {"RCPT TO:<gerente@loja.example>", "RCPT TO:<financeiro@loja.example>"};
-        for (const Lines* list : {&c.cc, &c.bcc}) {
-            for (const std::string& entry : *list) {
-                const size_t open = entry.find('<');
-                rcpt.push_back("RCPT TO:<" +
-                               (open == std::string::npos ? entry : entry.substr(open + 1, entry.find('>') - open - 1)) +
-                               ">");
-            }
-        }
+        rcpt.insert(rcpt.end(), c.copies.begin(), c.copies.end());
         EXPECT_EQ(test::CommandsOf(server, "RCPT"), rcpt);
         ASSERT_EQ(server.Messages().size(), 1u);
         // Blind copies stay off the message itself.

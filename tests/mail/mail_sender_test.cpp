@@ -219,7 +219,8 @@ TEST(MailSender, AssignCopiesWhatASendNeeds) {
 TEST(MailSender, AssignTakesOnlyAMailSender) {
     TMailSender mail;
     TComponentBase other;
-    for (const TComponentBase* source : {static_cast<const TComponentBase*>(&other), static_cast<const TComponentBase*>(nullptr)}) {
+    const TComponentBase* const sources[] = {&other, nullptr};
+    for (const TComponentBase* source : sources) {
         try {
             mail.Assign(source);
             ADD_FAILURE() << "no exception";

@@ -1,9 +1,12 @@
 // nota-mail, run as support staff run it, against the scripted server: the
 // exit code, the stages it prints and what the server got.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +142,82 @@ TEST_F(MailTool, DeliversBodiesAndAFileInEitherModeOverPlainOrImplicitTls) {
                 "{\"type\":\"application/pdf\",\"disposition\":\"attachment\",\"description\":\"nota 77.pdf\","
                 "\"filename\":\"nota 77.pdf\",\"bytes_hex\":\"255044462d312e3400ff\"}],"
                 "\"defects\":[]}"));
+    }
+}
+
+// The standard library's SMTP server in a process of its own.
+class SmtpSink {
+public:
+    explicit SmtpSink(const fs::path& dir) : dir_(dir) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string script = NOTA_SMTP_SINK;
+        const std::string where = dir.string();
+        char* argv[] = {const_cast<char*>(NOTA_PYTHON3), const_cast<char*>(script.c_str()),
+                        const_cast<char*>(where.c_str()), nullptr};
+        if (posix_spawn(&pid_, NOTA_PYTHON3, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        // The first line is the port, or why there is none.
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') firstLine_ += c;
+        close(out[0]);
+    }
+    ~SmtpSink() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status;
+        waitpid(pid_, &status, 0);
+    }
+    bool Running() const {
+        return pid_ > 0 && !firstLine_.empty() && std::isdigit(static_cast<unsigned char>(firstLine_[0]));
+    }
+    const std::string& Port() const { return firstLine_; }
+    std::string Saved(const std::string& name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    fs::path dir_;
+    pid_t pid_ = -1;
+    std::string firstLine_;
+};
+
+TEST_F(MailTool, DeliversThroughAnSmtpServerWeDidNotWrite) {
+    const std::string text = File("aviso.txt", Ansi("Informações da venda 77\r\n"));
+    const std::string html = File("aviso.html", Ansi("<p>Informações da venda 77</p>\r\n"));
+    SmtpSink sink(dir_);
+    if (!sink.Running()) GTEST_SKIP() << "no SMTP server in this Python: " << sink.Port();
+    int n = 0;
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background ? "background" : "blocking");
+        Lines args = {"--port", sink.Port(), "--from", "loja@exemplo.com.br", "--from-name", "Loja Conceição",
+                      "--to", "João Gerente <gerente@exemplo.com.br>",
+                      "--to", "financeiro@exemplo.com.br|auditoria@exemplo.com.br",
+                      "--subject", "Cancelamento de Notas", "--text", text, "--html", html};
+        if (background) args.push_back("--background");
+
+        const ToolRun run = RunTool(args);
+
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(StatusLines(run.output), kFullSend);
+        const std::string number = std::to_string(++n);
+        EXPECT_EQ(sink.Saved(number + ".env"),
+                  "loja@exemplo.com.br\ngerente@exemplo.com.br\nfinanceiro@exemplo.com.br\nauditoria@exemplo.com.br\n");
+        const std::string bom = "\xEF\xBB\xBF";
+        EXPECT_TRUE(test::PythonReads(
+            sink.Saved(number + ".eml"),
+            "{\"structure\":\"multipart/alternative(text/plain,multipart/related(text/html))\","
+            "\"parts\":[{\"type\":\"text/plain\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
+            "\"description\":\"Message text\",\"text\":" + Json(bom + "Informações da venda 77\r\n") + "},"
+            "{\"type\":\"text/html\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
+            "\"description\":\"HTML text\",\"text\":" + Json(bom + "<p>Informações da venda 77</p>\r\n") + "}],"
+            "\"defects\":[]}"));
     }
 }
 
