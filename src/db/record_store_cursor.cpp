@@ -19,21 +19,29 @@ void TRecordCursor::Reset() {
     unchecked_ = 0;
     numbered_ = false;
     seq_.clear();
+    seqValid_ = false;
     nextSeq_ = 1;
     if (!store_) return;
     for (TRecordItem* it = store_->First(); it; it = it->Next) {
         it->FilterState = FS::fsNotChecked;
         it->Order = 0;
-        seq_[it] = nextSeq_++;
         ++unchecked_;
     }
     if (compare_) Sort();
 }
 
+void TRecordCursor::EnsureSeq() {
+    if (seqValid_ || !store_) return;
+    seq_.clear();
+    nextSeq_ = 1;
+    for (TRecordItem* it = store_->First(); it; it = it->Next) seq_[it] = nextSeq_++;
+    seqValid_ = true;
+}
+
 void TRecordCursor::ItemsAppended(TRecordItem* first) {
     for (TRecordItem* it = first; it; it = it->Next) {
         it->FilterState = FS::fsNotChecked;
-        seq_[it] = nextSeq_++;
+        if (seqValid_) seq_[it] = nextSeq_++;
         ++unchecked_;
     }
     numbered_ = false;
@@ -176,7 +184,7 @@ TRecordItem* TRecordCursor::MoveBefore(TRecordItem* item, TRecordItem* before) {
     moved->FilterState = item->FilterState;
     moved->Order = item->Order;
     moved->UpdateStatus = item->UpdateStatus;
-    seq_[moved] = seq_[item];
+    if (seqValid_) seq_[moved] = seq_[item];
     if (current_ == item) current_ = moved;
     Forget(item);
     store_->Remove(item);
@@ -187,6 +195,9 @@ void TRecordCursor::Forget(TRecordItem* item) { seq_.erase(item); }
 
 void TRecordCursor::Sort() {
     if (!store_ || store_->Count() < 2) return;
+    // Never sorted: the items are in the server's order already.
+    if (!compare_ && !seqValid_) return;
+    EnsureSeq();
     std::vector<TRecordItem*> items;
     items.reserve(store_->Count());
     for (TRecordItem* it = store_->First(); it; it = it->Next) items.push_back(it);
@@ -206,9 +217,11 @@ TRecordItem* TRecordCursor::NewItem(TRecordItem* before) {
     item->UpdateStatus = TItemUpdateStatus::usInserted;
     // Between its neighbours in the server's order, so that removing a sort
     // leaves it where it was inserted.
-    const double prev = item->Prev ? seq_[item->Prev] : 0;
-    const double next = item->Next ? seq_[item->Next] : nextSeq_++;
-    seq_[item] = (prev + next) / 2;
+    if (seqValid_) {
+        const double prev = item->Prev ? seq_[item->Prev] : 0;
+        const double next = item->Next ? seq_[item->Next] : nextSeq_++;
+        seq_[item] = (prev + next) / 2;
+    }
     numbered_ = false;
     return item;
 }

@@ -83,6 +83,9 @@ private:
     // at its new place.
     TRecordItem* MoveBefore(TRecordItem* item, TRecordItem* before);
     void Forget(TRecordItem* item);
+    // Numbers the items in their present order, the first time a sort
+    // needs to know the server's order.
+    void EnsureSeq();
 
     TRecordStore* store_ = nullptr;
     TRecordItem* current_ = nullptr;
@@ -93,8 +96,10 @@ private:
     int visible_ = 0;    // accepted items
     int unchecked_ = 0;  // items not yet checked
     bool numbered_ = true;
-    // Place of each item in the server's order, to restore it after a sort.
+    // Place of each item in the server's order, to restore it after a sort;
+    // kept only once a sort has been asked for.
     std::unordered_map<const TRecordItem*, double> seq_;
+    bool seqValid_ = false;
     double nextSeq_ = 1;
 };
 
