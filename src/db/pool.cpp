@@ -64,6 +64,7 @@ std::unique_ptr<TMySQLConnection> TMyLocalConnectionPool::Take() {
             const uint32_t left = spent >= limit ? 0 : limit - static_cast<uint32_t>(spent);
             if (!notBusy_.WaitFor(left)) throw Exception(kMaxConnectionsReached);
             std::lock_guard<std::mutex> taken(takenLock_);
+            if (params_.MaxPoolSize <= 0) throw Exception(kMaxConnectionsReached);
             if (taken_ < params_.MaxPoolSize) {
                 ++taken_;
                 if (taken_ >= params_.MaxPoolSize) notBusy_.Reset();
