@@ -87,6 +87,12 @@ public:
     // and drops what it returns. Always returns Null.
     TVariant ExecSQL(std::string_view text);
 
+    // Statements sent over the current protocol connection (0 when not
+    // connected); with pooling it counts from the connection's first login.
+    uint64_t StatementCount() const {
+        return connection_ && connection_->Session() ? connection_->Session()->QueryCount : 0;
+    }
+
     // The protocol connection while connected.
     TMySQLConnection* ProtocolConnection() const { return connection_.get(); }
     std::string ServerVersion() const;

@@ -28,6 +28,17 @@ add_library(nota_db_dataset STATIC
   ${_nota_ds}/my_dataset.cpp
   ${_nota_ds}/my_query.cpp
   ${_nota_ds}/my_table.cpp
+  ${_nota_ds}/string_collation.cpp
+  ${_nota_ds}/filter_lexer.cpp
+  ${_nota_ds}/filter_parser.cpp
+  ${_nota_ds}/filter_eval.cpp
+  ${_nota_ds}/filter_dataset.cpp
+  ${_nota_ds}/index_fields.cpp
+  ${_nota_ds}/record_sort.cpp
+  ${_nota_ds}/sort_dataset.cpp
+  ${_nota_ds}/locate.cpp
+  ${_nota_ds}/detail_timer.cpp
+  ${_nota_ds}/master_detail.cpp
 )
 target_include_directories(nota_db_dataset PUBLIC ${_nota_ds}/..)
 target_link_libraries(nota_db_dataset PUBLIC nota_db nota_core)

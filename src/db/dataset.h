@@ -128,7 +128,7 @@ public:
     // Local filter: with Filtered on, OnFilterRecord (and the filter text of
     // the derived class) decides which records are visible.
     bool Filtered() const { return filtered_; }
-    void SetFiltered(bool value);
+    virtual void SetFiltered(bool value);
 
     // Data sources and what they are told.
     void DataEvent(TDataEvent event, TField* field = nullptr);

@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "db/data_source.h"
 #include "db/field_value.h"
+#include "db/master_detail.h"
 #include "db/param_lexer.h"
 #include "db/sql_condition.h"
 
@@ -254,8 +255,9 @@ const uint8_t* TCustomDbDataSet::CursorRecordAt(int recNo) {
 // ---- posting ----
 
 bool TCustomDbDataSet::BelongsToMaster() {
-    if (!masterSource_ || masterFields_.empty() || detailFields_.empty()) return true;
-    TDataSet* master = masterSource_->DataSet();
+    TDataSource* source = MasterSource();
+    if (!source || masterFields_.empty() || detailFields_.empty()) return true;
+    TDataSet* master = source->DataSet();
     if (!master || !master->Active()) return true;
     const auto masterNames = SplitNames(masterFields_);
     const auto detailNames = SplitNames(detailFields_);

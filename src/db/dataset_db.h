@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "db/connection.h"
@@ -17,6 +18,7 @@
 namespace nota {
 
 class TDataSource;
+class TMasterDetailLink;
 
 class TCustomDbDataSet : public TMemoryDataSet, private TMyConnectionClient {
 public:
@@ -40,10 +42,11 @@ public:
     const std::string& FilterSQL() const { return filterSQL_; }
     void SetFilterSQL(std::string condition);
 
-    // The master/detail declaration. The link acts on it; this class only
-    // keeps it and drops a posted row that no longer belongs to the master.
-    TDataSource* MasterSource() const { return masterSource_; }
-    void SetMasterSource(TDataSource* source) { masterSource_ = source; }
+    // The master/detail declaration: the detail follows the current row of
+    // the master (master_detail.h), and drops a posted row that no longer
+    // belongs to it.
+    TDataSource* MasterSource() const;
+    void SetMasterSource(TDataSource* source);
     const std::string& MasterFields() const { return masterFields_; }
     void SetMasterFields(std::string fields) { masterFields_ = std::move(fields); }
     const std::string& DetailFields() const { return detailFields_; }
@@ -82,10 +85,13 @@ protected:
     virtual std::string BaseSQL() const { return sql_.Text(); }
     // The text the parameter list is rebuilt from when the statement changes.
     virtual std::string ParamScanText() const { return sql_.Text(); }
-    // The condition of the master/detail link, "" for none (the link adds it).
-    virtual std::string DetailCondition() const { return {}; }
-    // Copies the master's current values into the parameters (the link does it).
-    virtual void CopyMasterValues() {}
+    // The condition of the master/detail link, "" for none.
+    virtual std::string DetailCondition() const;
+    // Copies the master's current values into the parameters.
+    virtual void CopyMasterValues();
+    // Milliseconds a detail waits after its master's last change before it
+    // reads its rows again.
+    virtual int DetailDelay() const { return 0; }
     // The statement changed: the updating table and keys must be found again.
     virtual void ForgetUpdateInfo() {}
     // Passes the dataset options that shape values to the record set.
@@ -112,6 +118,8 @@ private:
     bool FetchMore();
     void FetchRest();
     bool BelongsToMaster();
+    friend class TMasterDetailLink;
+    bool CopyMasterParams();  // true when a value changed
 
     TMyConnection* connection_ = nullptr;
     TMySQLRecordset recordSet_;
@@ -119,7 +127,7 @@ private:
     TParams params_;
     std::string filterSQL_;
     std::string finalText_;
-    TDataSource* masterSource_ = nullptr;
+    std::unique_ptr<TMasterDetailLink> masterLink_;
     std::string masterFields_;
     std::string detailFields_;
     bool fetchAll_ = true;

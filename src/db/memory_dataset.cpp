@@ -32,11 +32,15 @@ void TMemoryDataSet::LoadRecords() {
 
 void TMemoryDataSet::OpenCursor() {
     LoadRecords();
+    PrepareFilterAndSort();
     cursor_.Reset();
     cursor_.First();
 }
 
 void TMemoryDataSet::CloseCursor() {
+    // The fields the filter and the sort point at go with the open.
+    filter_.reset();
+    sortColumns_.clear();
     store_->ClearItems();
     cursor_.Reset();
     insertBefore_ = nullptr;

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "db/dataset.h"
+#include "db/filter_expression.h"
+#include "db/locate.h"
+#include "db/record_sort.h"
 #include "db/record_store_cursor.h"
 
 namespace nota {
@@ -20,6 +23,26 @@ public:
     // The rows every Open loads when the dataset has no other source; the
     // column list is FieldDefs(). Values are converted to the column types.
     void SetRows(std::vector<std::vector<TVariant>> rows) { rows_ = std::move(rows); }
+
+    // Local filter: the text (checked when set), the options, and Filtered
+    // on or off. Every change checks all records again.
+    const std::string& Filter() const { return filterText_; }
+    void SetFilter(std::string text);
+    TFilterOptions FilterOptions() const { return filterOptions_; }
+    void SetFilterOptions(TFilterOptions options);
+    void SetFiltered(bool value) override;
+
+    // Local sort order: "Nome DESC CIS; Codigo" (see index_fields.h). Blank
+    // restores the order the rows were read in.
+    const std::string& IndexFieldNames() const { return indexFieldNames_; }
+    void SetIndexFieldNames(std::string text);
+
+    // Moves to the first visible record whose key fields (names separated
+    // by ";") hold the key values, and returns true; returns false and
+    // leaves the cursor where it was when none does.
+    bool Locate(std::string_view keyFields, const TVariant& keyValue, TLocateOptions options = 0);
+    bool Locate(std::string_view keyFields, const std::vector<TVariant>& keyValues, TLocateOptions options = 0);
+    const TLocateInfo& LastLocateInfo() const { return lastLocate_; }
 
 protected:
     // Fills FieldDefs and the store, calling BindFields() in between.
@@ -63,6 +86,7 @@ protected:
     void CursorDelete() override;
     void CursorBeginInsert(bool append) override;
     void CursorRefilter() override { cursor_.Refilter(); }
+    bool FilterRecord() override;
 
 private:
     TRecordStore ownStore_;
@@ -71,6 +95,16 @@ private:
     TRecordItem* insertBefore_ = nullptr;
     TRecordItem* posted_ = nullptr;
     std::vector<std::vector<TVariant>> rows_;
+
+    // Filter, sort and Locate (filter_dataset.cpp, sort_dataset.cpp, locate.cpp).
+    void PrepareFilterAndSort();
+    std::unique_ptr<TFilterExpression> CompileFilter(const std::string& text, bool bind);
+    std::string filterText_;
+    TFilterOptions filterOptions_ = 0;
+    std::unique_ptr<TFilterExpression> filter_;  // bound to the fields while open
+    std::string indexFieldNames_;
+    std::vector<TSortColumn> sortColumns_;  // resolved while open
+    TLocateInfo lastLocate_;
 };
 
 }  // namespace nota

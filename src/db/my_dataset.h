@@ -77,6 +77,7 @@ protected:
 
     void ForgetUpdateInfo() override;
     void ConfigureRecordSet(TMySQLRecordset& recordSet) override;
+    int DetailDelay() const override { return Options.DetailDelay; }
     void LoadRecords() override;
     void ApplyUpdate(const uint8_t* oldRecord, uint8_t* newRecord) override;
     void ApplyInsert(uint8_t* newRecord) override;

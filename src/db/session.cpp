@@ -105,6 +105,7 @@ void TMySqlSession::Command(uint8_t command, std::string_view payload, bool read
 }
 
 void TMySqlSession::Query(std::string_view statement) {
+    ++QueryCount;
     Command(COM_QUERY, statement, false);
     ReadQueryResult();
 }

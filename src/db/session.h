@@ -61,6 +61,9 @@ public:
     std::string Info;
     uint64_t FieldCount = 0;
     int ResultState = kReady;
+    // COM_QUERY messages sent on this session (to see which operations reach
+    // the server and which stay in memory).
+    uint64_t QueryCount = 0;
 
     // Uses `vio` instead of a TCP transport on the next Connect.
     void InstallVio(std::unique_ptr<TMySqlVio> vio) { net_.SetVio(std::move(vio)); }
