@@ -14,7 +14,14 @@ namespace nota::test {
 
 void EventLog::Add(std::string text, const TMailSender* mail) {
     std::lock_guard guard(mutex);
-    entries.push_back({std::move(text), std::this_thread::get_id(), mail});
+    entries.push_back({std::move(text), std::this_thread::get_id(), mail, mail ? mail->Subject : "<none>"});
+}
+
+bool EventLog::AllSaw(const std::string& subject) const {
+    std::lock_guard guard(mutex);
+    for (const Entry& e : entries)
+        if (e.subject != subject) return false;
+    return !entries.empty();
 }
 
 void EventLog::Attach(TMailSender& mail, bool throwIt) {

@@ -25,12 +25,15 @@ struct EventLog {
         std::string text;
         std::thread::id thread;
         const TMailSender* mail;  // the component the event came from
+        std::string subject;      // its Subject when the event ran
     };
 
     // Installs handlers on `mail` that record into this log. `throwIt`
     // is what the exception handler answers.
     void Attach(TMailSender& mail, bool throwIt = true);
     Lines Texts() const;
+    // True when every event saw `subject` on the component it came from.
+    bool AllSaw(const std::string& subject) const;
     std::vector<Entry> Entries() const;
 
     mutable std::mutex mutex;

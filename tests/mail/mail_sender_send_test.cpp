@@ -66,6 +66,7 @@ TEST(MailSenderSend, FullSendReportsEveryStageInOrderAndDeliversTheBuiltMessage)
     mail.SendMail();
 
     EXPECT_EQ(log.Texts(), test::FullSendEvents());
+    EXPECT_TRUE(log.AllSaw("Cancelamento de Notas"));
     EXPECT_EQ(server.Connections(), 1);
     EXPECT_EQ(test::CommandsOf(server, "AUTH"), Lines{"AUTH PLAIN AGFuYQBzM25oYQ=="});
     EXPECT_EQ(test::CommandsOf(server, "MAIL"),
@@ -217,6 +218,7 @@ TEST(MailSenderSend, EachRefusalFailsItsStepWithItsOwnMessage) {
         const Lines events = log.Texts();
         ASSERT_GE(events.size(), 3u);
         EXPECT_EQ(Lines(events.end() - 3, events.end()), (Lines{c.lastEvent, "pmsError", "exception: " + c.message}));
+        EXPECT_TRUE(log.AllSaw("Cancelamento de Notas")) << "the subject is cleared only as the send ends";
         EXPECT_EQ(server.Connections(), 1);
         if (!c.repeated.empty()) {
             const Lines commands = server.Commands();

@@ -75,6 +75,7 @@ TEST(MailSenderThread, EveryEventRunsOnTheUiThreadWhileTheWorkerWaits) {
     ASSERT_TRUE(ui.PumpUntilIdle());
 
     EXPECT_EQ(log.Texts(), test::FullSendEvents());
+    EXPECT_TRUE(log.AllSaw("Cancelamento de Notas"));
     const std::thread::id uiThread = std::this_thread::get_id();
     const std::vector<EventLog::Entry> entries = log.Entries();
     for (const EventLog::Entry& e : entries) {
@@ -136,6 +137,7 @@ TEST(MailSenderThread, AFailureNeverReachesTheCaller) {
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(Lines(events.end() - 2, events.end()), (Lines{"pmsError", "exception: " + message}));
     EXPECT_EQ(throwItGiven, std::vector<bool>{false});
+    EXPECT_TRUE(log.AllSaw("Cancelamento de Notas"));
     EXPECT_EQ(mail.Subject, "Cancelamento de Notas");
     EXPECT_EQ(mail.LastError(), "");  // the failure belongs to the copy
 }
