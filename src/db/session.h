@@ -11,7 +11,6 @@
 
 #include "db/greeting.h"
 #include "db/net.h"
-#include "db/protocol.h"
 #include "db/replies.h"
 
 namespace nota {
@@ -90,10 +89,15 @@ public:
     bool FetchRow();
     void FreeResult();  // never raises
 
-    bool MoreResults() const { return (Status & SERVER_MORE_RESULTS_EXISTS) != 0; }
+    bool MoreResults() const { return (Status & kMoreResultsExist) != 0; }
     void NextResult();
 
 private:
+    // SERVER_MORE_RESULTS_EXISTS. The public header reaches this file, and
+    // protocol.h's names are macros in other client libraries' headers (the
+    // benchmark includes one), so it is not included here.
+    static constexpr uint16_t kMoreResultsExist = 8;
+
     void ReadFieldList();
     void StoreOk(const TPacketReader& message);
     // The stream cannot be trusted after a short read, a malformed or
