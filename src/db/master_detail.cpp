@@ -57,6 +57,7 @@ TMasterDetailLink::~TMasterDetailLink() {
 
 void TMasterDetailLink::CancelPendingRefresh() {
     if (timer_) timer_->Stop();
+    refreshOwed_ = false;
 }
 
 void TMasterDetailLink::ActiveChanged() {
@@ -82,7 +83,9 @@ void TMasterDetailLink::CheckBrowseMode() {
 
 void TMasterDetailLink::MasterChanged() {
     if (!Active() || !detail_.Active()) return;
-    if (!detail_.CopyMasterParams()) return;
+    const bool changed = detail_.CopyMasterParams();
+    if (!changed && !refreshOwed_) return;
+    refreshOwed_ = true;
     const int delay = detail_.DetailDelay();
     IDetailTimerFactory* factory = delay > 0 ? DetailTimerFactory() : nullptr;
     if (!factory) {

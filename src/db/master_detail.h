@@ -53,6 +53,9 @@ private:
 
     TCustomDbDataSet& detail_;
     std::unique_ptr<IDetailTimer> timer_;
+    // The parameters took new values whose rows were not read yet (the wait
+    // was cut short by the master closing): the next chance reads them.
+    bool refreshOwed_ = false;
 };
 
 }  // namespace nota
