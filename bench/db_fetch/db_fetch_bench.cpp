@@ -10,7 +10,6 @@
 //   db_fetch_bench [rows [blocks|whole|peer]]   (NOTA_DB_HOST/PORT/USER/PASSWORD as for the tests)
 //
 // Naming one way measures only that one, once, in this process (for a profiler).
-#include <mysql.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,38 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "db/db.h"
 
 namespace {
 
+using namespace bench;
 using Clock = std::chrono::steady_clock;
-
-struct Env {
-    std::string host = "127.0.0.1", user = "root", password = "nota";
-    int port = 33306;
-};
-
-const char* kDatabase = "nota_bench";
-const char* kTable = "venda_bench";
-
-// Columns: INT key, BIGINT, VARCHAR(40), VARCHAR(10), DECIMAL(12,2), DOUBLE,
-// DATE, DATETIME, TINYINT(1), SMALLINT.
-const char* kSelect = "SELECT id, cliente, nome, uf, valor, peso, dia, quando, pago, qtd FROM venda_bench";
-
-// The typed form of a row and the running sum that keeps the values used.
-struct Sum {
-    double total = 0;
-    uint64_t bytes = 0;
-    uint64_t nulls = 0;
-    void Int(int64_t v) { total += static_cast<double>(v % 1000); }
-    void Float(double v) { total += v; }
-    void Str(std::string_view s) { bytes += s.size(); }
-};
-
-[[noreturn]] void Die(const std::string& what) {
-    std::fprintf(stderr, "db_fetch_bench: %s\n", what.c_str());
-    std::exit(1);
-}
 
 void Prepare(const Env& env, long rows) {
     nota::TMyConnection c;
@@ -124,43 +98,6 @@ long OursRecordset(const Env& env, Sum& sum, bool fetchAll) {
         }
         if (!fetchAll) rs.ClearItems();
     } while (!fetchAll && rs.Fetch());
-    return rows;
-}
-
-// The peer: the client library's row pointers, each value converted with
-// the same functions our record set uses.
-long Peer(const Env& env, Sum& sum) {
-    MYSQL* m = mysql_init(nullptr);
-    mysql_options(m, MYSQL_SET_CHARSET_NAME, "latin1");  // the same bytes our layer receives
-    if (!mysql_real_connect(m, env.host.c_str(), env.user.c_str(), env.password.c_str(), kDatabase,
-                            static_cast<unsigned>(env.port), nullptr, 0))
-        Die(mysql_error(m));
-    if (mysql_query(m, kSelect) != 0) Die(mysql_error(m));
-    MYSQL_RES* res = mysql_use_result(m);
-    const unsigned cols = mysql_num_fields(res);
-    long rows = 0;
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long* len = mysql_fetch_lengths(res);
-        ++rows;
-        for (unsigned i = 0; i < cols; ++i) {
-            if (row[i] == nullptr) {
-                ++sum.nulls;
-                continue;
-            }
-            const std::string_view v(row[i], len[i]);
-            nota::TDateTime t;
-            switch (i) {
-                case 2: case 3: sum.Str(v); break;
-                case 4: case 5: sum.Float(nota::ColumnToFloat(v)); break;
-                case 6: if (nota::ColumnToDate(v, t)) sum.Float(t); else ++sum.nulls; break;
-                case 7: if (nota::ColumnToDateTime(v, t)) sum.Float(t); else ++sum.nulls; break;
-                default: sum.Int(nota::ColumnToInteger(v));
-            }
-        }
-    }
-    if (mysql_errno(m) != 0) Die(mysql_error(m));
-    mysql_free_result(res);
-    mysql_close(m);
     return rows;
 }
 
