@@ -7,6 +7,7 @@
 #include "db/dataset.h"
 #include "db/dataset_db.h"
 #include "db/dataset_error.h"
+#include "db/detail_timer.h"
 #include "db/field.h"
 #include "db/field_classes.h"
 #include "db/memory_dataset.h"
