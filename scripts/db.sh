@@ -5,13 +5,13 @@
 #
 #   scripts/db.sh start|stop|status
 #
-# NOTA_DB_PORT (default 33306), NOTA_DB_DIR (default .run/mariadb-<port> in the
+# NOTA_DB_PORT (default 23306), NOTA_DB_DIR (default .run/mariadb-<port> in the
 # repository), NOTA_DB_PASSWORD (default "nota") override the defaults.
 # start prints the connection parameters as shell assignments.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-PORT=${NOTA_DB_PORT:-33306}
+PORT=${NOTA_DB_PORT:-23306}
 DIR=${NOTA_DB_DIR:-$ROOT/.run/mariadb-$PORT}
 PASSWORD=${NOTA_DB_PASSWORD:-nota}
 DATA=$DIR/data
@@ -49,20 +49,31 @@ start() {
       --lower-case-table-names=1 >"$DIR/install.log" 2>&1 ||
       { cat "$DIR/install.log" >&2; echo "db.sh: mariadb-install-db failed" >&2; exit 1; }
   fi
-  /usr/sbin/mariadbd --no-defaults --user="$(id -un)" --datadir="$DATA" \
-    --bind-address=127.0.0.1 --port="$PORT" --socket="$SOCK" --pid-file="$PIDFILE" \
-    --log-error="$LOG" --lower-case-table-names=1 \
-    --character-set-server=latin1 --collation-server=latin1_swedish_ci \
-    --max-allowed-packet=64M --skip-name-resolve --max-connections=500 \
-    --innodb-flush-log-at-trx-commit=2 --innodb-buffer-pool-size=256M \
-    >/dev/null 2>&1 &
-  local i
-  for i in $(seq 1 120); do
-    if mariadb-admin --no-defaults -S "$SOCK" -uroot ping >/dev/null 2>&1 ||
-       mariadb-admin --no-defaults -S "$SOCK" -uroot -p"$PASSWORD" ping >/dev/null 2>&1; then
-      break
-    fi
-    sleep 0.5
+  # A port briefly held by another socket makes the server give up at once;
+  # such a start is tried again a few times before it counts as failed.
+  local attempt i
+  for attempt in 1 2 3 4 5; do
+    : >"$LOG"
+    /usr/sbin/mariadbd --no-defaults --user="$(id -un)" --datadir="$DATA" \
+      --bind-address=127.0.0.1 --port="$PORT" --socket="$SOCK" --pid-file="$PIDFILE" \
+      --log-error="$LOG" --lower-case-table-names=1 \
+      --character-set-server=latin1 --collation-server=latin1_swedish_ci \
+      --max-allowed-packet=64M --skip-name-resolve --max-connections=500 \
+      --innodb-flush-log-at-trx-commit=2 --innodb-buffer-pool-size=256M \
+      >/dev/null 2>&1 &
+    local pid=$!
+    for i in $(seq 1 120); do
+      if mariadb-admin --no-defaults -S "$SOCK" -uroot ping >/dev/null 2>&1 ||
+         mariadb-admin --no-defaults -S "$SOCK" -uroot -p"$PASSWORD" ping >/dev/null 2>&1; then
+        break
+      fi
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.5
+    done
+    running && break
+    grep -q "Address already in use" "$LOG" 2>/dev/null || break
+    echo "db.sh: port $PORT is busy; trying again" >&2
+    sleep 2
   done
   if ! running; then
     echo "db.sh: the server did not start; its log follows" >&2

@@ -13,7 +13,7 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
 
-export NOTA_DB_PORT=${NOTA_DB_PORT:-33307}
+export NOTA_DB_PORT=${NOTA_DB_PORT:-23307}
 params=$(bash scripts/db.sh start)
 while IFS= read -r line; do export "${line?}"; done <<<"$params"
 echo "$params"
@@ -27,7 +27,7 @@ PROGRAM=$(find "$BUILD_DIR" -maxdepth 3 -type f -name cancelamento-notas -perm -
 if [ -z "$PROGRAM" ]; then
   echo
   echo "The demo database is up (parameters above). The window program is not part of this build yet;"
-  echo "query the database with: $BUILD_DIR/tools/nota-sql -h 127.0.0.1 -P $NOTA_DB_PORT -u root -p$NOTA_DB_PASSWORD -D loja -e 'show tables'"
+  echo "query the database with: $BUILD_DIR/tools/nota-sql/nota-sql -h 127.0.0.1 -P $NOTA_DB_PORT -u root -p$NOTA_DB_PASSWORD -D loja -e 'show tables'"
   echo "Stop it with: NOTA_DB_PORT=$NOTA_DB_PORT scripts/db.sh stop"
   exit 0
 fi

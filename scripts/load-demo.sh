@@ -5,7 +5,7 @@
 #   scripts/load-demo.sh
 #
 # NOTA_DB_HOST, NOTA_DB_PORT, NOTA_DB_USER, NOTA_DB_PASSWORD name the server
-# (defaults: the demo server of scripts/db.sh on 127.0.0.1:33307, root/nota).
+# (defaults: the demo server of scripts/db.sh on 127.0.0.1:23307, root/nota).
 # NOTA_DB_NAME is the database (default loja): it is dropped first.
 # DEMO_SALES is the number of sales (default 3000; 1000000 for benchmarks),
 # DEMO_SEED the generator's seed (default 1).
@@ -13,7 +13,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
 HOST=${NOTA_DB_HOST:-127.0.0.1}
-PORT=${NOTA_DB_PORT:-33307}
+PORT=${NOTA_DB_PORT:-23307}
 USER_NAME=${NOTA_DB_USER:-root}
 DB=${NOTA_DB_NAME:-loja}
 SALES=${DEMO_SALES:-3000}

@@ -11,7 +11,7 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 if [ "${SANITIZE:-0}" = "1" ]; then BUILD_DIR=${BUILD_DIR:-build-asan}; else BUILD_DIR=${BUILD_DIR:-build}; fi
 
-export NOTA_DB_PORT=${NOTA_DB_PORT:-33306}
+export NOTA_DB_PORT=${NOTA_DB_PORT:-23306}
 trap 'bash scripts/db.sh stop >/dev/null 2>&1 || true' EXIT
 params=$(bash scripts/db.sh start)
 while IFS= read -r line; do export "${line?}"; done <<<"$params"

@@ -13,7 +13,7 @@ namespace bench {
 
 struct Env {
     std::string host = "127.0.0.1", user = "root", password = "nota";
-    int port = 33306;
+    int port = 23306;
 };
 
 inline const char* kDatabase = "nota_bench";

@@ -14,19 +14,6 @@ namespace {
 // quietly and the dataset stays closed.
 struct NoResultSet {};
 
-std::vector<std::string> SplitNames(std::string_view list) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t i = 0; i <= list.size(); ++i) {
-        if (i == list.size() || list[i] == ';') {
-            std::string name = Trim(list.substr(start, i - start));
-            if (!name.empty()) out.push_back(std::move(name));
-            start = i + 1;
-        }
-    }
-    return out;
-}
-
 bool IsNumber(const TVariant& v) {
     switch (v.Type()) {
         case TVarType::Boolean:
@@ -259,8 +246,8 @@ bool TCustomDbDataSet::BelongsToMaster() {
     if (!source || masterFields_.empty() || detailFields_.empty()) return true;
     TDataSet* master = source->DataSet();
     if (!master || !master->Active()) return true;
-    const auto masterNames = SplitNames(masterFields_);
-    const auto detailNames = SplitNames(detailFields_);
+    const auto masterNames = SplitFieldNames(masterFields_);
+    const auto detailNames = SplitFieldNames(detailFields_);
     for (size_t i = 0; i < masterNames.size() && i < detailNames.size(); ++i) {
         TField* m = master->FindField(masterNames[i]);
         TField* d = FindField(detailNames[i]);

@@ -51,7 +51,7 @@ private:
 }  // namespace
 
 DbParams DbParams::FromEnvironment() {
-    return {Env("NOTA_DB_HOST", "127.0.0.1"), Env("NOTA_DB_PORT", "33306"), Env("NOTA_DB_USER", "root"),
+    return {Env("NOTA_DB_HOST", "127.0.0.1"), Env("NOTA_DB_PORT", "23306"), Env("NOTA_DB_USER", "root"),
             Env("NOTA_DB_PASSWORD", "nota")};
 }
 

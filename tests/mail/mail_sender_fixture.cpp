@@ -83,32 +83,6 @@ bool PumpedUi::PumpUntilIdle(int timeoutMs) {
     return WaitForMailSenderThreads(timeoutMs, [this] { dispatcher_.WaitAndProcess(20); });
 }
 
-std::string Json(std::string_view utf8) {
-    std::string out = "\"";
-    for (char ch : utf8) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (b < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", b);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
-
-std::string IsoDate(TDateTime value) {
-    const DateParts p = DecodeDateTime(value);
-    const std::string zone = TimeZoneOffset();
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%s:%s", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-                  p.Second, zone.substr(0, 3).c_str(), zone.substr(3).c_str());
-    return buf;
-}
 
 Lines WireLines(const std::string& wireData) {
     Lines lines;

@@ -13,6 +13,7 @@
 #include "core/ui_dispatcher.h"
 #include "fake_smtp_server.h"
 #include "mail/mail.h"
+#include "mime_notice_fixture.h"
 
 namespace nota::test {
 
@@ -73,10 +74,6 @@ private:
 // A message as the server got it (dot-stuffing undone), hand to the Python
 // mail reader with the expectations in JSON.
 ::testing::AssertionResult PythonReads(const std::string& wireData, const std::string& expectedJson);
-// A JSON string of UTF-8 text.
-std::string Json(std::string_view utf8);
-// What Python's datetime prints for a Date header we wrote from `value`.
-std::string IsoDate(TDateTime value);
 
 // The data of a message as it came on the wire, as lines without dot-stuffing.
 Lines WireLines(const std::string& wireData);

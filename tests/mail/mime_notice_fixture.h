@@ -5,8 +5,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/datetime.h"
 #include "mail/mime_message.h"
 
 namespace nota::test {
@@ -28,5 +30,11 @@ Notice CancellationNotice();
 std::string RawContent(const std::vector<std::string>& entries);
 
 void ComposeNotice(TMimeMessage& message, const Notice& notice);
+
+// For the checks that hand our mail to Python's email package:
+// a JSON string of UTF-8 text, and what Python's datetime prints for a Date
+// header we wrote from `value`.
+std::string Json(std::string_view utf8);
+std::string IsoDate(TDateTime value);
 
 }  // namespace nota::test

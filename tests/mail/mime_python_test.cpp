@@ -20,34 +20,9 @@ namespace nota {
 namespace {
 
 namespace fs = std::filesystem;
+using test::IsoDate;
+using test::Json;
 
-std::string Json(std::string_view utf8) {
-    std::string out = "\"";
-    for (char ch : utf8) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (b < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", b);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
-
-// What Python's datetime prints for the Date header we wrote.
-std::string IsoDate(TDateTime value) {
-    const DateParts p = DecodeDateTime(value);
-    const std::string zone = TimeZoneOffset();
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%s:%s", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-                  p.Second, zone.substr(0, 3).c_str(), zone.substr(3).c_str());
-    return buf;
-}
 
 struct Leaf {
     std::string type, charset, disposition, description, filename;
