@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/exceptions.h"
+#include "core/socket_error_numbers.h"
 
 namespace nota {
 
@@ -62,9 +63,6 @@ public:
 // The text of an error number; 0 gives an empty text, an unknown number
 // "Other Winsock error (n)".
 std::string SocketErrorText(int code);
-
-// An errno value of a socket call as one of the numbers above (0 stays 0).
-int SocketErrorFromErrno(int err);
 
 // A getaddrinfo() result as one of the numbers above; EAI_SYSTEM maps the
 // errno that goes with it.
