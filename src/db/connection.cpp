@@ -13,6 +13,8 @@ TMyConnection::~TMyConnection() {
     } catch (...) {
         // Destruction goes on.
     }
+    const std::vector<TMyConnectionClient*> clients = std::move(clients_);
+    for (TMyConnectionClient* client : clients) client->ConnectionDestroyed();
 }
 
 void TMyConnection::SetServer(const std::string& v) {

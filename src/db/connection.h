@@ -39,12 +39,14 @@ struct TMyConnectionOptions {
 enum class TMyIsolationLevel { ilReadCommitted, ilReadUnCommitted, ilRepeatableRead, ilIsolated };
 
 // Something that works on a connection (a dataset): told when the connection
-// opens, and closed before the connection closes.
+// opens, closed before the connection closes, and told when the connection
+// object goes away so that it never keeps a pointer to a freed connection.
 class TMyConnectionClient {
 public:
     virtual ~TMyConnectionClient() = default;
     virtual void ConnectionOpened() {}
     virtual void ConnectionClosing() = 0;
+    virtual void ConnectionDestroyed() {}
 };
 
 class TMyConnection {

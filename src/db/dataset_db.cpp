@@ -55,6 +55,11 @@ void TCustomDbDataSet::SetConnection(TMyConnection* connection) {
 
 void TCustomDbDataSet::ConnectionClosing() { Close(); }
 
+void TCustomDbDataSet::ConnectionDestroyed() {
+    CloseQuietly();
+    connection_ = nullptr;
+}
+
 void TCustomDbDataSet::SetFetchAll(bool value) {
     if (fetchAll_ == value) return;
     CheckInactive();

@@ -114,6 +114,7 @@ protected:
 
 private:
     void ConnectionClosing() override;
+    void ConnectionDestroyed() override;
     void Run(bool executeOnly);
     bool FetchMore();
     void FetchRest();

@@ -48,6 +48,21 @@ TEST_F(MyQueryTest, OpensWalksAndReadsTypedValues) {
     EXPECT_EQ(q->FindField("Cliente"), nullptr) << "fields made at open are gone";
 }
 
+TEST_F(MyQueryTest, AConnectionFreedFirstLeavesItsQueriesClosedAndUnlinked) {
+    MakeSaida();
+    auto other = std::make_unique<TMyConnection>();
+    Configure(*other);
+    other->SetDatabase(database);
+    auto q = Query("select * from saida");
+    q->SetConnection(other.get());
+    q->Open();
+    ASSERT_EQ(q->RecordCount(), 3);
+    other.reset();
+    EXPECT_FALSE(q->Active());
+    EXPECT_EQ(q->Connection(), nullptr);
+    q.reset();  // must not reach back into the freed connection
+}
+
 TEST_F(MyQueryTest, ParameterValuesAreWrittenIntoTheText) {
     MakeSaida();
     const TFormatSettings saved = FormatSettings();
