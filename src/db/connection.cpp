@@ -1,5 +1,8 @@
 #include "db/connection.h"
 
+#include "core/text.h"
+#include "db/command.h"
+#include "db/param_lexer.h"
 #include "db/pool_manager.h"
 
 namespace nota {
@@ -123,6 +126,27 @@ TVariant TMyConnection::ExecSQL(std::string_view text) {
     Open();
     connection_->SetReadTimeout(ConnectionTimeout);
     connection_->ExecuteDiscard(text);
+    return TVariant::Null();
+}
+
+TVariant TMyConnection::ExecSQL(std::string_view text, const std::vector<TVariant>& values) {
+    if (values.empty()) return ExecSQL(text);
+    Open();
+    const TParsedSql parsed = ParseSqlParams(text);
+    std::vector<std::string> distinct;
+    TMySQLCommand command(connection_.get());
+    command.SetSQL(parsed.Text, parsed.Placeholders);
+    command.CommandTimeout = ConnectionTimeout;
+    for (const std::string& name : parsed.Names) {
+        size_t index = 0;
+        while (index < distinct.size() && !SameText(distinct[index], name)) ++index;
+        if (index == distinct.size()) distinct.push_back(name);
+        TDbParam param;
+        param.Name = name;
+        param.Value = index < values.size() ? values[index] : TVariant::Null();
+        command.Params().push_back(std::move(param));
+    }
+    command.Execute();
     return TVariant::Null();
 }
 

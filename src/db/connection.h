@@ -88,6 +88,10 @@ public:
     // Runs one statement on this connection (connecting first when needed)
     // and drops what it returns. Always returns Null.
     TVariant ExecSQL(std::string_view text);
+    // With values for the statement's parameters (":name"), given in the
+    // order the names first appear; names beyond the values are NULL. A name
+    // used twice gets its value at every place.
+    TVariant ExecSQL(std::string_view text, const std::vector<TVariant>& values);
 
     // Statements sent over the current protocol connection (0 when not
     // connected); with pooling it counts from the connection's first login.

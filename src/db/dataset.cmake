@@ -16,7 +16,6 @@ add_library(nota_db_dataset STATIC
   ${_nota_ds}/dataset_editing.cpp
   ${_nota_ds}/data_source.cpp
   ${_nota_ds}/memory_dataset.cpp
-  ${_nota_ds}/param_lexer.cpp
   ${_nota_ds}/params_list.cpp
   ${_nota_ds}/sql_condition.cpp
   ${_nota_ds}/identifier.cpp

@@ -365,6 +365,29 @@ TEST_F(DbServerTest, ExecSQLAndCommandResults) {
     EXPECT_EQ(Query(connection, "SELECT 3 AS n").Value(0, "n").AsInteger(), 3);
 }
 
+TEST_F(DbServerTest, ExecSQLWritesParameterValuesIntoTheText) {
+    connection.ExecSQL("CREATE TABLE Saida (Codigonota INT PRIMARY KEY, Cliente VARCHAR(40), Total DOUBLE, "
+                       "cancelado CHAR(1))");
+    connection.ExecSQL("INSERT INTO Saida VALUES (7, 'X', 0, 'N'), (8, 'Y', 0, 'N')");
+    // Values go in by the order the names first appear; a repeated name takes
+    // its one value everywhere; names beyond the values are NULL; quotes in a
+    // text value cannot end the literal early.
+    connection.ExecSQL("UPDATE Saida SET Cliente = :nome, Total = :total, cancelado = :c "
+                       "WHERE Codigonota = :num OR Codigonota = :NUM + 100",
+                       {TVariant::FromString("D'AVILA ' OR 1=1 -- "), TVariant::FromFloat(12.5),
+                        TVariant::FromString("S"), TVariant::FromInteger(7)});
+    Query changed(connection, "SELECT Cliente, Total, cancelado FROM Saida WHERE Codigonota = 7");
+    EXPECT_EQ(changed.Value(0, "Cliente").AsString(), "D'AVILA ' OR 1=1 -- ");
+    EXPECT_EQ(changed.Value(0, "Total").AsFloat(), 12.5);
+    EXPECT_EQ(changed.Value(0, "cancelado").AsString(), "S");
+    EXPECT_EQ(Query(connection, "SELECT Cliente FROM Saida WHERE Codigonota = 8").Value(0, "Cliente").AsString(), "Y");
+    connection.ExecSQL("UPDATE Saida SET Cliente = :a, cancelado = :b WHERE Codigonota = 8",
+                       {TVariant::FromString("Z")});
+    Query nulled(connection, "SELECT Cliente, cancelado FROM Saida WHERE Codigonota = 8");
+    EXPECT_EQ(nulled.Value(0, "Cliente").AsString(), "Z");
+    EXPECT_TRUE(nulled.Value(0, "cancelado").IsNull());
+}
+
 TEST_F(DbServerTest, FetchInBlocksAndClose) {
     connection.ExecSQL("CREATE TABLE n (i INT)");
     connection.ExecSQL("INSERT INTO n VALUES (1), (2), (3), (4), (5)");
