@@ -4,6 +4,7 @@
 #include "db/command.h"
 #include "db/param_lexer.h"
 #include "db/pool_manager.h"
+#include "db/pool_parameters.h"
 
 namespace nota {
 
@@ -51,20 +52,8 @@ void TMyConnection::SetDatabase(const std::string& v) {
 }
 
 TMyConnectParams TMyConnection::MakeParams() const {
-    TMyConnectParams p;
-    p.Server = server_;
-    p.Port = port_;
-    p.Database = database_;
-    p.Username = username_;
-    p.Password = password_;
-    p.ConnectionTimeout = ConnectionTimeout;
-    p.Compress = Options.Compress;
-    p.UseUnicode = Options.UseUnicode;
-    p.Charset = Options.Charset;
-    p.Protocol = Options.Protocol;
-    p.Embedded = Options.Embedded;
-    p.Direct = Options.Direct;
-    return p;
+    // The login parameters are the pool's parameter set without the pool's own settings.
+    return PoolParametersOf(*this).ConnectParams();
 }
 
 std::unique_ptr<TMySQLConnection> TMyConnection::TakeProtocolConnection() {
