@@ -123,25 +123,9 @@ Lines WithoutBoundaries(const Lines& lines) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("nota_mail_sender_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const fs::path message = dir / "message.eml";
-    const fs::path expected = dir / "expected.json";
-    {
-        std::ofstream out(message, std::ios::binary);
-        for (const std::string& l : WireLines(wireData)) out << l << "\r\n";
-        std::ofstream(expected, std::ios::binary) << expectedJson;
-    }
-    const std::string command = std::string("\"") + NOTA_PYTHON3 + "\" \"" + NOTA_MIME_PYTHON_CHECK + "\" \"" +
-                                message.string() + "\" \"" + expected.string() + "\" 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return ::testing::AssertionFailure() << "cannot run " << command;
-    std::string output;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = pclose(pipe);
+    ::testing::AssertionResult result = PythonReadsLines(WireLines(wireData), expectedJson, dir);
     fs::remove_all(dir);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the Python reader disagrees:\n" << output;
+    return result;
 }
 
 }  // namespace nota::test

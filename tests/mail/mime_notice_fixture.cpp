@@ -1,6 +1,8 @@
 #include "mime_notice_fixture.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
 
 #include "core/text.h"
 #include "mail/mail_date.h"
@@ -122,6 +124,28 @@ std::string IsoDate(TDateTime value) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%s:%s", p.Year, p.Month, p.Day, p.Hour, p.Minute,
                   p.Second, zone.substr(0, 3).c_str(), zone.substr(3).c_str());
     return buf;
+}
+
+::testing::AssertionResult PythonReadsLines(const std::vector<std::string>& lines, const std::string& expectedJson,
+                                            const std::filesystem::path& dir) {
+    const std::filesystem::path message = dir / "message.eml";
+    const std::filesystem::path expected = dir / "expected.json";
+    {
+        std::ofstream out(message, std::ios::binary);
+        for (const std::string& l : lines) out << l << "\r\n";
+        std::ofstream(expected, std::ios::binary) << expectedJson;
+    }
+    const std::string command = std::string("\"") + NOTA_PYTHON3 + "\" \"" + NOTA_MIME_PYTHON_CHECK + "\" \"" +
+                                message.string() + "\" \"" + expected.string() + "\" 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return ::testing::AssertionFailure() << "cannot run " << command;
+    std::string output;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
+    const int status = pclose(pipe);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the Python reader disagrees:\n" << output;
 }
 
 }  // namespace nota::test

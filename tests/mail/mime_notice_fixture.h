@@ -4,6 +4,9 @@
 // in UTF-8 from Windows-1252 texts.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,5 +39,10 @@ void ComposeNotice(TMimeMessage& message, const Notice& notice);
 // header we wrote from `value`.
 std::string Json(std::string_view utf8);
 std::string IsoDate(TDateTime value);
+// Writes the message (lines joined with CR LF, as SMTP carries them) and the
+// expected JSON into `dir`, runs the Python checker on them and passes when it
+// agrees; otherwise the failure carries what the checker printed.
+::testing::AssertionResult PythonReadsLines(const std::vector<std::string>& lines, const std::string& expectedJson,
+                                            const std::filesystem::path& dir);
 
 }  // namespace nota::test

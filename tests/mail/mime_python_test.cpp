@@ -64,27 +64,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Writes the message (lines joined with CR LF, as SMTP carries them) and
-    // the expectations, runs the checker, and returns what it printed.
     ::testing::AssertionResult Check(const std::vector<std::string>& lines, const std::string& expectedJson) {
-        const fs::path message = dir_ / "message.eml";
-        const fs::path expected = dir_ / "expected.json";
-        {
-            std::ofstream out(message, std::ios::binary);
-            for (const std::string& l : lines) out << l << "\r\n";
-            std::ofstream(expected, std::ios::binary) << expectedJson;
-        }
-        const std::string command = std::string("\"") + NOTA_PYTHON3 + "\" \"" + NOTA_MIME_PYTHON_CHECK + "\" \"" +
-                                    message.string() + "\" \"" + expected.string() + "\" 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return ::testing::AssertionFailure() << "cannot run " << command;
-        std::string output;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-        const int status = pclose(pipe);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the Python reader disagrees:\n" << output;
+        return test::PythonReadsLines(lines, expectedJson, dir_);
     }
 
     fs::path dir_;
