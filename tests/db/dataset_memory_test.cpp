@@ -7,18 +7,10 @@
 #include "db/data_source.h"
 #include "db/field_classes.h"
 #include "dataset_test_support.h"
+#include "error_of.h"
 
 namespace nota::test {
 namespace {
-
-std::string ErrorOf(const std::function<void()>& op) {
-    try {
-        op();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
 
 TEST(DataSetNavigation, WalksForwardAndBackAndStopsAtTheEnds) {
     TTestDataSet ds;

@@ -17,6 +17,7 @@
 #include "core/locale.h"
 #include "db/detail_timer.h"
 #include "dataset_test_support.h"
+#include "error_of.h"
 
 namespace nota::test {
 
@@ -56,15 +57,6 @@ inline std::vector<int> WalkCodes(TDataSet& ds, const char* field = "Codigo") {
     std::vector<int> out;
     for (const std::string& s : Walk(ds, field)) out.push_back(std::stoi(s));
     return out;
-}
-
-inline std::string ErrorOf(const std::function<void()>& op) {
-    try {
-        op();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
 }
 
 // Installs format settings for the life of the object.

@@ -5,18 +5,10 @@
 #include "core/locale.h"
 #include "db/field_classes.h"
 #include "my_dataset_test_support.h"
+#include "error_of.h"
 
 namespace nota::test {
 namespace {
-
-std::string ErrorOf(const std::function<void()>& op) {
-    try {
-        op();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
 
 std::vector<int> Codes(TDataSet& ds, const char* field = "Codigonota") {
     std::vector<int> out;

@@ -7,18 +7,10 @@
 #include "db/field_classes.h"
 #include "db/my_datasource.h"
 #include "my_dataset_test_support.h"
+#include "error_of.h"
 
 namespace nota::test {
 namespace {
-
-std::string ErrorOf(const std::function<void()>& op) {
-    try {
-        op();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
 
 using MyUpdateTest = MyDataSetTest;
 
