@@ -89,11 +89,21 @@ TRecordItem* TRecordStore::InsertBefore(TRecordItem* before) {
     return item;
 }
 
-void TRecordStore::Remove(TRecordItem* item) {
+void TRecordStore::Unlink(TRecordItem* item) {
     if (item->Prev) item->Prev->Next = item->Next; else first_ = item->Next;
     if (item->Next) item->Next->Prev = item->Prev; else last_ = item->Prev;
     --count_;
+}
+
+void TRecordStore::Remove(TRecordItem* item) {
+    Unlink(item);
     freeItems_.push_back(item);
+}
+
+void TRecordStore::MoveBefore(TRecordItem* item, TRecordItem* before) {
+    if (item == before || item->Next == before) return;
+    Unlink(item);
+    Link(item, before);
 }
 
 void TRecordStore::ClearItems() {

@@ -58,6 +58,9 @@ public:
     TRecordItem* InsertBefore(TRecordItem* before);
     // Takes the item out of the list and frees it.
     void Remove(TRecordItem* item);
+    // Moves an item of the list before `before` (nullptr: to the end). The
+    // item keeps its address, so pointers held to it stay valid.
+    void MoveBefore(TRecordItem* item, TRecordItem* before);
     // Frees every item and every heap string; the layout stays.
     void ClearItems();
 
@@ -118,6 +121,7 @@ private:
     int64_t GetIntegerSlow(const uint8_t* record, size_t col) const;
     double GetFloatSlow(const uint8_t* record, size_t col) const;
     void Link(TRecordItem* item, TRecordItem* before);
+    void Unlink(TRecordItem* item);
 
     std::vector<Column> columns_;
     size_t recordSize_ = 0;

@@ -175,20 +175,10 @@ void TRecordCursor::Refilter() {
 }
 
 TRecordItem* TRecordCursor::MoveBefore(TRecordItem* item, TRecordItem* before) {
-    if (item == before || item->Next == before) return item;
-    // The store has no relinking of its own: the item is copied to its new
-    // place and the old one given back. String values live in the store's
-    // heap, so copying the record bytes copies references only.
-    TRecordItem* moved = store_->InsertBefore(before);
-    store_->CopyRecord(moved->Record(), item->Record());
-    moved->FilterState = item->FilterState;
-    moved->Order = item->Order;
-    moved->UpdateStatus = item->UpdateStatus;
-    if (seqValid_) seq_[moved] = seq_[item];
-    if (current_ == item) current_ = moved;
-    Forget(item);
-    store_->Remove(item);
-    return moved;
+    // Relinked, not copied: the dataset and its callers hold pointers to
+    // items (the current one, the place of a pending insert) across a sort.
+    store_->MoveBefore(item, before);
+    return item;
 }
 
 void TRecordCursor::Forget(TRecordItem* item) { seq_.erase(item); }

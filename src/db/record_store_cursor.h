@@ -66,7 +66,7 @@ public:
     // again and moved to its place in the sort order. The cursor moves to it
     // when `makeCurrent`; a current item that is no longer visible hands the
     // cursor to the next visible item, else the previous one, else none.
-    // Returns the item at its new place (moving may give it a new address).
+    // Returns the item (moving keeps its address).
     TRecordItem* RecordChanged(TRecordItem* item, bool makeCurrent);
     // Removes an item from the store. A current item hands the cursor to the
     // next visible item, else the previous one, else none.

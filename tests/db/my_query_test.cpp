@@ -214,6 +214,35 @@ TEST_F(MyQueryTest, FetchRowsLimitsAndBlocks) {
     EXPECT_EQ(Scalar("select count(*) from n"), "8");
 }
 
+TEST_F(MyQueryTest, LocalSortOverRowsReadInBlocksKeepsTheCursorAndInsertPlaceValid) {
+    // Each later block is sorted in among the rows read so far, which
+    // rearranges them while the cursor and a pending insert point at rows.
+    Exec("CREATE TABLE n (i INT)");
+    Exec("INSERT INTO n VALUES (1),(2),(3),(4),(5),(6),(7)");
+    auto q = Query("select i from n order by i desc", "MyN");
+    q->SetFetchRows(2);
+    q->SetFetchAll(false);
+    q->SetIndexFieldNames("i");
+    q->Open();
+    EXPECT_EQ(q->FieldByName("i").AsInteger(), 6);
+    q->Next();
+    EXPECT_EQ(q->FieldByName("i").AsInteger(), 7);
+    q->Next();  // reads the other blocks, which all sort before 7
+    EXPECT_TRUE(q->Eof());
+    EXPECT_EQ(q->FieldByName("i").AsInteger(), 7);
+    EXPECT_EQ(Codes(*q, "i"), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+
+    q->Close();
+    q->Open();
+    q->Insert();  // before row 6, which the rest of the rows will move
+    q->FieldByName("i").SetAsInteger(0);
+    q->Post();
+    EXPECT_EQ(q->FieldByName("i").AsInteger(), 0);
+    EXPECT_EQ(q->RecordCount(), 8);
+    EXPECT_EQ(Codes(*q, "i"), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Scalar("select count(*) from n"), "8");
+}
+
 TEST_F(MyQueryTest, PersistentFieldsBindOrFailTheOpen) {
     Exec("CREATE TABLE t (inteiro INT, grande BIGINT, semsinal INT UNSIGNED, pequeno TINYINT(4),"
          " logico TINYINT(1), dinheiro DECIMAL(10,2), texto TEXT, dia DATE)");
