@@ -273,4 +273,10 @@ void TCustomDbDataSet::CursorPost(bool inserting, uint8_t* record) {
     if (PostedRecord() && !BelongsToMaster()) DropRecord(PostedRecord());
 }
 
+void TCustomDbDataSet::CursorDelete() {
+    // As for a post: the DELETE cannot be sent while rows still wait.
+    FetchRest();
+    TMemoryDataSet::CursorDelete();
+}
+
 }  // namespace nota

@@ -111,6 +111,7 @@ protected:
     bool CursorMoveTo(int recNo) override;
     const uint8_t* CursorRecordAt(int recNo) override;
     void CursorPost(bool inserting, uint8_t* record) override;
+    void CursorDelete() override;
 
 private:
     void ConnectionClosing() override;

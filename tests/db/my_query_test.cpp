@@ -212,6 +212,21 @@ TEST_F(MyQueryTest, FetchRowsLimitsAndBlocks) {
     q->Post();
     EXPECT_EQ(q->RecordCount(), 8);
     EXPECT_EQ(Scalar("select count(*) from n"), "8");
+
+    // So is a row deleted or edited while rows still wait.
+    q->Close();
+    q->Open();
+    q->Delete();
+    EXPECT_EQ(Scalar("select count(*) from n where i = 1"), "0");
+    EXPECT_EQ(q->FieldByName("i").AsInteger(), 2);
+    EXPECT_EQ(q->RecordCount(), 7);
+    q->Close();
+    q->Open();
+    q->Edit();
+    q->FieldByName("i").SetAsInteger(20);
+    q->Post();
+    EXPECT_EQ(Scalar("select count(*) from n where i = 20"), "1");
+    EXPECT_EQ(q->RecordCount(), 7);
 }
 
 TEST_F(MyQueryTest, LocalSortOverRowsReadInBlocksKeepsTheCursorAndInsertPlaceValid) {
