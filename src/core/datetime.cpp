@@ -86,11 +86,11 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec) {
     return t;
 }
 
-DateParts DecodeDateTime(TDateTime value) {
-    DateParts p;
-    if (!std::isfinite(value)) return p;
-    int64_t days;
-    int64_t ms;
+namespace {
+
+// The day and the millisecond of that day a value stands for, rounded to the
+// millisecond (so a hair before midnight is the next day at 00:00).
+void SplitDayAndTime(TDateTime value, int64_t& days, int64_t& ms) {
     if (value >= 0) {
         const int64_t total = std::llround(value * kMsPerDay);
         days = total / kMsPerDay;
@@ -102,6 +102,16 @@ DateParts DecodeDateTime(TDateTime value) {
         ms = std::llround(std::fabs(value - std::trunc(value)) * kMsPerDay);
         if (ms >= kMsPerDay) { ms -= kMsPerDay; --days; }
     }
+}
+
+}  // namespace
+
+DateParts DecodeDateTime(TDateTime value) {
+    DateParts p;
+    if (!std::isfinite(value)) return p;
+    int64_t days;
+    int64_t ms;
+    SplitDayAndTime(value, days, ms);
     CivilFromDays(days - kUnixEpochSerial, p.Year, p.Month, p.Day);
     p.Hour = static_cast<int>(ms / 3600000);
     p.Minute = static_cast<int>(ms / 60000 % 60);
@@ -111,7 +121,11 @@ DateParts DecodeDateTime(TDateTime value) {
 }
 
 int DayOfWeek(TDateTime value) {
-    const int64_t days = static_cast<int64_t>(std::floor(value));
+    // The weekday of the date DecodeDateTime gives, so a formatted day name
+    // never disagrees with the day number printed next to it.
+    int64_t days = 0;
+    int64_t ms;
+    if (std::isfinite(value)) SplitDayAndTime(value, days, ms);
     // 30/12/1899 was a Saturday (7).
     return static_cast<int>(((days + 6) % 7 + 7) % 7) + 1;
 }

@@ -77,6 +77,20 @@ TEST_F(DateTimeTest, DayOfWeek) {
     EXPECT_EQ(DayOfWeek(0), 7);                       // 30/12/1899, a Saturday
     EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 12)), 7);
     EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 13)), 1);
+    // The weekday is that of the date the value decodes to: a hair before
+    // midnight rounds onto the next day, and before the epoch the whole part
+    // counts days backwards with the fraction as the time of that day.
+    struct Case { TDateTime value; int day; const char* text; };
+    const Case cases[] = {
+        {EncodeDate(2026, 12, 12) + 0.9999999999, 1, "domingo 13/12/2026 00:00"},
+        {EncodeDate(2026, 12, 12) + 0.5, 7, "s\xE1" "bado 12/12/2026 12:00"},
+        {-0.5, 7, "s\xE1" "bado 30/12/1899 12:00"},
+        {-1.25, 6, "sexta-feira 29/12/1899 06:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DayOfWeek(c.value), c.day) << c.text;
+        EXPECT_EQ(FormatDateTime("dddd dd/mm/yyyy hh:nn", c.value), c.text);
+    }
 }
 
 }  // namespace
