@@ -146,6 +146,9 @@ namespace {
 void Format(std::string& out, std::string_view f, const DateParts& p, int dow, int depth) {
     const TFormatSettings& fs = FormatSettings();
     bool lastWasHour = false;
+    // With an am/pm marker the hour is on the 12-hour clock (0 and 12 show as 12).
+    const bool twelveHour = f.find("am/pm") != std::string_view::npos || f.find("AM/PM") != std::string_view::npos;
+    const int hour = twelveHour ? (p.Hour % 12 == 0 ? 12 : p.Hour % 12) : p.Hour;
     size_t i = 0;
     auto countRun = [&](char c) {
         size_t n = 0;
@@ -208,7 +211,7 @@ void Format(std::string& out, std::string_view f, const DateParts& p, int dow, i
         }
         if (lc == 'h') {
             const size_t n = countRun('h');
-            out += n == 1 ? std::to_string(p.Hour) : Pad(p.Hour, 2);
+            out += n == 1 ? std::to_string(hour) : Pad(hour, 2);
             i += n;
             lastWasHour = true;
             continue;

@@ -73,6 +73,23 @@ TEST_F(DateTimeTest, FormatsInTheLocale) {
     EXPECT_EQ(FormatDateTime("dd/mm/yyyy", t), "05-03-2024");
 }
 
+TEST_F(DateTimeTest, AnAmPmMarkerMakesTheHourTwelveHour) {
+    struct Case { int hour, minute; const char* format; const char* text; };
+    const Case cases[] = {
+        {13, 5, "h:nn am/pm", "1:05 pm"},
+        {0, 30, "hh:nn AM/PM", "12:30 AM"},
+        {12, 0, "h:nn am/pm", "12:00 pm"},
+        {11, 59, "h:mm am/pm", "11:59 am"},
+        {13, 5, "hh:nn", "13:05"},  // no marker: the 24-hour clock
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTime(c.format, EncodeTime(c.hour, c.minute, 0, 0)), c.text) << c.format;
+    TFormatSettings us = BrazilianFormatSettings();
+    us.LongTimeFormat = "hh:nn:ss AM/PM";
+    SetFormatSettings(us);
+    EXPECT_EQ(TimeToStr(EncodeTime(18, 45, 10, 0)), "06:45:10 PM");
+}
+
 TEST_F(DateTimeTest, DayOfWeek) {
     EXPECT_EQ(DayOfWeek(0), 7);                       // 30/12/1899, a Saturday
     EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 12)), 7);
