@@ -14,9 +14,9 @@ TFormatSettings& Current() {
     return settings;
 }
 
-// Turns a strftime pattern ("%d/%m/%Y", "%H:%M:%S") into the date-time
-// format letters this system uses ("dd/mm/yyyy", "hh:nn:ss").
-std::string FromStrftime(const char* p, char& separator) {
+}  // namespace
+
+std::string FormatFromStrftime(const char* p, char& separator) {
     std::string out;
     for (; *p; ++p) {
         if (*p != '%') {
@@ -36,16 +36,16 @@ std::string FromStrftime(const char* p, char& separator) {
             case 'S': out += "ss"; break;
             case 'p': out += "AM/PM"; break;
             case 'D': out += "mm/dd/yy"; separator = '/'; break;
-            case 'T': out += "hh:nn:ss"; break;
-            case 'R': out += "hh:nn"; break;
+            case 'T': case 'X': out += "hh:nn:ss"; separator = ':'; break;
+            case 'r': out += "hh:nn:ss AM/PM"; separator = ':'; break;
+            case 'x': out += "dd/mm/yyyy"; separator = '/'; break;
+            case 'R': out += "hh:nn"; separator = ':'; break;
             case '\0': return out;
             default: break;
         }
     }
     return out;
 }
-
-}  // namespace
 
 TFormatSettings BrazilianFormatSettings() {
     TFormatSettings s;
@@ -72,8 +72,16 @@ TFormatSettings SystemFormatSettings() {
     if (dec && std::strlen(dec) == 1) s.DecimalSeparator = dec[0];
     if (thou && std::strlen(thou) == 1) s.ThousandSeparator = thou[0];
     else s.ThousandSeparator = s.DecimalSeparator == ',' ? '.' : ',';
-    if (const char* d = nl_langinfo_l(D_FMT, loc); d && *d) s.ShortDateFormat = FromStrftime(d, s.DateSeparator);
-    if (const char* t = nl_langinfo_l(T_FMT, loc); t && *t) s.LongTimeFormat = FromStrftime(t, s.TimeSeparator);
+    // A pattern that yields nothing we know keeps the default rather than
+    // leaving dates or times printed as empty text.
+    if (const char* d = nl_langinfo_l(D_FMT, loc); d && *d) {
+        std::string f = FormatFromStrftime(d, s.DateSeparator);
+        if (f.find_first_of("dDmMyY") != std::string::npos) s.ShortDateFormat = f;
+    }
+    if (const char* t = nl_langinfo_l(T_FMT, loc); t && *t) {
+        std::string f = FormatFromStrftime(t, s.TimeSeparator);
+        if (f.find_first_of("hH") != std::string::npos) s.LongTimeFormat = f;
+    }
     freelocale(loc);
     return s;
 }

@@ -22,6 +22,11 @@ TFormatSettings BrazilianFormatSettings();
 // LANG. NOTA_LOCALE=pt_BR forces the Brazilian preset whatever is installed.
 TFormatSettings SystemFormatSettings();
 
+// Turns a C library date or time pattern ("%d/%m/%Y", "%H:%M:%S", "%r") into
+// this system's format letters ("dd/mm/yyyy", "hh:nn:ss", "hh:nn:ss AM/PM"),
+// and reports the separator it uses.
+std::string FormatFromStrftime(const char* pattern, char& separator);
+
 // The process-wide settings. Set once at start-up (or by a test fixture),
 // read everywhere else.
 const TFormatSettings& FormatSettings();

@@ -237,7 +237,9 @@ bool ParseInteger(std::string_view text, int bits, int64_t& out) {
     int64_t r;
     if (base == 16 && bits == 32) r = static_cast<int32_t>(static_cast<uint32_t>(v));
     else r = static_cast<int64_t>(v);
-    out = neg ? -r : r;
+    // Negated in unsigned arithmetic: the smallest 64-bit value has no
+    // positive counterpart to negate.
+    out = neg ? static_cast<int64_t>(0u - static_cast<uint64_t>(r)) : r;
     if (bits == 32 && (out < INT32_MIN || out > INT32_MAX)) return false;
     return true;
 }

@@ -90,6 +90,22 @@ TEST_F(DateTimeTest, AnAmPmMarkerMakesTheHourTwelveHour) {
     EXPECT_EQ(TimeToStr(EncodeTime(18, 45, 10, 0)), "06:45:10 PM");
 }
 
+TEST_F(DateTimeTest, SystemTimePatternsBecomeFormats) {
+    struct Case { const char* pattern; const char* format; char separator; };
+    const Case cases[] = {
+        {"%d/%m/%Y", "dd/mm/yyyy", '/'}, {"%m/%d/%y", "mm/dd/yy", '/'}, {"%d.%m.%Y", "dd.mm.yyyy", '.'},
+        {"%H:%M:%S", "hh:nn:ss", ':'}, {"%r", "hh:nn:ss AM/PM", ':'}, {"%I:%M:%S %p", "hh:nn:ss AM/PM", ':'},
+        {"%T", "hh:nn:ss", ':'},
+    };
+    for (const auto& c : cases) {
+        char sep = '?';
+        EXPECT_EQ(FormatFromStrftime(c.pattern, sep), c.format) << c.pattern;
+        EXPECT_EQ(sep, c.separator) << c.pattern;
+    }
+    // A 12-hour pattern prints as such.
+    EXPECT_EQ(FormatDateTime("hh:nn:ss AM/PM", EncodeTime(13, 5, 0, 0)), "01:05:00 PM");
+}
+
 TEST_F(DateTimeTest, DayOfWeek) {
     EXPECT_EQ(DayOfWeek(0), 7);                       // 30/12/1899, a Saturday
     EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 12)), 7);

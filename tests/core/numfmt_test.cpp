@@ -114,6 +114,7 @@ TEST_F(NumFmtTest, StrToInt) {
     }
     EXPECT_EQ(StrToIntDef("abc", 9), 9);
     EXPECT_EQ(StrToInt64("9223372036854775807"), INT64_MAX);
+    EXPECT_EQ(StrToInt64("-9223372036854775808"), INT64_MIN);
 }
 
 }  // namespace
