@@ -228,8 +228,17 @@ void TDataSet::SetFieldData(TField& field, const TVariant& value) {
 
 void TDataSet::ClearBuffer() {
     buffer_.reset();
+    bufferSize_ = 0;
     hasRecord_ = false;
     calc_.clear();
+}
+
+void TDataSet::EnsureBuffer(const TRecordStore& store) {
+    // A refresh may bring rows laid out wider than those of the open (the
+    // length of an expression column follows its parameter values).
+    if (buffer_ && bufferSize_ == store.RecordSize()) return;
+    buffer_ = store.NewRecordBuffer();
+    bufferSize_ = store.RecordSize();
 }
 
 void TDataSet::LoadBuffer() {
@@ -238,7 +247,7 @@ void TDataSet::LoadBuffer() {
         ClearBuffer();
         return;
     }
-    if (!buffer_) buffer_ = store->NewRecordBuffer();
+    EnsureBuffer(*store);
     const uint8_t* record = CursorRecord();
     if (record) {
         store->CopyRecord(buffer_.get(), record);

@@ -227,6 +227,8 @@ private:
     void BeginInsertAppend(bool append);
     void LoadBuffer();
     void ClearBuffer();
+    // The active record's buffer, made anew when the rows' layout changed.
+    void EnsureBuffer(const TRecordStore& store);
 
     std::string name_;
     TDataSetState state_ = dsInactive;
@@ -245,6 +247,7 @@ private:
     // pending values in edit and insert state; no record when the dataset
     // is empty.
     std::unique_ptr<uint8_t[]> buffer_;
+    size_t bufferSize_ = 0;  // the record size buffer_ was made for
     bool hasRecord_ = false;
     std::vector<TVariant> calc_;
     // While the filter or the calculated fields run on another record.

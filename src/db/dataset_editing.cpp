@@ -66,7 +66,7 @@ void TDataSet::BeginInsertAppend(bool append) {
     RunEvent(BeforeScroll);
     CursorBeginInsert(append);
     TRecordStore* store = Records();
-    if (!buffer_) buffer_ = store->NewRecordBuffer();
+    EnsureBuffer(*store);
     store->InitRecord(buffer_.get());
     hasRecord_ = true;
     calc_.assign(calcCount_, TVariant::Null());

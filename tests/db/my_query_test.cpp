@@ -258,6 +258,24 @@ TEST_F(MyQueryTest, LocalSortOverRowsReadInBlocksKeepsTheCursorAndInsertPlaceVal
     EXPECT_EQ(Scalar("select count(*) from n"), "8");
 }
 
+TEST_F(MyQueryTest, RefreshTakesAResultWhoseColumnsGrew) {
+    // The length the server reports for an expression follows the value of
+    // the parameter in it, so the rows read again may be laid out wider.
+    auto q = Query("select :p as x, 7 as y", "MyX");
+    q->ParamByName("p").SetAsString("ab");
+    q->Open();
+    EXPECT_EQ(q->FieldByName("x").AsString(), "ab");
+    const std::string longer(200, 'z');
+    q->ParamByName("p").SetAsString(longer);
+    q->Refresh();
+    EXPECT_EQ(q->FieldByName("x").AsString(), longer);
+    EXPECT_EQ(q->FieldByName("y").AsInteger(), 7);
+    q->Edit();  // the edit buffer is laid out like the rows read last
+    EXPECT_EQ(q->FieldByName("x").AsString(), longer);
+    EXPECT_EQ(q->FieldByName("y").AsInteger(), 7);
+    q->Cancel();
+}
+
 TEST_F(MyQueryTest, PersistentFieldsBindOrFailTheOpen) {
     Exec("CREATE TABLE t (inteiro INT, grande BIGINT, semsinal INT UNSIGNED, pequeno TINYINT(4),"
          " logico TINYINT(1), dinheiro DECIMAL(10,2), texto TEXT, dia DATE)");
