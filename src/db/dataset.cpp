@@ -282,7 +282,19 @@ bool TDataSet::PeekRecord(int recNo, const std::function<void()>& read) {
     }
     const uint8_t* record = CursorRecordAt(recNo);
     if (!record) return false;
+    ++peeking_;
+    struct Done {
+        int& peeking;
+        ~Done() { --peeking; }
+    } done{peeking_};
+    ViewRecord(record, read);
+    return true;
+}
+
+void TDataSet::ViewRecord(const uint8_t* record, const std::function<void()>& body) {
     std::vector<TVariant> calc(calcCount_, TVariant::Null());
+    // This may run inside OnCalcFields of another record (a navigation
+    // there): the outer record's view comes back afterwards.
     struct Restore {
         TDataSet& ds;
         const uint8_t* record;
@@ -290,44 +302,25 @@ bool TDataSet::PeekRecord(int recNo, const std::function<void()>& read) {
         ~Restore() {
             ds.tempRecord_ = record;
             ds.tempCalc_ = calc;
-            --ds.peeking_;
         }
     } restore{*this, tempRecord_, tempCalc_};
-    ++peeking_;
     tempRecord_ = record;
     tempCalc_ = &calc;
     if (calcCount_ > 0 && OnCalcFields) {
         TempState temp(state_, dsCalcFields);
         OnCalcFields(*this);
     }
-    read();
-    return true;
+    body();
 }
 
 bool TDataSet::AcceptRecord(const uint8_t* record) {
     if (!filtered_) return true;
-    std::vector<TVariant> calc(calcCount_, TVariant::Null());
-    // Filtering may happen inside OnCalcFields of another record (a
-    // navigation there): the outer record's view comes back afterwards.
-    struct Restore {
-        TDataSet& ds;
-        const uint8_t* record;
-        std::vector<TVariant>* calc;
-        ~Restore() {
-            ds.tempRecord_ = record;
-            ds.tempCalc_ = calc;
-        }
-    } restore{*this, tempRecord_, tempCalc_};
-    tempRecord_ = record;
-    tempCalc_ = &calc;
-    if (calcCount_ > 0 && OnCalcFields) {
-        TempState temp(state_, dsCalcFields);
-        OnCalcFields(*this);
-    }
-    TempState temp(state_, dsFilter);
     bool accept = true;
-    if (OnFilterRecord) OnFilterRecord(*this, accept);
-    if (accept) accept = FilterRecord();
+    ViewRecord(record, [&] {
+        TempState temp(state_, dsFilter);
+        if (OnFilterRecord) OnFilterRecord(*this, accept);
+        if (accept) accept = FilterRecord();
+    });
     return accept;
 }
 

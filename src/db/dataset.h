@@ -191,6 +191,9 @@ protected:
     void Resync();
     // The filter decision for one record: OnFilterRecord and FilterRecord().
     bool AcceptRecord(const uint8_t* record);
+    // Shows `record` to field reads, its calculated fields worked out, while
+    // `body` runs; the previous view comes back afterwards.
+    void ViewRecord(const uint8_t* record, const std::function<void()>& body);
     // The filter text of a derived class; true when there is none.
     virtual bool FilterRecord() { return true; }
 
