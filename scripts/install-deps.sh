@@ -13,7 +13,9 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   python3
   clang
-  xvfb
+  xvfb xdotool imagemagick x11-utils
+  cups-daemon cups-client cups-bsd
+  poppler-utils
 )
 
 missing=()
