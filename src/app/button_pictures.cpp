@@ -28,7 +28,7 @@ void Magnifier(QPainter& p, QPointF centre, qreal r) {
 }  // namespace
 
 QIcon SearchNumberPicture() {
-    return Picture(28, [](QPainter& p) {
+    return Picture(20, [](QPainter& p) {
         p.setPen(QPen(QColor(90, 90, 90), 1));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(3.5, 2.5, 15, 20));
@@ -39,7 +39,7 @@ QIcon SearchNumberPicture() {
 }
 
 QIcon SearchCustomerPicture() {
-    return Picture(28, [](QPainter& p) {
+    return Picture(20, [](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(230, 150, 60));
         p.drawEllipse(QPointF(10, 7), 4.5, 4.5);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QScreen>
 #include <QValidator>
 
@@ -46,6 +47,20 @@ QLabel* MakeLabel(QWidget* parent, const char* utf8, QRect geometry, int pixelHe
     label->setFont(Face(pixelHeight, true));
     Paint(label, QPalette::WindowText, colour);
     return label;
+}
+
+// The search bar's tall buttons carry the picture above the caption, so
+// the longer captions fit their 113 pixels.
+QToolButton* MakeTallButton(QWidget* parent, const char* utf8, QRect geometry, const QIcon& picture) {
+    auto* b = new QToolButton(parent);
+    b->setText(QString::fromUtf8(utf8));
+    b->setIcon(picture);
+    b->setIconSize(QSize(16, 16));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setGeometry(geometry);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* utf8, QRect geometry, const QIcon& picture) {
@@ -146,12 +161,12 @@ void TCancelamentoNota::CreateControls() {
     edtLocalizar->setFont(Face(13));
     edtLocalizar->setValidator(new TUpperCaseValidator(edtLocalizar));
 
-    BitBtn3 = MakeButton(GroupBox1, "Nº da Nota", {629, 16, 113, 41}, SearchNumberPicture());
+    BitBtn3 = MakeTallButton(GroupBox1, "Nº da Nota", {629, 16, 113, 41}, SearchNumberPicture());
     BitBtn3->setObjectName("BitBtn3");
-    BitBtn4 = MakeButton(GroupBox1, "Nome do Cliente", {745, 16, 113, 41}, SearchCustomerPicture());
+    BitBtn4 = MakeTallButton(GroupBox1, "Nome do Cliente", {745, 16, 113, 41}, SearchCustomerPicture());
     BitBtn4->setObjectName("BitBtn4");
-    QObject::connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-    QObject::connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    QObject::connect(BitBtn3, &QToolButton::clicked, this, [this] { BitBtn3Click(); });
+    QObject::connect(BitBtn4, &QToolButton::clicked, this, [this] { BitBtn4Click(); });
 
     Label2 = MakeLabel(this, "Parcelas Crediario", {264, 144, 219, 29}, 23, Qt::black);
     Label2->setObjectName("Label2");

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 class QKeyEvent;
 
 namespace nota {
@@ -44,8 +45,8 @@ public:
     QFrame* GroupBox1;
     QLabel* Label1;
     QLineEdit* edtLocalizar;
-    QPushButton* BitBtn3;  // "Nº da Nota"
-    QPushButton* BitBtn4;  // "Nome do Cliente"
+    QToolButton* BitBtn3;  // "Nº da Nota"
+    QToolButton* BitBtn4;  // "Nome do Cliente"
     TDBGrid* DBGrid1;
     QLabel* Label2;
     TDBGrid* DBGrid2;
