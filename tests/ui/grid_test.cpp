@@ -33,7 +33,7 @@ protected:
                             TVariant::FromFloat(1000.5 * i)});
         ds.SetRows(std::move(rows));
         source.SetDataSet(&ds);
-        grid.SetDataSource(&source, {{"Codigo", "Nº", 40}, {"Nome", "", 120}, {"Valor", "Valor R$", 80}});
+        grid.SetDataSource(&source, {{"Codigo", Ansi("Nº"), 40}, {"Nome", "", 120}, {"Valor", "Valor R$", 80}});
         grid.resize(400, 200);
         grid.show();
     }
