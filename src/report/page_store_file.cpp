@@ -84,6 +84,7 @@ public:
         return v;
     }
     bool AtEnd() const { return pos_ == in_.size(); }
+    size_t Remaining() const { return in_.size() - pos_; }
 
 private:
     void Need(size_t n) {
@@ -92,6 +93,16 @@ private:
     std::string_view in_;
     size_t pos_ = 0;
 };
+
+// FNV-1a, 64 bits: enough to tell a damaged file from a good one.
+uint64_t Checksum(std::string_view bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (char c : bytes) {
+        h ^= static_cast<uint8_t>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
 
 }  // namespace
 
@@ -140,8 +151,15 @@ public:
             }
             w.Str(page.text_);
         }
-        w.Raw(kMagic, 8);  // a trailer: a cut-off file is caught even at a page boundary
-        return w.Bytes();
+        // A checksum of everything before it, then the magic again: a file cut
+        // at a page boundary or damaged inside a drawing is refused, not shown wrong.
+        std::string bytes = w.Bytes();
+        uint64_t sum = Checksum(bytes);
+        Writer tail;
+        tail.U32(static_cast<uint32_t>(sum));
+        tail.U32(static_cast<uint32_t>(sum >> 32));
+        tail.Raw(kMagic, 8);
+        return bytes + tail.Bytes();
     }
 
     static void Decode(std::string_view bytes, TRptPageStore& store) {
@@ -207,7 +225,9 @@ public:
                     throw ERptFileError(Ansi("O arquivo do relatório está corrompido."));
             store.pages_.push_back(std::move(page));
         }
-        if (r.Take(8) != std::string_view(kMagic, 8) || !r.AtEnd())
+        size_t body = bytes.size() - r.Remaining();
+        uint64_t lo = r.U32(), hi = r.U32();
+        if (r.Take(8) != std::string_view(kMagic, 8) || !r.AtEnd() || (lo | (hi << 32)) != Checksum(bytes.substr(0, body)))
             throw ERptFileError(Ansi("O arquivo do relatório está corrompido."));
     }
 };
