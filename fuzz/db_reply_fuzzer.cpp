@@ -15,10 +15,10 @@
 #include <string_view>
 
 #include "core/exceptions.h"
-#include "db/convert.h"
-#include "db/memory_vio.h"
-#include "db/mysql_connection.h"
-#include "db/recordset.h"
+#include "db/wire/value_from_wire.h"
+#include "db/wire/memory_vio.h"
+#include "db/wire/mysql_connection.h"
+#include "db/wire/recordset.h"
 
 namespace {
 

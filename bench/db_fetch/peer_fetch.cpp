@@ -2,7 +2,7 @@
 #include <mysql.h>
 
 #include "bench_common.h"
-#include "db/convert.h"
+#include "db/wire/value_from_wire.h"
 
 namespace bench {
 

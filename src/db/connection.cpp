@@ -1,7 +1,7 @@
 #include "db/connection.h"
 
 #include "core/text.h"
-#include "db/command.h"
+#include "db/wire/command.h"
 #include "db/param_lexer.h"
 #include "db/pool_manager.h"
 #include "db/pool_parameters.h"

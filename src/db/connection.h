@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/mysql_connection.h"
-#include "db/variant.h"
+#include "db/wire/mysql_connection.h"
+#include "db/wire/variant.h"
 
 namespace nota {
 

@@ -25,7 +25,7 @@
 #include <mutex>
 #include <vector>
 
-#include "db/mysql_connection.h"
+#include "db/wire/mysql_connection.h"
 #include "db/pool_event.h"
 #include "db/pool_parameters.h"
 #include "db/pool_timings.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/exceptions.h"
-#include "db/api.h"
+#include "db/wire/api.h"
 #include "db/pool_validate_thread.h"
 
 namespace nota {

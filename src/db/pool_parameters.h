@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "db/mysql_connection.h"
+#include "db/wire/mysql_connection.h"
 
 namespace nota {
 

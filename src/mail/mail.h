@@ -6,5 +6,5 @@
 #include "mail/mail_send_lock.h"
 #include "mail/mail_sender.h"
 #include "mail/mail_sender_thread.h"
-#include "mail/mime.h"
-#include "mail/transport.h"
+#include "mail/mime/mime.h"
+#include "mail/transport/transport.h"

@@ -19,11 +19,11 @@
 
 #include "core/component.h"
 #include "core/exceptions.h"
-#include "mail/charset.h"
+#include "mail/mime/charset.h"
 #include "mail/mail_attachment.h"
-#include "mail/mime_header.h"
-#include "mail/mime_message.h"
-#include "mail/smtp_client.h"
+#include "mail/mime/mime_header.h"
+#include "mail/mime/mime_message.h"
+#include "mail/transport/smtp_client.h"
 
 namespace nota {
 

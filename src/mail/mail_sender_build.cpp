@@ -3,7 +3,7 @@
 // multipart/alternative(text/plain, multipart/related(text/html, files));
 // anything else is multipart/mixed with the parts directly under it.
 #include "core/text.h"
-#include "mail/content_type.h"
+#include "mail/mime/content_type.h"
 #include "mail/mail_sender.h"
 
 namespace nota {

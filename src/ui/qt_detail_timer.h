@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "db/detail_timer.h"
+#include "db/dataset/detail_timer.h"
 
 class QTimer;
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "db/api.h"
+#include "db/wire/api.h"
 #include "db/connection.h"
 #include "db/pool_manager.h"
-#include "db/recordset.h"
-#include "db_test_env.h"
+#include "db/wire/recordset.h"
+#include "support/db_test_env.h"
 
 namespace nota::test {
 

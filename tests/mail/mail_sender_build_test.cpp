@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/text.h"
-#include "mail/base64.h"
+#include "mail/codecs/base64.h"
 #include "mail/mail.h"
-#include "mail_sender_fixture.h"
+#include "support/mail_sender_fixture.h"
 
 namespace nota {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "core/datetime.h"
 #include "core/text.h"
-#include "fake_smtp_peer.h"
+#include "support/fake_smtp_peer.h"
 #include "mail/mail.h"
-#include "mail_sender_fixture.h"
-#include "mime_notice_fixture.h"
+#include "support/mail_sender_fixture.h"
+#include "support/mime_notice_fixture.h"
 
 namespace nota {
 namespace {

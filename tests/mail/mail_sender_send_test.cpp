@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_smtp_peer.h"
+#include "support/fake_smtp_peer.h"
 #include "mail/mail.h"
-#include "mail_sender_fixture.h"
+#include "support/mail_sender_fixture.h"
 
 namespace nota {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mail/mail.h"
-#include "mail_sender_fixture.h"
+#include "support/mail_sender_fixture.h"
 
 namespace nota {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 #include "core/ui_dispatcher.h"
-#include "mail/content_type.h"
+#include "mail/mime/content_type.h"
 #include "mail/mail.h"
 
 namespace nota::mailtool {

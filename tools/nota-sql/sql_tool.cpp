@@ -8,7 +8,7 @@
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "db/connection.h"
-#include "db/literals.h"
+#include "db/wire/value_to_literal.h"
 
 namespace nota::sqltool {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/recordset.h"
+#include "db/wire/recordset.h"
 
 namespace nota::sqltool {
 

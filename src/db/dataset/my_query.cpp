@@ -1,0 +1,17 @@
+#include "db/dataset/my_query.h"
+
+namespace nota {
+
+TMyQuery::TMyQuery() = default;
+
+const TSQLStrings* TMyQuery::HandWritten(TStatementType type) const {
+    switch (type) {
+        case stInsert: return &sqlInsert_;
+        case stUpdate: return &sqlUpdate_;
+        case stDelete: return &sqlDelete_;
+        case stRefresh: return &sqlRefresh_;
+        default: return nullptr;
+    }
+}
+
+}  // namespace nota

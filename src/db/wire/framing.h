@@ -1,0 +1,66 @@
+// Packet framing: every packet is a 3-byte little-endian payload length, a
+// sequence number and the payload. Payloads of 0xFFFFFF bytes or more travel
+// as a run of full packets closed by a shorter one (possibly empty), and are
+// reassembled into one message on reading. The sequence number restarts at
+// 0 with every command and must match on every packet received.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "db/wire/byte_buffer.h"
+#include "db/wire/packet_reader.h"
+#include "db/wire/vio.h"
+
+namespace nota {
+
+class TMySqlNet {
+public:
+    TMySqlNet();
+    ~TMySqlNet();
+
+    void SetVio(std::unique_ptr<TMySqlVio> vio);
+    TMySqlVio* Vio() const { return vio_.get(); }
+    void CloseVio();
+
+    uint8_t Sequence() const { return sequence_; }
+    void ResetSequence() { sequence_ = 0; }
+
+    // Building a packet: BeginPacket, the typed writes, then Send.
+    void BeginPacket();
+    void WriteInt1(uint8_t v) { out_.AppendByte(v); }
+    void WriteInt2(uint16_t v);
+    void WriteInt3(uint32_t v);
+    void WriteInt4(uint32_t v);
+    void WriteInt8(uint64_t v);
+    void WriteZString(std::string_view s);
+    void WriteBytes(std::string_view s) { out_.Append(s); }
+    void WriteLenEncInt(uint64_t v);
+    void WriteRepeated(uint8_t byte, size_t count);
+    void DropLastByte();
+    // The payload built so far (for tests and the login's SSL request).
+    std::string_view Payload() const { return out_.View(4); }
+    // Sends the payload, split into as many packets as it needs. A short
+    // write raises 2013 with the transport's error text.
+    void Send();
+
+    // Reads one message. An error packet (first byte 0xFF) raises the
+    // server's error; a short read raises 2013; a sequence mismatch 1156; a
+    // message larger than the maximum packet 2020.
+    TPacketReader ReadMessage();
+
+private:
+    void ReadExactly(void* buffer, size_t size);
+    [[noreturn]] void RaiseLost() const;
+
+    std::unique_ptr<TMySqlVio> vio_;
+    TByteBuffer out_;
+    TByteBuffer in_;
+    uint8_t sequence_ = 0;
+};
+
+// Raises the error carried by an error packet (the message starts with 0xFF).
+[[noreturn]] void RaiseErrorPacket(TPacketReader message);
+
+}  // namespace nota

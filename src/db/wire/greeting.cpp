@@ -1,0 +1,79 @@
+#include "db/wire/greeting.h"
+
+#include "db/wire/errors.h"
+#include "db/wire/password.h"
+#include "db/wire/protocol.h"
+
+namespace nota {
+
+TMySqlGreeting ParseGreeting(TPacketReader m) {
+    TMySqlGreeting g;
+    g.ProtocolVersion = m.ReadInt1();
+    if (g.ProtocolVersion != 10)
+        throw EMySqlException::Client(CR_VERSION_ERROR, {std::to_string(g.ProtocolVersion), "10"});
+    g.ServerVersion = std::string(m.ReadZString());
+    g.ThreadId = m.ReadInt4();
+    g.Scramble = std::string(m.ReadBytes(8));
+    m.Skip(1);
+    const size_t afterFiller = m.Remaining();
+    if (afterFiller >= 1) g.Capabilities = m.ReadInt2();
+    if (afterFiller >= 18) {
+        g.Charset = m.ReadInt1();
+        g.Status = m.ReadInt2();
+        m.Skip(13);
+    }
+    if (afterFiller >= 30) g.Scramble += m.ReadBytes(12);
+    return g;
+}
+
+uint32_t LoginClientFlags(uint32_t requested, uint32_t stored, uint16_t serverCapabilities, bool ssl) {
+    uint32_t flags = requested;
+    if (flags & CLIENT_MULTI_STATEMENTS) flags |= CLIENT_MULTI_RESULTS;
+    flags |= stored | kClientBaseFlags | CLIENT_CONNECT_WITH_DB;
+    if (ssl) flags |= CLIENT_SSL;
+    const uint32_t serverDependent = CLIENT_COMPRESS | CLIENT_PROTOCOL_41 | CLIENT_SSL;
+    flags &= ~serverDependent | serverCapabilities;
+    if ((flags & CLIENT_SSL) && !(ssl || (requested & CLIENT_SSL))) flags &= ~CLIENT_SSL;
+    return flags;
+}
+
+void WriteLoginPacket(TMySqlNet& net, uint32_t flags, const TMySqlGreeting& g, std::string_view user,
+                      std::string_view password, std::string_view database) {
+    net.BeginPacket();
+    if (flags & CLIENT_PROTOCOL_41) {
+        net.WriteInt4(flags);
+        net.WriteInt4(kMaxClientPacket);
+        net.WriteInt1(kLatin1Charset);
+        net.WriteRepeated(0, 23);
+    } else {
+        net.WriteInt2(static_cast<uint16_t>(flags));
+        net.WriteInt3(kMaxClientPacket & 0xFFFF);
+    }
+    net.WriteZString(user);
+    if (g.Capabilities & CLIENT_SECURE_CONNECTION) {
+        if (password.empty()) {
+            net.WriteInt1(0);
+        } else if (g.HasFullScramble()) {
+            net.WriteInt1(20);
+            net.WriteBytes(ScramblePassword41(password, g.Scramble));
+        } else {
+            // Such servers answer later with an exchange of their own.
+            net.WriteZString("xxxxxxxx");
+        }
+    } else if (password.empty()) {
+        net.WriteInt1(0);
+    } else {
+        net.WriteZString(ScramblePasswordOld(password, g.Scramble));
+    }
+    // The packet ends with the database name without its zero byte. With no
+    // name the zero byte stays: without it the database field is missing
+    // altogether and servers refuse the login ("Bad handshake"). A server
+    // that takes no database gets no field, and nothing is cut, since that
+    // would cut the password part.
+    if (g.Capabilities & CLIENT_CONNECT_WITH_DB) {
+        net.WriteZString(database);
+        if (!database.empty()) net.DropLastByte();
+    }
+}
+
+}  // namespace nota

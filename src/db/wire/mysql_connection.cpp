@@ -1,0 +1,140 @@
+#include "db/wire/mysql_connection.h"
+
+#include <cctype>
+
+#include "core/clock.h"
+#include "db/wire/protocol.h"
+
+namespace nota {
+
+TMySQLConnection::TMySQLConnection() : api_(&MySQLAPI()) {}
+
+TMySQLConnection::~TMySQLConnection() { Disconnect(); }
+
+void TMySQLConnection::Connect() {
+    if (session_) return;
+    serverVersion_.clear();
+    major_ = minor_ = release_ = 0;
+    std::unique_ptr<TMySqlSession> s = api_->mysql_init();
+    api_->mysql_options(s.get(), MYSQL_OPT_CONNECT_TIMEOUT, params_.ConnectionTimeout);
+    if (params_.Protocol == TMyProtocol::mpPipe) api_->mysql_options(s.get(), MYSQL_OPT_NAMED_PIPE, 0);
+    if (params_.Protocol != TMyProtocol::mpDefault)
+        api_->mysql_options(s.get(), MYSQL_OPT_PROTOCOL, static_cast<int>(params_.Protocol));
+    if (vio_) s->InstallVio(std::move(vio_));
+    uint32_t flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS;
+    if (params_.Compress) flags |= CLIENT_COMPRESS;
+    const std::string host = params_.Server.empty() ? "localhost" : params_.Server;
+    session_ = std::move(s);
+    try {
+        if (!api_->mysql_real_connect(session_.get(), host, params_.Username, params_.Password, params_.Database,
+                                      params_.Port, {}, flags))
+            RaiseError();
+        connectTick_ = GetTickCount();
+        valid_ = true;
+        serverVersion_ = TMySQLAPI::mysql_get_server_info(session_.get());
+        ParseServerVersion();
+        const bool before41 = major_ < 4 || (major_ == 4 && minor_ == 0);
+        if (before41) {
+            params_.UseUnicode = false;
+        } else if (params_.UseUnicode) {
+            SetReadTimeout(params_.ConnectionTimeout);
+            ExecuteDiscard("SET NAMES utf8");
+        } else if (!params_.Charset.empty()) {
+            SetReadTimeout(params_.ConnectionTimeout);
+            ExecuteDiscard("SET NAMES " + params_.Charset);
+        }
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
+}
+
+void TMySQLConnection::Disconnect() {
+    if (!session_) return;
+    try {
+        api_->mysql_close(session_.get());
+    } catch (...) {
+        // Closing never fails the caller.
+    }
+    session_.reset();
+}
+
+void TMySQLConnection::ParseServerVersion() {
+    const std::string& v = serverVersion_;
+    size_t i = 0;
+    auto number = [&]() {
+        int n = 0;
+        while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])) && n < 100000) n = n * 10 + (v[i++] - '0');
+        return n;
+    };
+    major_ = number();
+    if (i < v.size() && v[i] == '.') {
+        ++i;
+        minor_ = number();
+        if (i < v.size()) {
+            ++i;
+            release_ = number();
+        }
+    }
+}
+
+std::string TMySQLConnection::ServerVersion() const {
+    return std::to_string(major_) + "." + std::to_string(minor_) + "." + std::to_string(release_);
+}
+
+void TMySQLConnection::SetReadTimeout(int seconds) {
+    if (!session_) return;
+    api_->mysql_options(session_.get(), MYSQL_OPT_READ_TIMEOUT, seconds);
+    api_->mysql_options(session_.get(), MYSQL_OPT_WRITE_TIMEOUT, seconds);
+}
+
+void TMySQLConnection::RaiseError() {
+    int code = CR_SERVER_GONE_ERROR;
+    std::string text = FormatMySqlError(code, {}, {});
+    if (session_ && TMySQLAPI::mysql_errno(session_.get()) != 0) {
+        code = TMySQLAPI::mysql_errno(session_.get());
+        text = TMySQLAPI::mysql_error(session_.get());
+    }
+    const EMyError error(code, text);
+    if (error.IsBrokenLink()) {
+        valid_ = false;
+        if (OnLinkBroken) OnLinkBroken();
+    }
+    bool fail = true;
+    if (OnError) OnError(error, fail);
+    if (!fail) throw EAbort();
+    throw error;
+}
+
+void TMySQLConnection::SelectDatabase(std::string_view database) {
+    if (!session_) RaiseError();
+    Check(api_->mysql_select_db(session_.get(), database));
+    params_.Database = std::string(database);
+}
+
+void TMySQLConnection::Ping() {
+    if (!session_) RaiseError();
+    Check(api_->mysql_ping(session_.get()));
+}
+
+bool TMySQLConnection::CheckValid() {
+    valid_ = session_ && api_->mysql_ping(session_.get()) == 0 && api_->mysql_ping(session_.get()) == 0;
+    return valid_;
+}
+
+void TMySQLConnection::ExecuteDiscard(std::string_view statement) {
+    if (!session_) RaiseError();
+    TMySqlSession* s = session_.get();
+    Check(api_->mysql_real_query(s, statement));
+    while (true) {
+        if (TMySQLAPI::mysql_field_count(s) != 0) {
+            TMySqlResultSet* r = api_->mysql_use_result(s);
+            if (r == nullptr) Check(TMySQLAPI::mysql_errno(s));
+            api_->mysql_free_result(s, r);
+        }
+        if (!api_->mysql_more_results(s)) break;
+        Check(api_->mysql_next_result(s));
+    }
+}
+
+}  // namespace nota

@@ -1,0 +1,112 @@
+// One logged-in server connection: connect and disconnect with the
+// connection parameters, the server version, and the conversion of stored
+// protocol errors into EMyError. A TMyConnection component holds one while it
+// is connected; a pool can hold it between uses, socket open.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "db/wire/api.h"
+#include "db/wire/errors.h"
+#include "db/wire/session.h"
+
+namespace nota {
+
+class TMyLocalConnectionPool;
+
+// What a protocol connection is opened with.
+struct TMyConnectParams {
+    std::string Server;
+    int Port = 3306;
+    std::string Database;
+    std::string Username;
+    std::string Password;
+    int ConnectionTimeout = 15;  // seconds
+    bool Compress = false;
+    bool UseUnicode = false;
+    std::string Charset;
+    TMyProtocol Protocol = TMyProtocol::mpDefault;
+    bool Embedded = false;
+    bool Direct = true;
+};
+
+class TMySQLConnection {
+public:
+    TMySQLConnection();
+    ~TMySQLConnection();
+    TMySQLConnection(const TMySQLConnection&) = delete;
+    TMySQLConnection& operator=(const TMySQLConnection&) = delete;
+
+    void SetParams(const TMyConnectParams& params) { params_ = params; }
+    const TMyConnectParams& Params() const { return params_; }
+    // Uses `vio` for the next connect instead of TCP (tests, fuzzing).
+    void InstallVio(std::unique_ptr<TMySqlVio> vio) { vio_ = std::move(vio); }
+
+    // Logs in (nothing when connected); raises EMyError, leaving it disconnected.
+    void Connect();
+    // COM_QUIT and the socket closed; never raises.
+    void Disconnect();
+    bool IsConnected() const { return session_ != nullptr; }
+
+    // Cleared when an error shows the link is broken.
+    bool IsValid() const { return valid_; }
+    uint32_t ConnectTick() const { return connectTick_; }
+    // COM_PING twice; the answer is stored as the validity.
+    bool CheckValid();
+
+    // The server version from the greeting ("5.5.5-10.11.6-MariaDB...") and
+    // its three numbers.
+    const std::string& ServerVersionFull() const { return serverVersion_; }
+    std::string ServerVersion() const;
+    int ServerMajor() const { return major_; }
+    int ServerMinor() const { return minor_; }
+    int ServerRelease() const { return release_; }
+
+    // Read timeout of the following commands, in seconds (0 = none).
+    void SetReadTimeout(int seconds);
+    void SelectDatabase(std::string_view database);
+    void Ping();
+    // Runs a statement and drops whatever it returns (every result).
+    void ExecuteDiscard(std::string_view statement);
+
+    TMySqlSession* Session() const { return session_.get(); }
+    TMySQLAPI& API() const { return *api_; }
+
+    // Raises the session's stored error as EMyError when `rc` is not 0.
+    void Check(int rc) {
+        if (rc != 0) RaiseError();
+    }
+    [[noreturn]] void RaiseError();
+
+    // Called before an error is raised; setting `fail` false turns it into a
+    // silent EAbort. The owning component uses it to close itself when the
+    // link broke.
+    std::function<void(const EMyError& error, bool& fail)> OnError;
+    // Called when an error marks the link as broken.
+    std::function<void()> OnLinkBroken;
+
+    // Kept for the connection pool: the pool that handed this connection out
+    // (empty while it rests in the pool, and for a connection of no pool),
+    // and the pool's invalidate counter when it was last handed out or
+    // checked.
+    std::shared_ptr<TMyLocalConnectionPool> Pool;
+    uint64_t PoolStamp = 0;
+
+private:
+    void ParseServerVersion();
+
+    TMyConnectParams params_;
+    TMySQLAPI* api_;
+    std::unique_ptr<TMySqlSession> session_;
+    std::unique_ptr<TMySqlVio> vio_;
+    std::string serverVersion_;
+    int major_ = 0, minor_ = 0, release_ = 0;
+    bool valid_ = false;
+    uint32_t connectTick_ = 0;
+};
+
+}  // namespace nota

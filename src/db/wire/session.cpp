@@ -1,0 +1,212 @@
+#include "db/wire/session.h"
+
+#include "db/wire/errors.h"
+#include "db/wire/password.h"
+#include "db/wire/protocol.h"
+#include "db/wire/vio_tcp.h"
+
+namespace nota {
+
+TMySqlSession::TMySqlSession() = default;
+
+TMySqlSession::~TMySqlSession() { net_.CloseVio(); }
+
+void TMySqlSession::CloseOnStreamError(int code) {
+    if (code == CR_SERVER_LOST || code == CR_MALFORMED_PACKET || code == CR_NET_PACKET_TOO_LARGE ||
+        code == ER_NET_PACKETS_OUT_OF_ORDER)
+        net_.CloseVio();
+}
+
+void TMySqlSession::Connect(uint32_t requestedFlags) {
+    Status = SERVER_STATUS_AUTOCOMMIT;
+    if (Host.empty()) Host = "localhost";
+    if (Port == 0) Port = kDefaultPort;
+    if (net_.Vio() == nullptr) {
+        if (Protocol != TMyProtocol::mpDefault && Protocol != TMyProtocol::mpTCP)
+            throw EMySqlException::Client(CR_WRONG_PROTOCOL);
+        net_.SetVio(std::make_unique<TMySqlVioTcp>(Host, Port));
+    }
+    TMySqlVio& vio = *net_.Vio();
+    HostInfo = vio.Description();
+    vio.SetTimeout(ConnectTimeout);
+    if (!vio.Connect()) throw EMySqlException::Client(CR_CONN_HOST_ERROR, {Host, "10061"}, vio.LastError());
+    try {
+        net_.ResetSequence();
+        Greeting = ParseGreeting(net_.ReadMessage());
+        ClientFlags = LoginClientFlags(requestedFlags, ClientFlags, Greeting.Capabilities, Protocol == TMyProtocol::mpSSL);
+        WriteLoginPacket(net_, ClientFlags, Greeting, User, Password, Database);
+        net_.Send();
+        TPacketReader reply = net_.ReadMessage();
+        if ((Greeting.Capabilities & CLIENT_SECURE_CONNECTION) && reply.Size() == 1 && reply.At(0) == 0xFE) {
+            // The account still has a password of the pre-4.1 kind.
+            net_.BeginPacket();
+            if (Password.empty())
+                net_.WriteInt1(0);
+            else
+                net_.WriteZString(ScramblePasswordOld(Password, std::string_view(Greeting.Scramble).substr(0, 8)));
+            net_.Send();
+            reply = net_.ReadMessage();
+        }
+        // Anything but OK here is an exchange this client does not speak
+        // (servers without the second scramble part expect one).
+        if (reply.Size() == 0 || reply.At(0) != 0x00) throw EMySqlException::Client(CR_SERVER_HANDSHAKE_ERR);
+        StoreOk(reply);
+    } catch (...) {
+        net_.CloseVio();
+        throw;
+    }
+}
+
+void TMySqlSession::Close() {
+    if (IsOpen()) {
+        try {
+            pending_.reset();
+            ResultState = kReady;
+            net_.ResetSequence();
+            net_.BeginPacket();
+            net_.WriteInt1(COM_QUIT);
+            net_.Send();
+        } catch (...) {
+            // The link may already be gone; closing goes on.
+        }
+    }
+    net_.CloseVio();
+}
+
+void TMySqlSession::StoreOk(const TPacketReader& message) {
+    const TMySqlOk ok = ParseOkPacket(message, ClientFlags & CLIENT_PROTOCOL_41, Greeting.Capabilities & CLIENT_TRANSACTIONS);
+    AffectedRows = ok.AffectedRows;
+    InsertId = ok.InsertId;
+    if (ok.HasStatus) Status = ok.Status;
+    Warnings = ok.Warnings;
+    Info = std::string(ok.Info);
+}
+
+void TMySqlSession::Command(uint8_t command, std::string_view payload, bool readReply) {
+    if (ResultState != kReady) throw EMySqlException::Client(CR_COMMANDS_OUT_OF_SYNC);
+    if (!IsOpen()) throw EMySqlException::Client(CR_SERVER_GONE_ERROR);
+    try {
+        net_.Vio()->SetTimeout(ReadTimeout);
+        Info.clear();
+        AffectedRows = 0;
+        net_.ResetSequence();
+        net_.BeginPacket();
+        net_.WriteInt1(command);
+        net_.WriteBytes(payload);
+        net_.Send();
+        if (readReply) {
+            const TPacketReader reply = net_.ReadMessage();
+            if (reply.Size() > 0 && reply.At(0) == 0x00) StoreOk(reply);
+        }
+    } catch (const EMySqlException& e) {
+        CloseOnStreamError(e.ErrorCode());
+        throw;
+    }
+}
+
+void TMySqlSession::Query(std::string_view statement) {
+    ++QueryCount;
+    Command(COM_QUERY, statement, false);
+    ReadQueryResult();
+}
+
+void TMySqlSession::ReadQueryResult() {
+    try {
+        while (true) {
+            const TPacketReader reply = net_.ReadMessage();
+            const uint8_t first = reply.At(0);
+            if (first == 0x00) {
+                FieldCount = 0;
+                StoreOk(reply);
+                return;
+            }
+            if (first == 0xFB) {
+                // The server asks for a local file (LOAD DATA LOCAL). Sending
+                // files a server names would let any server read this
+                // machine's files, and the system never asks for one: the
+                // request is answered with an empty file.
+                net_.BeginPacket();
+                net_.Send();
+                continue;
+            }
+            TPacketReader header = reply;
+            FieldCount = header.ReadLenEncInt();
+            if (!header.AtEnd()) header.ReadLenEncInt();  // stored by old servers, not used
+            if (FieldCount == 0) throw EMySqlException::Client(CR_MALFORMED_PACKET);
+            if (!(Status & SERVER_STATUS_AUTOCOMMIT)) Status |= SERVER_STATUS_IN_TRANS;
+            ReadFieldList();
+            return;
+        }
+    } catch (const EMySqlException& e) {
+        pending_.reset();
+        ResultState = kReady;
+        CloseOnStreamError(e.ErrorCode());
+        throw;
+    }
+}
+
+void TMySqlSession::ReadFieldList() {
+    auto result = std::make_unique<TMySqlResultSet>();
+    while (true) {
+        const TPacketReader message = net_.ReadMessage();
+        if (IsEofPacket(message, 8)) {
+            ParseEofPacket(message, Warnings, Status);
+            break;
+        }
+        result->Fields.push_back(ParseFieldPacket(message));
+    }
+    if (result->Fields.size() != FieldCount) throw EMySqlException::Client(CR_MALFORMED_PACKET);
+    result->Row.resize(result->Fields.size());
+    pending_ = std::move(result);
+    ResultState = kFieldsPending;
+}
+
+TMySqlResultSet* TMySqlSession::UseResult() {
+    if (!pending_) return nullptr;
+    if (ResultState != kFieldsPending)
+        throw EMySqlException::Client(CR_COMMANDS_OUT_OF_SYNC, {}, "mysql.status = " + std::to_string(ResultState));
+    ResultState = kReadingRows;
+    return pending_.get();
+}
+
+bool TMySqlSession::FetchRow() {
+    if (!pending_ || pending_->Eof) return false;
+    try {
+        const TPacketReader message = net_.ReadMessage();
+        if (IsEofPacket(message, 9)) {
+            ParseEofPacket(message, Warnings, Status);
+            pending_->Eof = true;
+            ResultState = kReady;
+            return false;
+        }
+        SplitRowPacket(message, pending_->Fields.size(), pending_->Row);
+        return true;
+    } catch (const EMySqlException& e) {
+        pending_->Eof = true;
+        ResultState = kReady;
+        CloseOnStreamError(e.ErrorCode());
+        throw;
+    }
+}
+
+void TMySqlSession::FreeResult() {
+    if (pending_ && !pending_->Eof && IsOpen()) {
+        try {
+            while (FetchRow()) {
+            }
+        } catch (...) {
+            // Nothing more can be read; the state is ready again either way.
+        }
+    }
+    pending_.reset();
+    ResultState = kReady;
+}
+
+void TMySqlSession::NextResult() {
+    if (ResultState != kReady) throw EMySqlException::Client(CR_COMMANDS_OUT_OF_SYNC);
+    pending_.reset();
+    AffectedRows = ~uint64_t{0};
+    ReadQueryResult();
+}
+
+}  // namespace nota

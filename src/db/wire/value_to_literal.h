@@ -1,0 +1,32 @@
+// Values written into statement text. The server reads numbers with "." and
+// dates as 'YYYY-MM-DD', whatever the user's locale, so none of this uses the
+// locale settings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/datetime.h"
+#include "db/wire/field_types.h"
+#include "db/wire/variant.h"
+
+namespace nota {
+
+// 0001-01-01 00:00:00, the value of a date the server holds as zeros.
+constexpr TDateTime kZeroDate = -693593.0;
+
+// Up to 15 significant digits with "." as the decimal separator.
+std::string ProtocolFloatText(double value);
+std::string DateText(TDateTime value);      // YYYY-MM-DD
+std::string DateTimeText(TDateTime value);  // YYYY-MM-DD HH:NN:SS
+std::string TimeText(TDateTime value);      // [-]HH:NN:SS, hours past 23 allowed
+
+// The bytes between single quotes, with \0 \n \r \Z \" \' \\ escaped.
+std::string QuoteString(std::string_view bytes);
+
+// The literal that replaces a parameter placeholder. The parameter's data
+// type decides the form; an unknown type falls back to the value's own.
+// Booleans are b'1'/b'0' from server version 5 on, 1/0 before.
+std::string ParamLiteral(TFieldType dataType, const TVariant& value, int serverMajorVersion);
+
+}  // namespace nota

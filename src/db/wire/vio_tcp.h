@@ -1,0 +1,47 @@
+// Blocking TCP transport with a read-ahead buffer: reads of fewer than 2048
+// bytes (headers, short rows) are served from one 16 KB receive, so a row
+// costs a copy rather than a system call; larger reads go straight to the
+// socket. Only receives have a time-out.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "db/wire/vio.h"
+
+namespace nota {
+
+class TMySqlVioTcp : public TMySqlVio {
+public:
+    TMySqlVioTcp(std::string host, int port);
+    ~TMySqlVioTcp() override;
+    TMySqlVioTcp(const TMySqlVioTcp&) = delete;
+    TMySqlVioTcp& operator=(const TMySqlVioTcp&) = delete;
+
+    bool Connect() override;
+    void Close() override;
+    bool IsOpen() const override { return socket_ >= 0; }
+    void SetTimeout(int seconds) override;
+    size_t Read(void* buffer, size_t size) override;
+    size_t Write(const void* buffer, size_t size) override;
+    std::string Description() const override { return host_ + " via TCP/IP"; }
+
+    static constexpr size_t kReadAheadSize = 16384;
+    static constexpr size_t kReadAheadThreshold = 2048;
+
+private:
+    void ApplyTimeout();
+    // One receive; -1 on failure (with the error text stored).
+    long ReceiveOnce(void* buffer, size_t size);
+
+    std::string host_;
+    int port_;
+    int socket_ = -1;
+    int timeout_ = 30;
+    int appliedTimeout_ = -1;
+    std::unique_ptr<char[]> readAhead_;
+    size_t aheadFill_ = 0;
+    size_t aheadPos_ = 0;
+};
+
+}  // namespace nota

@@ -1,0 +1,35 @@
+// Header words: the "Q" encoded-word form for texts that cannot travel in a
+// header as they are, and the two halves of an address.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "mail/mime/charset.h"
+
+namespace nota {
+
+// True when the text holds a control byte, a byte 7F..FF, or one of
+// " ( ) , / : ; < = > ? @ [ \ ]: anything a header could misread.
+bool NeedsEncoding(std::string_view text);
+
+// The text unchanged when it needs no encoding; otherwise converted from
+// `from` to `to` and written as "Q" encoded words in the `to` set. A word is
+// closed at the first blank met once it holds 32 characters or more, so long
+// texts become several words joined by one blank; the blank that closes a
+// word is its last character, written "_".
+std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to);
+
+// `"name" <address>` with the name encoded as a header word (the quotes stay
+// even around an encoded word), or the bare address when there is no name.
+std::string EncodeAddress(std::string_view text, TMimeChar from, TMimeChar to);
+
+// The text after the first "<" (all of it without one), up to the first ">",
+// trimmed.
+std::string AddressPart(std::string_view text);
+
+// The name in `"name" <address>`, `name <address>` or `address (name)`;
+// empty for a bare address. Trimmed.
+std::string DisplayNamePart(std::string_view text);
+
+}  // namespace nota

@@ -1,0 +1,318 @@
+#include "mail/transport/smtp_client.h"
+
+#include <algorithm>
+
+#include "core/numfmt.h"
+#include "core/text.h"
+#include "mail/codecs/base64.h"
+#include "mail/transport/md5.h"
+
+namespace nota {
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+// Sends are grouped into pieces of about this size while the data flows.
+constexpr size_t kDataBatch = 1500;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit);
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// RFC 3461 xtext, as ORCPT requires: "+", "=" and bytes outside 33..126
+// become "+" and two upper-case hexadecimal digits. Ordinary addresses stay
+// as they are.
+std::string XText(std::string_view s) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 33 || c > 126 || c == '+' || c == '=') {
+            out += '+';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// One entry of the message may still hold line breaks; each line it holds is
+// a line of the data, so dot-stuffing sees every line start and a bare CR or
+// LF never reaches the server.
+void SplitLines(std::string_view entry, std::vector<std::string_view>& out) {
+    size_t start = 0;
+    for (;;) {
+        const size_t p = entry.find_first_of("\r\n", start);
+        if (p == std::string_view::npos) {
+            out.push_back(entry.substr(start));
+            return;
+        }
+        out.push_back(entry.substr(start, p - start));
+        start = p + 1;
+        if (entry[p] == '\r' && start < entry.size() && entry[start] == '\n') ++start;
+    }
+}
+
+}  // namespace
+
+TSmtpClient::TSmtpClient() : sock_(std::make_unique<TTcpSocket>()) {
+    TargetPort = "25";
+    Timeout = 60000;
+    sock_->ConvertLineEnd = true;
+    sock_->Owner = this;
+    SystemName = sock_->LocalHostName();
+}
+
+TSmtpClient::~TSmtpClient() = default;
+
+void TSmtpClient::ClearReply() {
+    resultCode_ = 0;
+    resultString_.clear();
+    fullResult_.clear();
+    enhCode1_ = enhCode2_ = enhCode3_ = 0;
+}
+
+void TSmtpClient::RefuseCommand(const std::string& why) {
+    ClearReply();
+    resultString_ = why;
+    fullResult_.push_back(why);
+}
+
+bool TSmtpClient::Command(const std::string& command) {
+    sock_->SendText(command + kCrLf);
+    if (sock_->LastErrorCode() != 0) {
+        // No reply can follow a command that never left; the socket error
+        // says why, and a stale reply must not pass for this one's.
+        ClearReply();
+        return false;
+    }
+    ReadReply();
+    return true;
+}
+
+void TSmtpClient::ParseEnhancedCode(const std::string& line) {
+    enhCode1_ = enhCode2_ = enhCode3_ = 0;
+    if (line.size() < 5) return;
+    const std::string s = line.substr(4);
+    size_t dot = s.find('.');
+    const std::string first = Trim(s.substr(0, dot));
+    const std::string rest = dot == std::string::npos ? std::string() : Trim(s.substr(dot + 1));
+    if (first.size() != 1 || !IsDigit(first[0]) || first[0] == '0') return;
+    dot = rest.find('.');
+    const std::string second = Trim(rest.substr(0, dot));
+    const std::string tail = dot == std::string::npos ? std::string() : rest.substr(dot + 1);
+    if (second.size() > 3 || !AllDigits(second)) return;
+    const std::string third = tail.substr(0, tail.find(' '));
+    if (third.size() > 3 || !AllDigits(third)) return;
+    enhCode1_ = first[0] - '0';
+    enhCode2_ = std::stoi(second);
+    enhCode3_ = std::stoi(third);
+}
+
+int TSmtpClient::ReadReply() {
+    fullResult_.clear();
+    std::string line;
+    do {
+        line = sock_->ReceiveLine(Timeout);
+        resultString_ = line;
+        fullResult_.push_back(line);
+        // A continuation line is code, "-", text: its first "-" is the
+        // fourth character. A hyphen further on (in a host name) is text.
+    } while (sock_->LastErrorCode() == 0 && line.find('-') == 3);
+    const std::string& first = fullResult_.front();
+    resultCode_ = first.size() >= 3 && AllDigits(std::string_view(first).substr(0, 3))
+                      ? std::stoi(first.substr(0, 3))
+                      : 0;
+    ParseEnhancedCode(first);
+    return resultCode_;
+}
+
+bool TSmtpClient::Connect() {
+    sock_->Close();
+    sock_->Bind(IPInterface, "0");
+    if (sock_->LastErrorCode() == 0) sock_->Connect(TargetHost, TargetPort);
+    if (sock_->LastErrorCode() == 0 && FullSSL) sock_->StartClientTls();
+    return sock_->LastErrorCode() == 0;
+}
+
+bool TSmtpClient::Ehlo() {
+    return Command("EHLO " + SystemName) && resultCode_ >= 250 && resultCode_ <= 259;
+}
+
+bool TSmtpClient::Helo() {
+    return Command("HELO " + SystemName) && resultCode_ >= 250 && resultCode_ <= 259;
+}
+
+bool TSmtpClient::StartTls() {
+    if (FindCapability("STARTTLS").empty()) return false;
+    if (!Command("STARTTLS") || resultCode_ != 220) return false;
+    sock_->StartClientTls();
+    return sock_->LastErrorCode() == 0;
+}
+
+bool TSmtpClient::AuthenticatePlain() {
+    const std::string token = std::string(1, '\0') + UserName + std::string(1, '\0') + Password;
+    return Command("AUTH PLAIN " + Base64Encode(token)) && resultCode_ == 235;
+}
+
+bool TSmtpClient::AuthenticateLogin() {
+    if (!Command("AUTH LOGIN") || resultCode_ != 334) return false;
+    if (!Command(Base64Encode(UserName)) || resultCode_ != 334) return false;
+    return Command(Base64Encode(Password)) && resultCode_ == 235;
+}
+
+bool TSmtpClient::AuthenticateCramMd5() {
+    if (!Command("AUTH CRAM-MD5") || resultCode_ != 334) return false;
+    std::string challenge;
+    if (!Base64Decode(resultString_.size() > 4 ? resultString_.substr(4) : std::string(), challenge)) {
+        // A challenge we cannot read: cancel the exchange (RFC 4954) so the
+        // server is not left waiting for a response.
+        Command("*");
+        return false;
+    }
+    const std::string digest = HexLower(HmacMd5(Password, challenge));
+    return Command(Base64Encode(UserName + " " + digest)) && resultCode_ == 235;
+}
+
+bool TSmtpClient::AuthenticateXOAuth2() {
+    const std::string token = "user=" + UserName + "\x01" + "auth=Bearer " + Password + "\x01\x01";
+    if (!Command("AUTH XOAUTH2 " + Base64Encode(token))) return false;
+    if (resultCode_ == 334) {
+        // A refused token comes as a 334 carrying the error; the exchange
+        // ends when we answer with an empty line, and the server then sends
+        // its final reply. Without it the next command would be taken as
+        // that answer.
+        Command("");
+    }
+    return resultCode_ == 235;
+}
+
+void TSmtpClient::FillCapabilities() {
+    esmtpCap_.clear();
+    for (size_t i = 1; i < fullResult_.size(); ++i)
+        esmtpCap_.push_back(fullResult_[i].size() > 4 ? fullResult_[i].substr(4) : std::string());
+}
+
+std::string TSmtpClient::FindCapability(std::string_view prefix) const {
+    for (const std::string& cap : esmtpCap_) {
+        if (cap.size() >= prefix.size() && SameText(std::string_view(cap).substr(0, prefix.size()), prefix))
+            return cap;
+    }
+    return "";
+}
+
+bool TSmtpClient::SignOn() {
+    esmtp_ = true;
+    authDone_ = false;
+    esmtpCap_.clear();
+    esmtpSize_ = false;
+    maxSize_ = 0;
+    if (!Connect()) return false;
+    if (ReadReply() != 220) return false;
+    if (!Ehlo()) {
+        esmtp_ = false;
+        if (!Helo()) return false;
+    }
+    if (!esmtp_) return true;  // HELO: no capabilities, no STARTTLS, no login
+
+    FillCapabilities();
+    if (!FullSSL && AutoTLS && !FindCapability("STARTTLS").empty()) {
+        if (!StartTls()) return false;
+        Ehlo();  // what the server offers over TLS replaces what it offered before
+        FillCapabilities();
+    }
+    if (!UserName.empty() || !Password.empty()) {
+        std::string auth = FindCapability("AUTH ");
+        if (auth.empty()) auth = FindCapability("AUTH=");
+        auth = UpperCase(auth);
+        if (!auth.empty()) {
+            // A fixed order, whatever order the server lists them in.
+            if (auth.find("PLAIN") != std::string::npos && !authDone_) authDone_ = AuthenticatePlain();
+            if (auth.find("LOGIN") != std::string::npos && !authDone_) authDone_ = AuthenticateLogin();
+            if (auth.find("CRAM-MD5") != std::string::npos && !authDone_) authDone_ = AuthenticateCramMd5();
+            if (auth.find("XOAUTH2") != std::string::npos && !authDone_) authDone_ = AuthenticateXOAuth2();
+        }
+    }
+    const std::string size = FindCapability("SIZE");
+    if (!size.empty()) {
+        esmtpSize_ = true;
+        maxSize_ = StrToIntDef(size.size() > 5 ? size.substr(5) : std::string(), 0);
+    }
+    return true;
+}
+
+bool TSmtpClient::SendMailFrom(const std::string& address, int size) {
+    if (HasLineBreak(address)) {
+        RefuseCommand("Line break in the sender address");
+        return false;
+    }
+    std::string command = "MAIL FROM:<" + address + ">";
+    if (esmtpSize_ && size > 0) command += " SIZE=" + std::to_string(size);
+    if (!DeliveryStatusNotification.empty()) command += " RET=FULL";
+    return Command(command) && resultCode_ / 100 == 2;
+}
+
+bool TSmtpClient::SendRcptTo(const std::string& address) {
+    if (HasLineBreak(address)) {
+        RefuseCommand("Line break in the recipient address");
+        return false;
+    }
+    std::string command = "RCPT TO:<" + address + ">";
+    if (!DeliveryStatusNotification.empty()) {
+        std::string words;
+        const auto add = [&](TDeliveryStatusNotificationEvents e, const char* word) {
+            if (DeliveryStatusNotification.count(e) == 0) return;
+            if (!words.empty()) words += ",";
+            words += word;
+        };
+        add(dsnSucecess, "SUCCESS");
+        add(dsnFailure, "FAILURE");
+        add(dsnDelay, "DELAY");
+        command += " NOTIFY=" + words + " ORCPT=rfc822;" + XText(address);
+    }
+    return Command(command) && resultCode_ / 100 == 2;
+}
+
+bool TSmtpClient::SendData(const std::vector<std::string>& lines) {
+    if (!Command("DATA") || resultCode_ != 354) return false;
+    std::string buffer;
+    std::vector<std::string_view> pieces;
+    for (const std::string& entry : lines) {
+        pieces.clear();
+        SplitLines(entry, pieces);
+        for (std::string_view piece : pieces) {
+            // Transparency (RFC 5321 4.5.2): a line that starts with "."
+            // gets another, so no line of the message can end the data.
+            const size_t length = piece.size() + (!piece.empty() && piece[0] == '.' ? 1 : 0);
+            if (buffer.size() + length >= kDataBatch) {
+                sock_->SendText(buffer);
+                buffer.clear();
+                if (sock_->LastErrorCode() != 0) {
+                    ClearReply();
+                    return false;
+                }
+            }
+            if (!piece.empty() && piece[0] == '.') buffer += '.';
+            buffer += piece;
+            buffer += kCrLf;
+        }
+    }
+    sock_->SendText(buffer);
+    if (sock_->LastErrorCode() != 0) {
+        ClearReply();
+        return false;
+    }
+    return Command(".") && resultCode_ / 100 == 2;
+}
+
+bool TSmtpClient::SignOff() {
+    const bool sent = Command("QUIT");
+    sock_->Close();
+    return sent && resultCode_ == 221;
+}
+
+}  // namespace nota

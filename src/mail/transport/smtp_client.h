@@ -1,0 +1,91 @@
+// SMTP client (RFC 5321) driven step by step by the mail component: sign on
+// (connect, greeting, EHLO or HELO, optional STARTTLS, authentication),
+// sender, recipients, data, sign off. No step raises: each returns success
+// and leaves the last reply (ResultCode, ResultString, FullResult) and the
+// socket's last error (Sock().LastErrorCode()/LastErrorText()) behind.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mail/transport/net_client.h"
+#include "mail/transport/tcp_socket.h"
+
+namespace nota {
+
+enum TDeliveryStatusNotificationEvents { dsnSucecess, dsnFailure, dsnDelay };
+using TDeliveryStatusNotification = std::set<TDeliveryStatusNotificationEvents>;
+
+class TSmtpClient : public TNetClient {
+public:
+    TSmtpClient();
+    ~TSmtpClient() override;
+    TSmtpClient(const TSmtpClient&) = delete;
+    TSmtpClient& operator=(const TSmtpClient&) = delete;
+
+    // --- settings ---
+    std::string SystemName;  // the name given in EHLO/HELO; the host name by default
+    bool AutoTLS = false;    // STARTTLS when the server offers it
+    bool FullSSL = false;    // TLS right after the TCP connection (implicit TLS)
+    TDeliveryStatusNotification DeliveryStatusNotification;
+
+    // --- the last reply and what sign-on learnt ---
+    int ResultCode() const { return resultCode_; }
+    const std::string& ResultString() const { return resultString_; }
+    const std::vector<std::string>& FullResult() const { return fullResult_; }
+    const std::vector<std::string>& ESMTPcap() const { return esmtpCap_; }
+    bool ESMTP() const { return esmtp_; }
+    bool AuthDone() const { return authDone_; }
+    bool ESMTPSize() const { return esmtpSize_; }
+    int MaxSize() const { return maxSize_; }
+    int EnhCode1() const { return enhCode1_; }
+    int EnhCode2() const { return enhCode2_; }
+    int EnhCode3() const { return enhCode3_; }
+    TTcpSocket& Sock() { return *sock_; }
+    const TTcpSocket& Sock() const { return *sock_; }
+
+    // --- steps ---
+    int ReadReply();
+    bool Connect();
+    bool Ehlo();
+    bool Helo();
+    bool StartTls();
+    bool AuthenticatePlain();
+    bool AuthenticateLogin();
+    bool AuthenticateCramMd5();
+    bool AuthenticateXOAuth2();
+    bool SignOn();
+    bool SendMailFrom(const std::string& address, int size);
+    bool SendRcptTo(const std::string& address);
+    bool SendData(const std::vector<std::string>& lines);
+    bool SignOff();
+    // The first capability that begins with `prefix` (case-insensitive), or "".
+    std::string FindCapability(std::string_view prefix) const;
+
+private:
+    // Sends `command` + CR LF and reads the reply. False (with the reply
+    // fields emptied) when the command could not be sent.
+    bool Command(const std::string& command);
+    void ClearReply();
+    void RefuseCommand(const std::string& why);
+    void ParseEnhancedCode(const std::string& line);
+    void FillCapabilities();
+
+    std::unique_ptr<TTcpSocket> sock_;
+    int resultCode_ = 0;
+    std::string resultString_;
+    std::vector<std::string> fullResult_;
+    std::vector<std::string> esmtpCap_;
+    bool esmtp_ = false;
+    bool authDone_ = false;
+    bool esmtpSize_ = false;
+    int maxSize_ = 0;
+    int enhCode1_ = 0;
+    int enhCode2_ = 0;
+    int enhCode3_ = 0;
+};
+
+}  // namespace nota

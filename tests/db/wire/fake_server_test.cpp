@@ -1,0 +1,160 @@
+// The client against scripted servers on loopback: the exact login packet,
+// greetings a current server does not send, the pre-4.1 password switch,
+// packets out of order, and a server that goes away in the middle of a result.
+#include <gtest/gtest.h>
+
+#include "db/connection.h"
+#include "db/wire/password.h"
+#include "db/wire/protocol.h"
+#include "db/wire/recordset.h"
+#include "support/fake_server.h"
+#include "support/packet_bytes.h"
+
+namespace nota {
+namespace {
+
+using namespace nota::test;
+
+struct FakeServerTest : ::testing::Test {
+    TFakeServer server;
+    TMyConnection connection;
+
+    void SetUp() override {
+        connection.SetServer("127.0.0.1");
+        connection.SetPort(server.Port());
+        connection.SetUsername("u");
+        connection.SetDatabase("d");
+    }
+    // Opens and expects EMyError; returns it.
+    EMyError OpenFails() {
+        try {
+            connection.Open();
+        } catch (const EMyError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "Open succeeded";
+        return EMyError(0, "");
+    }
+};
+
+TEST_F(FakeServerTest, LoginPacketByteForByte) {
+    server.Send(Packet(0, Greeting()));
+    server.ReceivePacket();
+    server.Send(Packet(2, Ok()));
+    server.Start();
+    connection.Open();
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_EQ(connection.ServerVersion(), "5.5.5");
+    connection.Close();
+    server.Join();
+    const std::string expected = Int4(0x3A28F) + Int4(0x40000000) + '\x08' + std::string(23, '\0') +
+                                 std::string("u\0", 2) + std::string("\0", 1) + "d";
+    ASSERT_EQ(server.Packets().size(), 1u);
+    EXPECT_EQ(server.Packets()[0], Packet(1, expected));
+    // Close says goodbye with COM_QUIT.
+    EXPECT_EQ(server.Trailing(), Packet(0, "\x01"));
+}
+
+TEST_F(FakeServerTest, GreetingWithoutSecondScramblePartSendsPlaceholder) {
+    server.Send(Packet(0, Greeting(kCaps41, false)));
+    server.ReceivePacket();
+    server.Send(Packet(2, Ok()));
+    server.Start();
+    connection.SetPassword("segredo");
+    connection.Open();
+    connection.Close();
+    server.Join();
+    ASSERT_EQ(server.Packets().size(), 1u);
+    const std::string& login = server.Packets()[0];
+    EXPECT_EQ(login.substr(4 + 32), std::string("u\0xxxxxxxx\0d", 12));
+}
+
+TEST_F(FakeServerTest, PreFourOneSwitchAnswersWithOldToken) {
+    server.Send(Packet(0, Greeting()));
+    server.ReceivePacket();
+    server.Send(Packet(2, "\xFE"));
+    server.ReceivePacket();
+    server.Send(Packet(4, Ok()));
+    server.Start();
+    connection.SetPassword("password");
+    connection.Open();
+    EXPECT_TRUE(connection.Connected());
+    connection.Close();
+    server.Join();
+    ASSERT_EQ(server.Packets().size(), 2u);
+    const std::string& answer = server.Packets()[1];
+    ASSERT_EQ(answer.size(), 4u + 9u);
+    EXPECT_EQ(answer.substr(0, 4), std::string("\x09\x00\x00\x03", 4));
+    EXPECT_EQ(answer.back(), '\0');
+
+    // The server's check of the token, from the stored OLD_PASSWORD('password')
+    // value 5d2e19393cc5ef67 and the scramble it sent.
+    const auto [s1, s2] = HashPasswordOld(kScramble20.substr(0, 8));
+    uint32_t seed1 = (0x5d2e1939u ^ s1) % 0x3FFFFFFFu, seed2 = (0x3cc5ef67u ^ s2) % 0x3FFFFFFFu;
+    auto rnd = [&] {
+        seed1 = static_cast<uint32_t>((uint64_t{seed1} * 3 + seed2) % 0x3FFFFFFF);
+        seed2 = static_cast<uint32_t>((uint64_t{seed1} + seed2 + 33) % 0x3FFFFFFF);
+        return static_cast<double>(seed1) / 0x3FFFFFFF;
+    };
+    char expected[8];
+    for (char& c : expected) c = static_cast<char>(static_cast<int>(rnd() * 31) + 64);
+    const int extra = static_cast<int>(rnd() * 31);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(answer[4 + static_cast<size_t>(i)], static_cast<char>(expected[i] ^ extra)) << i;
+}
+
+TEST_F(FakeServerTest, PacketsOutOfOrder) {
+    server.Send(Packet(1, Greeting()));
+    server.Start();
+    const EMyError e = OpenFails();
+    EXPECT_EQ(e.ErrorCode(), 1156);
+    EXPECT_EQ(e.Message(), "\r\nReceiveHeader: Net packets out of order: received[1], expected[0]");
+    EXPECT_FALSE(connection.Connected());
+}
+
+TEST_F(FakeServerTest, ErrorInsteadOfGreetingAndRefusedLogin) {
+    server.Send(Packet(0, Error(1040, "08004", "Too many connections")));
+    server.Start();
+    const EMyError e = OpenFails();
+    EXPECT_EQ(e.ErrorCode(), 1040);
+    EXPECT_EQ(e.Message(), "\r\n#08004Too many connections");
+}
+
+TEST_F(FakeServerTest, UnexpectedLoginReplyIsAHandshakeError) {
+    // A server of the generation without the second scramble part answers
+    // the placeholder with a reply of its own exchange.
+    server.Send(Packet(0, Greeting(kCaps41, false)));
+    server.ReceivePacket();
+    server.Send(Packet(2, std::string(24, '\x01')));
+    server.Start();
+    connection.SetPassword("segredo");
+    EXPECT_EQ(OpenFails().ErrorCode(), 2012);
+    EXPECT_FALSE(connection.Connected());
+}
+
+TEST_F(FakeServerTest, ServerClosingMidResultIsALostConnection) {
+    std::string reply = ResultSet({Field("a", MYSQL_TYPE_LONG)}, {Row({"1"}), Row({"2"})});
+    reply.resize(reply.size() - Packet(0, Eof()).size() - Packet(0, Row({"2"})).size());  // stop after row 1
+    server.Send(Packet(0, Greeting()));
+    server.ReceivePacket();
+    server.Send(Packet(2, Ok()));
+    server.ReceivePacket();
+    server.Send(reply);
+    server.Close();
+    server.Start();
+    connection.Open();
+    TMySQLRecordset rs(connection.ProtocolConnection());
+    rs.Command().SetSQL("SELECT a FROM t");
+    try {
+        rs.Open();
+        FAIL();
+    } catch (const EMyError& e) {
+        EXPECT_EQ(e.ErrorCode(), 2013);
+        EXPECT_EQ(e.Message().substr(0, 44), "Lost connection to MySQL server during query");
+    }
+    // A broken link closes the component; it can be opened again later.
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_FALSE(rs.Active());
+}
+
+}  // namespace
+}  // namespace nota

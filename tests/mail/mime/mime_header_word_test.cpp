@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/text.h"
+#include "mail/mime/mime_header_word.h"
+
+namespace nota {
+namespace {
+
+TEST(NeedsEncoding, SpecialsControlAndHighBytes) {
+    struct Case { std::string text; bool needs; };
+    const Case cases[] = {
+        {"Cancelamento de Notas", false},
+        {"nota_fiscal-123.pdf ~!#$%&'*+^`{|}", false},
+        {"", false},
+        {"Venda: 123", true}, {"a\"b", true}, {"(a)", true}, {"a,b", true}, {"a/b", true},
+        {"a;b", true},        {"<a>", true},  {"a=b", true}, {"a?", true},  {"a@b", true},
+        {"[a]", true},        {"a\\b", true}, {"a\tb", true}, {"\x7F", true}, {Ansi("ação"), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NeedsEncoding(c.text), c.needs) << c.text;
+}
+
+TEST(EncodeHeaderWord, PlainTextStaysAsItIsWithoutConversion) {
+    EXPECT_EQ(EncodeHeaderWord("Cancelamento de Notas", TMimeChar::CP1252, TMimeChar::UTF_8), "Cancelamento de Notas");
+    // Underscores alone do not call for encoding, and nothing is converted.
+    EXPECT_EQ(EncodeHeaderWord("nota_1", TMimeChar::CP1252, TMimeChar::UCS_2), "nota_1");
+}
+
+TEST(EncodeHeaderWord, EncodedWordsInTheTargetSet) {
+    struct Case { std::string text; TMimeChar to; std::string expected; };
+    const Case cases[] = {
+        {Ansi("Conceição Lima"), TMimeChar::UTF_8, "=?UTF-8?Q?Concei=C3=A7=C3=A3o_Lima?="},
+        {"Venda: 123", TMimeChar::UTF_8, "=?UTF-8?Q?Venda=3A_123?="},
+        {"a_b=c?", TMimeChar::UTF_8, "=?UTF-8?Q?a=5Fb=3Dc=3F?="},
+        {Ansi("ação"), TMimeChar::ISO_8859_1, "=?ISO-8859-1?Q?a=E7=E3o?="},
+        {Ansi("ação"), TMimeChar::CP1252, "=?WINDOWS-1252?Q?a=E7=E3o?="},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EncodeHeaderWord(c.text, TMimeChar::CP1252, c.to), c.expected);
+}
+
+TEST(EncodeHeaderWord, AWordClosesAtTheFirstBlankOnceItHolds32Characters) {
+    const std::string a28(28, 'a');
+    const std::string a29(29, 'a');
+    struct Case { std::string text; std::string expected; };
+    const Case cases[] = {
+        // 29 letters and "=3A" make 32: the next blank closes the word.
+        {a29 + ": b c", "=?UTF-8?Q?" + a29 + "=3A_?= =?UTF-8?Q?b_c?="},
+        // 31 characters: the blank makes 32, which is not longer than 32, so
+        // the word runs on to the next blank.
+        {a28 + ": b c", "=?UTF-8?Q?" + a28 + "=3A_b_?= =?UTF-8?Q?c?="},
+        // A long subject becomes several words; a closing blank is written "_".
+        {Ansi("Informações de cancelamento da venda número 123 do cliente João da Silva"),
+         "=?UTF-8?Q?Informa=C3=A7=C3=B5es_de_cancelamento_?= =?UTF-8?Q?da_venda_n=C3=BAmero_123_do_cliente_?= "
+         "=?UTF-8?Q?Jo=C3=A3o_da_Silva?="},
+        // A trailing blank that closes the last word leaves nothing behind.
+        {a29 + ": ", "=?UTF-8?Q?" + a29 + "=3A_?="},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EncodeHeaderWord(c.text, TMimeChar::CP1252, TMimeChar::UTF_8), c.expected);
+}
+
+TEST(Addresses, NameAndAddressParts) {
+    struct Case { std::string text, name, address, encoded; };
+    const Case cases[] = {
+        {"\"Loja Centro\" <loja@exemplo.com.br>", "Loja Centro", "loja@exemplo.com.br",
+         "\"Loja Centro\" <loja@exemplo.com.br>"},
+        {"  loja@exemplo.com.br  ", "", "loja@exemplo.com.br", "loja@exemplo.com.br"},
+        {"Loja Centro <loja@exemplo.com.br>", "Loja Centro", "loja@exemplo.com.br",
+         "\"Loja Centro\" <loja@exemplo.com.br>"},
+        {"<loja@exemplo.com.br>", "", "loja@exemplo.com.br", "loja@exemplo.com.br"},
+        {"loja@exemplo.com.br (Loja)", "Loja", "loja@exemplo.com.br (Loja)", "\"Loja\" <loja@exemplo.com.br (Loja)>"},
+        // Several addresses in one entry, as the mail component may add them.
+        {"\"Gerentes\" <a@x.com; b@x.com>", "Gerentes", "a@x.com; b@x.com", "\"Gerentes\" <a@x.com; b@x.com>"},
+        // The quotes stay around an encoded word.
+        {Ansi("\"João Conceição\" <j@x.com>"), Ansi("João Conceição"), "j@x.com",
+         "\"=?UTF-8?Q?Jo=C3=A3o_Concei=C3=A7=C3=A3o?=\" <j@x.com>"},
+        {"\"unterminated <u@x.com>", "unterminated <u@x.com>", "u@x.com",
+         "\"=?UTF-8?Q?unterminated_=3Cu=40x.com=3E?=\" <u@x.com>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DisplayNamePart(c.text), c.name) << c.text;
+        EXPECT_EQ(AddressPart(c.text), c.address) << c.text;
+        EXPECT_EQ(EncodeAddress(c.text, TMimeChar::CP1252, TMimeChar::UTF_8), c.encoded) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace nota

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "support/fake_smtp_peer.h"
+#include "support/fake_smtp_tls.h"
+#include "mail/transport/openssl_loader.h"
+#include "mail/transport/openssl_tls.h"
+#include "mail/transport/socket_errors.h"
+#include "mail/transport/tcp_socket.h"
+
+namespace nota {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakePeer;
+using test::FakeServer;
+
+// A TLS server that tells the client which server name it received and then
+// echoes lines until the client leaves.
+FakeServer::Handler EchoWithServerName() {
+    return [](FakePeer& peer) {
+        peer.Send("sni=" + peer.ServerName() + "\r\n");
+        std::string line;
+        while (peer.ReadLine(line)) peer.Send("echo: " + line + "\r\n");
+    };
+}
+
+TEST(Tls, HandshakeBlockingAndUnderAConnectionTimeout) {
+    for (int connectionTimeout : {0, 3000}) {
+        SCOPED_TRACE(connectionTimeout);
+        FakeServer server(EchoWithServerName(), /*implicitTls=*/true);
+        TTcpSocket socket;
+        socket.ConvertLineEnd = true;
+        socket.ConnectionTimeout = connectionTimeout;
+        socket.Connect("127.0.0.1", server.Port());
+        ASSERT_EQ(socket.LastErrorCode(), 0);
+        socket.StartClientTls();
+        ASSERT_EQ(socket.LastErrorCode(), 0) << socket.LastErrorText();
+        EXPECT_TRUE(socket.SSL().SSLEnabled());
+        EXPECT_FALSE(socket.NonBlockMode());
+        EXPECT_EQ(socket.ReceiveLine(3000), "sni=");  // no server name unless one is set
+        const std::string big(100000, 'b');  // more than one record and one send piece
+        socket.SendText(big + "\r\n");
+        EXPECT_EQ(socket.ReceiveLine(3000), "echo: " + big);
+        EXPECT_EQ(socket.LastErrorCode(), 0);
+        socket.Close();
+        EXPECT_FALSE(socket.SSL().SSLEnabled());
+        EXPECT_EQ(socket.Socket(), -1);
+    }
+}
+
+TEST(Tls, SniHostIsSentWhenSet) {
+    FakeServer server(EchoWithServerName(), true);
+    TTcpSocket socket;
+    socket.SSL().SNIHost = "mail.example.com";
+    socket.Connect("127.0.0.1", server.Port());
+    socket.StartClientTls();
+    ASSERT_EQ(socket.LastErrorCode(), 0) << socket.LastErrorText();
+    EXPECT_EQ(socket.ReceiveLine(3000), "sni=mail.example.com");
+}
+
+TEST(Tls, FailedHandshakeLeaves10091WithTheLibraryText) {
+    FakeServer server([](FakePeer& peer) {
+        peer.Send("220 plain text here, no TLS\r\n");
+        peer.WaitForClose();
+    });
+    TTcpSocket socket;
+    socket.Connect("127.0.0.1", server.Port());
+    socket.StartClientTls();
+    EXPECT_EQ(socket.LastErrorCode(), WSASYSNOTREADY);
+    EXPECT_FALSE(socket.LastErrorText().empty());
+    EXPECT_NE(socket.LastErrorText(), "Network subsystem is unusable");
+    EXPECT_FALSE(socket.SSL().SSLEnabled());
+    socket.Close();
+    EXPECT_EQ(socket.Socket(), -1);
+}
+
+TEST(Tls, SilentServerDuringTheHandshakeIsBoundedByConnectionTimeout) {
+    FakeServer server([](FakePeer& peer) { peer.WaitForClose(); });
+    TTcpSocket socket;
+    socket.ConnectionTimeout = 300;
+    socket.Connect("127.0.0.1", server.Port());
+    const auto start = std::chrono::steady_clock::now();
+    socket.StartClientTls();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_EQ(socket.LastErrorCode(), WSASYSNOTREADY);
+    EXPECT_EQ(socket.LastErrorText(), "Connection timed out");
+    EXPECT_FALSE(socket.NonBlockMode());
+}
+
+// After a TLS 1.3 handshake the server sends session tickets: records with
+// no data. They wake the reader; it must then go back to waiting with its
+// own time-out instead of blocking inside the TLS library.
+TEST(Tls, SilentServerAfterTheHandshakeTimesOutLikeAPlainOne) {
+    FakeServer server([](FakePeer& peer) { peer.WaitForClose(8000); }, true);
+    TTcpSocket socket;
+    socket.ConvertLineEnd = true;
+    socket.Connect("127.0.0.1", server.Port());
+    socket.StartClientTls();
+    ASSERT_EQ(socket.LastErrorCode(), 0) << socket.LastErrorText();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(socket.ReceiveLine(400), "");
+    EXPECT_EQ(socket.LastErrorCode(), WSAETIMEDOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+}
+
+TEST(Tls, APeerThatHasGoneGivesAnErrorNotASignal) {
+    FakeServer server([](FakePeer& peer) { ::shutdown(peer.Fd(), SHUT_RDWR); peer.Close(); }, true);
+    TTcpSocket socket;
+    socket.Connect("127.0.0.1", server.Port());
+    socket.StartClientTls();
+    ASSERT_EQ(socket.LastErrorCode(), 0) << socket.LastErrorText();
+    int error = 0;
+    for (int i = 0; i < 1000 && error == 0; ++i) {
+        socket.SendText(std::string(4096, 'x'));
+        error = socket.LastErrorCode();
+        if (error == 0) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_NE(error, 0);
+    socket.Close();
+    EXPECT_EQ(socket.Socket(), -1);
+}
+
+TEST(Tls, VerifyCertChecksTrustAndHostName) {
+    const std::string ca = test::TestTlsSetup().certificateFile;
+    struct Case {
+        const char* name;
+        const char* host;
+        std::string caFile;
+        const char* sniHost;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"not in the system's trust store", "localhost", "", "", false},
+        {"trusted, name matches", "localhost", ca, "", true},
+        {"trusted, address matches", "127.0.0.1", ca, "", true},
+        {"trusted, server name does not match", "localhost", ca, "other.example.com", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer server(EchoWithServerName(), true);
+        TTcpSocket socket;
+        socket.SSL().VerifyCert = true;
+        socket.SSL().CertCAFile = c.caFile;
+        socket.SSL().SNIHost = c.sniHost;
+        socket.Connect(c.host, server.Port());
+        ASSERT_EQ(socket.LastErrorCode(), 0);
+        socket.StartClientTls();
+        if (c.ok) {
+            EXPECT_EQ(socket.LastErrorCode(), 0) << socket.LastErrorText();
+        } else {
+            EXPECT_EQ(socket.LastErrorCode(), WSASYSNOTREADY);
+            EXPECT_NE(socket.LastErrorText().find("certificate verify failed"), std::string::npos)
+                << socket.LastErrorText();
+        }
+    }
+    // The application may still refuse a certificate the library accepted.
+    FakeServer server(EchoWithServerName(), true);
+    TTcpSocket socket;
+    socket.SSL().VerifyCert = true;
+    socket.SSL().CertCAFile = ca;
+    socket.SSL().OnVerifyCert = [](TCustomTls&) { return false; };
+    socket.Connect("localhost", server.Port());
+    socket.StartClientTls();
+    EXPECT_EQ(socket.LastErrorCode(), WSASYSNOTREADY);
+}
+
+TEST(Tls, WithoutATlsImplementationEveryRequestFails) {
+    struct RestoreTlsClass {
+        ~RestoreTlsClass() { SetTlsClass(&MakeOpenSslTls); }
+    } restore;
+    SetTlsClass(&MakeCustomTls);
+    FakeServer server([](FakePeer& peer) { peer.WaitForClose(); });
+    TTcpSocket socket;
+    socket.Connect("127.0.0.1", server.Port());
+    ASSERT_EQ(socket.LastErrorCode(), 0);
+    socket.StartClientTls();
+    EXPECT_EQ(socket.LastErrorCode(), WSASYSNOTREADY);
+    EXPECT_EQ(socket.LastErrorText(), "SSL/TLS support is not compiled!");
+}
+
+// The loader's state is process-wide, so this runs in a fresh process of its
+// own where OpenSSL has not been loaded yet and is looked for where it is not.
+TEST(TlsLoaderDeathTest, MissingOpenSslFailsTheHandshakeWithoutACrash) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto scenario = [] {
+        SetTlsLibraryDirectory("/nonexistent/nota-without-openssl");
+        FakeServer server([](FakePeer& peer) { peer.WaitForClose(); });
+        TTcpSocket socket;
+        socket.Connect("127.0.0.1", server.Port());
+        if (socket.LastErrorCode() != 0) return 2;  // the TCP connection is made
+        socket.StartClientTls();
+        if (socket.LastErrorCode() != 10091) return 3;
+        if (socket.LastErrorText() != "Error loading OpenSSL lib") return 4;
+        if (TlsLibraryLoaded() || LoadTlsLibrary() != nullptr) return 5;
+        socket.Close();  // the plain socket still closes normally
+        if (socket.Socket() != -1) return 6;
+        return 0;
+    };
+    EXPECT_EXIT(std::exit(scenario()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace nota

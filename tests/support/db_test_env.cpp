@@ -1,0 +1,58 @@
+#include "support/db_test_env.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+
+namespace nota::test {
+
+bool TDbTestEnv::Load(TDbTestEnv& env) {
+    const char* host = std::getenv("NOTA_DB_HOST");
+    const char* port = std::getenv("NOTA_DB_PORT");
+    const char* user = std::getenv("NOTA_DB_USER");
+    const char* password = std::getenv("NOTA_DB_PASSWORD");
+    if (!host || !port || !user || !password) return false;
+    env.Host = host;
+    env.Port = std::atoi(port);
+    env.User = user;
+    env.Password = password;
+    return true;
+}
+
+void DbServerTest::Configure(TMyConnection& c) const {
+    c.SetServer(env.Host);
+    c.SetPort(env.Port);
+    c.SetUsername(env.User);
+    c.SetPassword(env.Password);
+}
+
+void DbServerTest::SetUp() {
+    ASSERT_TRUE(TDbTestEnv::Load(env)) << "NOTA_DB_HOST/PORT/USER/PASSWORD are not set: start the private server "
+                                          "with scripts/db.sh start and export what it prints";
+    static std::atomic<int> counter{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    database = "nota_t" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
+               std::string(info->name()).substr(0, 20);
+    for (char& ch : database)
+        ch = std::isalnum(static_cast<unsigned char>(ch)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(ch))) : '_';
+    Configure(connection);
+    connection.Open();
+    connection.ExecSQL("DROP DATABASE IF EXISTS " + database);
+    connection.ExecSQL("CREATE DATABASE " + database);
+    connection.SetDatabase(database);
+}
+
+void DbServerTest::TearDown() {
+    if (database.empty()) return;
+    TMyConnection admin;
+    Configure(admin);
+    try {
+        admin.ExecSQL("DROP DATABASE IF EXISTS " + database);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "dropping " << database << ": " << e.what();
+    }
+}
+
+}  // namespace nota::test

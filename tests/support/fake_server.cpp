@@ -1,0 +1,96 @@
+#include "support/fake_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace nota::test {
+namespace {
+
+constexpr int kWaitSeconds = 10;
+
+bool ReadFull(int fd, char* out, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::recv(fd, out + done, n - done, 0);
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+TFakeServer::TFakeServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 4) != 0)
+        throw std::runtime_error("fake server: cannot listen");
+    socklen_t len = sizeof addr;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+}
+
+TFakeServer::~TFakeServer() {
+    Join();
+    if (listener_ >= 0) ::close(listener_);
+}
+
+void TFakeServer::Start() { thread_ = std::thread([this] { Run(); }); }
+
+void TFakeServer::Join() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void TFakeServer::Run() {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, kWaitSeconds * 1000) != 1) return;
+    const int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    timeval tv{kWaitSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    bool open = true;
+    for (const Step& s : steps_) {
+        if (!open) break;
+        switch (s.kind) {
+            case Step::kSend:
+                if (::send(fd, s.bytes.data(), s.bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(s.bytes.size()))
+                    open = false;
+                break;
+            case Step::kReceive: {
+                char header[4];
+                if (!ReadFull(fd, header, 4)) {
+                    open = false;
+                    break;
+                }
+                const size_t n = static_cast<unsigned char>(header[0]) | (static_cast<unsigned char>(header[1]) << 8) |
+                                 (static_cast<unsigned char>(header[2]) << 16);
+                std::string packet(header, 4);
+                packet.resize(4 + n);
+                if (!ReadFull(fd, packet.data() + 4, n)) open = false;
+                packets_.push_back(packet);
+                break;
+            }
+            case Step::kClose:
+                open = false;
+                break;
+        }
+    }
+    if (open) {
+        char buf[4096];
+        ssize_t got;
+        while ((got = ::recv(fd, buf, sizeof buf, 0)) > 0) trailing_.append(buf, static_cast<size_t>(got));
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+}
+
+}  // namespace nota::test

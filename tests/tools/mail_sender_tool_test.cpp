@@ -1,0 +1,259 @@
+// nota-mail, run as support staff run it, against the scripted server: the
+// exit code, the stages it prints and what the server got.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "support/fake_smtp_peer.h"
+#include "support/mail_sender_fixture.h"
+
+namespace nota {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeSmtpConfig;
+using test::FakeSmtpServer;
+using test::Json;
+using test::Lines;
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+};
+
+std::string ShellQuoted(const std::string& arg) {
+    std::string out = "'";
+    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+ToolRun RunTool(const Lines& args) {
+    std::string command = ShellQuoted(NOTA_MAIL_TOOL);
+    for (const std::string& a : args) command += " " + ShellQuoted(a);
+    command += " 2>&1";
+    ToolRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The status lines the tool printed, in order.
+Lines StatusLines(const std::string& output) {
+    Lines out;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(start, end - start);
+        if (line.find(" pms") != std::string::npos) out.push_back(line);
+        start = end + 1;
+    }
+    return out;
+}
+
+const Lines kFullSend = {"0 pmsStartProcess", "1 pmsConfigHeaders", "2 pmsAddingMimeParts", "3 pmsLoginSMTP",
+                         "4 pmsStartSends",   "5 pmsSendTo",        "9 pmsSendData",        "10 pmsLogoutSMTP",
+                         "11 pmsDone"};
+
+class MailTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("nota_mail_tool_" + std::to_string(getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Writes `bytes` to a file of the test's own and returns its path.
+    std::string File(const std::string& name, const std::string& bytes) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(MailTool, DeliversBodiesAndAFileInEitherModeOverPlainOrImplicitTls) {
+    struct Case {
+        const char* name;
+        FakeSmtpConfig::Security security;
+        bool background;
+    };
+    const Case cases[] = {{"plain, blocking", FakeSmtpConfig::Plain, false},
+                          {"implicit TLS, background", FakeSmtpConfig::ImplicitTls, true}};
+    // Bodies as the store's files hold them: Windows-1252, CR LF lines.
+    const std::string text = File("aviso.txt", Ansi("Informações da venda 77\r\nCliente: Conceição\r\n"));
+    const std::string html = File("aviso.html", Ansi("<p>Informações da venda 77</p>\r\n"));
+    const std::string pdf = File("nota 77.pdf", std::string("%PDF-1.4\0\xff", 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSmtpConfig config;
+        config.security = c.security;
+        FakeSmtpServer server(config);
+        Lines args = {"--host", "127.0.0.1", "--port=" + server.Port(), "--user", "ana", "--password", "s3nha",
+                      "--from", "loja@exemplo.com.br", "--from-name", "Loja Conceição",
+                      "--to", "João Gerente <gerente@exemplo.com.br>",
+                      "--to", "financeiro@exemplo.com.br;auditoria@exemplo.com.br",
+                      "--subject", "Cancelamento de Notas", "--text", text, "--html", html, "--attach", pdf};
+        if (c.security == FakeSmtpConfig::ImplicitTls) args.push_back("--ssl");
+        if (c.background) args.push_back("--background");
+
+        const ToolRun run = RunTool(args);
+
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(StatusLines(run.output), kFullSend);
+        EXPECT_EQ(server.UsedTls(), c.security == FakeSmtpConfig::ImplicitTls);
+        EXPECT_EQ(test::CommandsOf(server, "AUTH"), Lines{"AUTH PLAIN AGFuYQBzM25oYQ=="});
+        EXPECT_EQ(test::CommandsOf(server, "RCPT"),
+                  (Lines{"RCPT TO:<gerente@exemplo.com.br>", "RCPT TO:<financeiro@exemplo.com.br>",
+                         "RCPT TO:<auditoria@exemplo.com.br>"}));
+        const Lines messages = server.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("From: \"=?UTF-8?Q?Loja_Concei=C3=A7=C3=A3o?=\" <loja@exemplo.com.br>"),
+                  std::string::npos);
+        const std::string bom = "\xEF\xBB\xBF";
+        EXPECT_TRUE(test::PythonReads(
+            messages[0],
+            "{\"structure\":\"multipart/alternative(text/plain,multipart/related(text/html,application/pdf))\","
+            "\"parts\":[{\"type\":\"text/plain\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
+            "\"description\":\"Message text\",\"text\":" +
+                Json(bom + "Informações da venda 77\r\nCliente: Conceição\r\n") +
+                "},"
+                "{\"type\":\"text/html\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
+                "\"description\":\"HTML text\",\"text\":" +
+                Json(bom + "<p>Informações da venda 77</p>\r\n") +
+                "},"
+                "{\"type\":\"application/pdf\",\"disposition\":\"attachment\",\"description\":\"nota 77.pdf\","
+                "\"filename\":\"nota 77.pdf\",\"bytes_hex\":\"255044462d312e3400ff\"}],"
+                "\"defects\":[]}"));
+    }
+}
+
+// The standard library's SMTP server in a process of its own.
+class SmtpSink {
+public:
+    explicit SmtpSink(const fs::path& dir) : dir_(dir) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string script = NOTA_SMTP_SINK;
+        const std::string where = dir.string();
+        char* argv[] = {const_cast<char*>(NOTA_PYTHON3), const_cast<char*>(script.c_str()),
+                        const_cast<char*>(where.c_str()), nullptr};
+        if (posix_spawn(&pid_, NOTA_PYTHON3, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        // The first line is the port, or why there is none.
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') firstLine_ += c;
+        close(out[0]);
+    }
+    ~SmtpSink() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status;
+        waitpid(pid_, &status, 0);
+    }
+    bool Running() const {
+        return pid_ > 0 && !firstLine_.empty() && std::isdigit(static_cast<unsigned char>(firstLine_[0]));
+    }
+    const std::string& Port() const { return firstLine_; }
+    std::string Saved(const std::string& name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    fs::path dir_;
+    pid_t pid_ = -1;
+    std::string firstLine_;
+};
+
+TEST_F(MailTool, DeliversThroughAnSmtpServerWeDidNotWrite) {
+    const std::string text = File("aviso.txt", Ansi("Informações da venda 77\r\n"));
+    const std::string html = File("aviso.html", Ansi("<p>Informações da venda 77</p>\r\n"));
+    SmtpSink sink(dir_);
+    if (!sink.Running()) GTEST_SKIP() << "no SMTP server in this Python: " << sink.Port();
+    int n = 0;
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background ? "background" : "blocking");
+        Lines args = {"--port", sink.Port(), "--from", "loja@exemplo.com.br", "--from-name", "Loja Conceição",
+                      "--to", "João Gerente <gerente@exemplo.com.br>",
+                      "--to", "financeiro@exemplo.com.br|auditoria@exemplo.com.br",
+                      "--subject", "Cancelamento de Notas", "--text", text, "--html", html};
+        if (background) args.push_back("--background");
+
+        const ToolRun run = RunTool(args);
+
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(StatusLines(run.output), kFullSend);
+        const std::string number = std::to_string(++n);
+        EXPECT_EQ(sink.Saved(number + ".env"),
+                  "loja@exemplo.com.br\ngerente@exemplo.com.br\nfinanceiro@exemplo.com.br\nauditoria@exemplo.com.br\n");
+        const std::string bom = "\xEF\xBB\xBF";
+        EXPECT_TRUE(test::PythonReads(
+            sink.Saved(number + ".eml"),
+            "{\"structure\":\"multipart/alternative(text/plain,multipart/related(text/html))\","
+            "\"parts\":[{\"type\":\"text/plain\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
+            "\"description\":\"Message text\",\"text\":" + Json(bom + "Informações da venda 77\r\n") + "},"
+            "{\"type\":\"text/html\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
+            "\"description\":\"HTML text\",\"text\":" + Json(bom + "<p>Informações da venda 77</p>\r\n") + "}],"
+            "\"defects\":[]}"));
+    }
+}
+
+TEST_F(MailTool, AFailedSendPrintsTheErrorAndExitsNonZeroInEitherMode) {
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background ? "background" : "blocking");
+        test::RefusingPort refusing;
+        Lines args = {"--port", refusing.Port(), "--from", "loja@exemplo.com.br", "--to", "gerente@exemplo.com.br",
+                      "--subject", "teste"};
+        if (background) args.push_back("--background");
+
+        const ToolRun run = RunTool(args);
+
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(StatusLines(run.output),
+                  (Lines{"0 pmsStartProcess", "1 pmsConfigHeaders", "2 pmsAddingMimeParts", "3 pmsLoginSMTP",
+                         "12 pmsError"}));
+        EXPECT_NE(run.output.find("SMTP Error: Unable to Login.\n10061 - Connection refused\n"), std::string::npos)
+            << run.output;
+    }
+}
+
+TEST_F(MailTool, RefusesBadArguments) {
+    const Lines cases[] = {{"--to", "a@exemplo.com.br", "--bogus"},
+                           {"--to"},
+                           {"--from", "loja@exemplo.com.br"},
+                           {"--to", "a@exemplo.com.br", "--ssl=yes"},
+                           {"--to", "a@exemplo.com.br", "--text", (dir_ / "missing.txt").string()}};
+    for (const Lines& args : cases) {
+        SCOPED_TRACE(args.back());
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find("usage: nota-mail"), std::string::npos);
+        EXPECT_TRUE(StatusLines(run.output).empty());
+    }
+}
+
+}  // namespace
+}  // namespace nota
