@@ -14,7 +14,7 @@ PACKAGES=(
   python3
   clang
   xvfb xdotool imagemagick x11-utils
-  cups-daemon cups-client cups-bsd
+  cups-daemon cups-client cups-bsd cups
   poppler-utils
 )
 
