@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "textprint/setup_rules.h"
+#include "textprint/window/qt_text_printer_ui.h"
 #include "textprint/window/text_preview_form.h"
 #include "textprint/window/text_progress_form.h"
 #include "textprint/window/text_setup_form.h"
@@ -345,6 +346,49 @@ TEST_F(WindowTest, LoadReplacesTheJobAndRestartsAtPageOne) {
     EXPECT_EQ(form.CurrentPage(), 1);
     EXPECT_EQ(form.PictureSize(), QSize(8 * 80 + 30, 16 * 66 + 30));
     ::unlink(file.c_str());
+}
+
+// The whole path through the Qt user interface: Fechar opens the preview
+// modally, Ctrl+P prints from it with the progress dialog up (the preview
+// disabled meanwhile), Esc closes it and the job is discarded.
+TEST_F(WindowTest, FecharShowsThePreviewModallyAndPrintsFromIt) {
+    TQtTextPrinterUi qtUi(dialogs);
+    tp.SetUi(&qtUi);
+    const std::string port = test::TempPath("preview-port.prn");
+    tp.PortaComunicacao = port;
+    tp.OpcoesPreview.Preview = true;
+    ThreePages();
+    bool sawPreview = false, previewDisabledWhilePrinting = false, progressShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<TTextPreviewForm*>(QApplication::activeModalWidget());
+        if (form == nullptr) return;
+        sawPreview = true;
+        EXPECT_EQ(form->windowState() & Qt::WindowMaximized, Qt::WindowMaximized);
+        // Watch the run from inside: the engine pumps the queue per entry.
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<TTextProgressForm*>(w) && w->isVisible()) {
+                    progressShown = true;
+                    previewDisabledWhilePrinting = !form->isEnabled();
+                }
+        });
+        probe.start(0);
+        QTest::keyClick(form, Qt::Key_P, Qt::ControlModifier);
+        probe.stop();
+        EXPECT_TRUE(form->isEnabled());
+        QTest::keyClick(form, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(tp.Fechar());
+    EXPECT_TRUE(sawPreview);
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(previewDisabledWhilePrinting);
+    EXPECT_FALSE(TextJob().open);
+    EXPECT_EQ(TextJob().entries.Count(), 0);
+    const std::string bytes = test::ReadFile(port);
+    EXPECT_NE(bytes.find("P\xa0gina 3"), std::string::npos) << test::Show(bytes);
+    EXPECT_TRUE(dialogs.messages.empty());
+    ::unlink(port.c_str());
 }
 
 TEST(SetupRules, ModelByPrinterName) {
