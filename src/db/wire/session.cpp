@@ -140,6 +140,9 @@ void TMySqlSession::ReadQueryResult() {
     } catch (const EMySqlException& e) {
         pending_.reset();
         ResultState = kReady;
+        // An error ends the statement: the server sends nothing after it,
+        // whatever the last OK or EOF said about further results.
+        Status &= static_cast<uint16_t>(~kMoreResultsExist);
         CloseOnStreamError(e.ErrorCode());
         throw;
     }
@@ -184,6 +187,7 @@ bool TMySqlSession::FetchRow() {
     } catch (const EMySqlException& e) {
         pending_->Eof = true;
         ResultState = kReady;
+        Status &= static_cast<uint16_t>(~kMoreResultsExist);
         CloseOnStreamError(e.ErrorCode());
         throw;
     }

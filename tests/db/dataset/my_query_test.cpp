@@ -168,15 +168,22 @@ TEST_F(MyQueryTest, ClosingTheConnectionClosesItsDatasets) {
 }
 
 TEST_F(MyQueryTest, ServerErrorLeavesTheQueryClosed) {
-    auto q = Query("select * from tabela_que_nao_existe");
-    try {
-        q->Open();
-        FAIL();
-    } catch (const EMyError& e) {
-        EXPECT_EQ(e.ErrorCode(), 1146);
+    // The error may come with the first result or with one after it, which
+    // the query drains: either way the open fails with it.
+    for (const char* sql : {"select * from tabela_que_nao_existe", "select 1 as a; select * from tabela_que_nao_existe"}) {
+        auto q = Query(sql);
+        try {
+            q->Open();
+            ADD_FAILURE() << sql;
+        } catch (const EMyError& e) {
+            EXPECT_EQ(e.ErrorCode(), 1146) << sql;
+        }
+        EXPECT_FALSE(q->Active()) << sql;
+        EXPECT_EQ(q->RecordCount(), 0) << sql;
     }
-    EXPECT_FALSE(q->Active());
-    EXPECT_EQ(q->RecordCount(), 0);
+    auto after = Query("select 2 as b");
+    after->Open();
+    EXPECT_EQ(after->FieldByName("b").AsInteger(), 2);
 }
 
 TEST_F(MyQueryTest, FetchRowsLimitsAndBlocks) {

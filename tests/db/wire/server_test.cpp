@@ -358,6 +358,18 @@ TEST_F(DbServerTest, ExecSQLAndCommandResults) {
     EXPECT_EQ(q.rs.Count(), 2u);
     EXPECT_EQ(q.Value(1, "Codigonota").AsInteger(), 6);
     EXPECT_EQ(Query(connection, "SELECT COUNT(*) AS n FROM Saida WHERE cancelado='S'").Value(0, "n").AsInteger(), 2);
+    // An error in a result after the one read is not dropped with its rows:
+    // a later statement or a procedure's second select that fails raises.
+    connection.ExecSQL("CREATE PROCEDURE dois() BEGIN SELECT 1 AS a; SELECT * FROM nao_existe; END");
+    for (const char* sql : {"SELECT 1 AS a; SELECT * FROM nao_existe", "SELECT 1 AS a; SELECT 2; SELEC 3",
+                            "CALL dois()"}) {
+        TMySQLRecordset failing(connection.ProtocolConnection());
+        failing.Command().SetSQL(sql);
+        const int expected = std::string_view(sql).find("SELEC 3") != std::string_view::npos ? 1064 : 1146;
+        EXPECT_EQ(MyErrorOf([&] { failing.Open(); }).ErrorCode(), expected) << sql;
+        EXPECT_FALSE(failing.Active()) << sql;
+        EXPECT_EQ(Query(connection, "SELECT 4 AS n").Value(0, "n").AsInteger(), 4) << sql;
+    }
 
     // A server error leaves the connection usable.
     EXPECT_EQ(MyErrorOf([&] { connection.ExecSQL("SELEC 1"); }).ErrorCode(), 1064);
