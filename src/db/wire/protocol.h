@@ -65,6 +65,8 @@ constexpr uint32_t kMaxClientPacket = 0x40000000;
 // to, and nothing it sends is worth a gigabyte of memory to find that out.
 constexpr uint32_t kMaxPreLoginMessage = 64 * 1024;
 constexpr uint8_t kLatin1Charset = 8;
+// The character set number of binary columns (and of numbers and dates).
+constexpr uint16_t kBinaryCharset = 63;
 constexpr int kDefaultPort = 3306;
 
 }  // namespace nota
