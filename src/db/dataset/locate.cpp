@@ -21,9 +21,10 @@ int CompareBytes(std::string_view a, std::string_view b) {
     return (c > 0) - (c < 0);
 }
 
-double StoredNumber(const TRecordStore& store, const uint8_t* record, int column, TSortValueKind kind) {
-    return kind == TSortValueKind::Integer ? static_cast<double>(store.GetInteger(record, column))
-                                           : store.GetFloat(record, column);
+// An integer column is read as a float too: GetFloat knows whether its 64
+// bits are signed.
+double StoredNumber(const TRecordStore& store, const uint8_t* record, int column) {
+    return store.GetFloat(record, column);
 }
 
 bool IsTextKind(TSortValueKind kind) { return kind == TSortValueKind::Text || kind == TSortValueKind::Bytes; }
@@ -75,7 +76,7 @@ bool LocateKeyMatches(const TRecordStore& store, const uint8_t* record, const TL
     const bool storedNull = store.IsNull(record, key.Column);
     if (key.Value.IsNull() || storedNull) return key.Value.IsNull() && storedNull;
     const TSortValueKind kind = SortValueKind(key.Type);
-    if (!IsTextKind(kind)) return StoredNumber(store, record, key.Column, kind) == key.Value.AsFloat();
+    if (!IsTextKind(kind)) return StoredNumber(store, record, key.Column) == key.Value.AsFloat();
     std::string_view stored = store.GetString(record, key.Column);
     std::string_view sought = key.Value.StringRef();
     std::string upperStored, upperSought;
@@ -99,7 +100,7 @@ int LocateKeyOrder(const TRecordStore& store, const uint8_t* record, const TLoca
     } else {
         const TSortValueKind kind = SortValueKind(key.Type);
         if (!IsTextKind(kind)) {
-            r = Sign(StoredNumber(store, record, key.Column, kind) - key.Value.AsFloat());
+            r = Sign(StoredNumber(store, record, key.Column) - key.Value.AsFloat());
         } else {
             const std::string_view stored = store.GetString(record, key.Column);
             const std::string_view sought = key.Value.StringRef();

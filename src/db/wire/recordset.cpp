@@ -62,6 +62,10 @@ void TMySQLRecordset::BuildFields() {
         if (!known) tables_.emplace_back(d.TableName, d.OrgTable);
     }
     SetLayout(layout);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const TMySQLFieldDesc& d = fields_[i];
+        if (d.DataType == TFieldType::ftLargeint && (d.IsUnsigned || d.MySQLType == MYSQL_TYPE_BIT)) SetUnsigned(i);
+    }
     plan_.clear();
     for (const TMySQLFieldDesc& d : fields_) {
         Conversion c = Conversion::Bytes;

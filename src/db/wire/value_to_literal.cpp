@@ -105,7 +105,8 @@ std::string ParamLiteral(TFieldType type, const TVariant& value, int serverMajor
         case TFieldType::ftWord:
         case TFieldType::ftAutoInc:
         case TFieldType::ftLargeint:
-            return std::to_string(value.AsInteger());
+            // An integer's own digits: an unsigned one past 2^63 keeps them.
+            return value.Type() == TVarType::Integer ? value.AsString() : std::to_string(value.AsInteger());
         case TFieldType::ftFloat:
         case TFieldType::ftCurrency:
             return ProtocolFloatText(value.AsFloat());

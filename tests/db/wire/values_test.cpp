@@ -158,6 +158,29 @@ TEST_F(Literals, EveryKindOfParameter) {
     EXPECT_EQ(kZeroDate, EncodeDate(1, 1, 1));
 }
 
+TEST(Variant, UnsignedPastTwoToTheSixtyThree) {
+    const TVariant max = TVariant::FromUnsigned(UINT64_MAX);
+    EXPECT_TRUE(max.IsLargeUnsigned());
+    EXPECT_EQ(max.AsString(), "18446744073709551615");
+    EXPECT_EQ(max.AsFloat(), 18446744073709551615.0);
+    EXPECT_THROW(max.AsInteger(), EConvertError);
+    EXPECT_FALSE(max == TVariant::FromInteger(-1));
+    EXPECT_EQ(ParamLiteral(TFieldType::ftLargeint, max, 5), "18446744073709551615");
+    // Values a signed integer holds are ordinary integers.
+    EXPECT_EQ(TVariant::FromUnsigned(5), TVariant::FromInteger(5));
+    EXPECT_FALSE(TVariant::FromUnsigned(INT64_MAX).IsLargeUnsigned());
+
+    // A record store column marked unsigned keeps the bits and reads them so.
+    TRecordStore store;
+    store.SetLayout({{TFieldType::ftLargeint, 0}, {TFieldType::ftLargeint, 0}});
+    store.SetUnsigned(0);
+    uint8_t* r = store.Append()->Record();
+    store.SetValue(r, 0, max);
+    EXPECT_EQ(store.GetValue(r, 0), max);
+    EXPECT_EQ(store.GetFloat(r, 0), 18446744073709551615.0);
+    EXPECT_THROW(store.SetValue(r, 1, max), EConvertError) << "a signed column refuses it";
+}
+
 TEST(TypeMapping, EveryColumnType) {
     const struct {
         uint8_t type;
