@@ -216,6 +216,8 @@ TEST_F(MyQueryTest, UnsignedValuesPastTwoToTheSixtyThree) {
     EXPECT_EQ(u.AsInteger(), 7);
 
     // The row is found by its key and written back with the key's digits.
+    // Compared exactly: as doubles, 2^64-2 and 2^64-1 are the same number.
+    EXPECT_FALSE(q->Locate("u", TVariant::FromUnsigned(UINT64_MAX - 1)));
     ASSERT_TRUE(q->Locate("u", TVariant::FromUnsigned(9223372036854775808u)));
     EXPECT_EQ(q->FieldByName("nome").AsString(), "meio");
     q->Last();
