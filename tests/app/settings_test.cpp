@@ -7,7 +7,7 @@
 #include "app/settings.h"
 #include "core/locale.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 class SettingsTest : public ::testing::Test {
@@ -101,4 +101,4 @@ TEST_F(SettingsTest, ChangeUsesTheLocaleDecimalSeparator) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -8,7 +8,7 @@
 #include "support/db_test_env.h"
 #include "sql_tool.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using namespace nota::sqltool;
@@ -100,4 +100,4 @@ TEST_F(SqlToolRun, ConnectionFailures) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "db/dataset/data_source.h"
 #include "db/dataset/value_in_field.h"
+#include "db/dataset/field_name_list.h"
 #include "db/dataset/master_detail.h"
 #include "db/param_lexer.h"
 #include "db/dataset/sql_condition.h"
@@ -35,7 +36,7 @@ bool LinkValuesMatch(const TVariant& detail, const TVariant& master) {
 
 }  // namespace
 
-TCustomDbDataSet::TCustomDbDataSet() {
+TCustomDbDataSet::TCustomDbDataSet(TComponentBase* owner) : TMemoryDataSet(owner) {
     UseStore(&recordSet_);
     sql_.OnChange = [this] { StatementChanged(); };
 }

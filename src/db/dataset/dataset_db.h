@@ -22,7 +22,7 @@ class TMasterDetailLink;
 
 class TCustomDbDataSet : public TMemoryDataSet, private TMyConnectionClient {
 public:
-    TCustomDbDataSet();
+    explicit TCustomDbDataSet(TComponentBase* owner = nullptr);
     ~TCustomDbDataSet() override;
 
     TMyConnection* Connection() const { return connection_; }

@@ -17,9 +17,6 @@ namespace nota {
 
 class TCustomDbDataSet;
 
-// Names separated by ";", blanks around them dropped, empty ones skipped.
-std::vector<std::string> SplitFieldNames(std::string_view list);
-
 // The condition the link adds to the detail's statement: for each pair of
 // names "detail = :master", joined with " and " (names quoted where
 // needed). Empty when either list is.

@@ -4,7 +4,7 @@
 
 namespace nota {
 
-TMemoryDataSet::TMemoryDataSet() {
+TMemoryDataSet::TMemoryDataSet(TComponentBase* owner) : TDataSet(owner) {
     cursor_.Attach(store_);
     cursor_.SetFilter([this](const TRecordItem& item) { return AcceptRecord(item.Record()); });
 }

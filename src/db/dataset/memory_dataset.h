@@ -17,7 +17,7 @@ namespace nota {
 
 class TMemoryDataSet : public TDataSet {
 public:
-    TMemoryDataSet();
+    explicit TMemoryDataSet(TComponentBase* owner = nullptr);
     ~TMemoryDataSet() override;
 
     // The rows every Open loads when the dataset has no other source; the

@@ -4,8 +4,8 @@
 
 namespace nota {
 
-TCustomMyDataSet::TCustomMyDataSet()
-    : service_(*this), updater_(std::make_unique<TCustomMyDataSetUpdater>(*this)) {}
+TCustomMyDataSet::TCustomMyDataSet(TComponentBase* owner)
+    : TCustomDbDataSet(owner), service_(*this), updater_(std::make_unique<TCustomMyDataSetUpdater>(*this)) {}
 
 TCustomMyDataSet::~TCustomMyDataSet() { CloseQuietly(); }
 

@@ -10,10 +10,8 @@
 #include "support/fake_server.h"
 #include "support/packet_bytes.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
-
-using namespace nota::test;
 
 struct FakeServerTest : ::testing::Test {
     TFakeServer server;
@@ -157,4 +155,4 @@ TEST_F(FakeServerTest, ServerClosingMidResultIsALostConnection) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

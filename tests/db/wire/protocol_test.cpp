@@ -13,10 +13,8 @@
 #include "db/wire/sha1.h"
 #include "support/packet_bytes.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
-
-using namespace nota::test;
 
 std::string Hex(const uint8_t* p, size_t n) {
     static const char* d = "0123456789abcdef";
@@ -129,8 +127,7 @@ struct NetFixture : ::testing::Test {
 
 TEST_F(NetFixture, PayloadOfExactlyMaxSizeIsFollowedByEmptyPacket) {
     Feed("");
-    net.BeginPacket();
-    net.WriteRepeated('q', kMaxPacketPayload);
+    net.BeginPacket().WriteRepeated('q', kMaxPacketPayload);
     net.Send();
     const std::string& w = vio->Written();
     ASSERT_EQ(w.size(), 4 + kMaxPacketPayload + 4);
@@ -142,8 +139,7 @@ TEST_F(NetFixture, PayloadOfExactlyMaxSizeIsFollowedByEmptyPacket) {
 TEST_F(NetFixture, LongPayloadIsSplitAndReassembled) {
     Feed("");
     const std::string payload = std::string(kMaxPacketPayload, 'a') + "tail";
-    net.BeginPacket();
-    net.WriteBytes(payload);
+    net.BeginPacket().WriteBytes(payload);
     net.Send();
     const std::string w = vio->Written();
     EXPECT_EQ(w.substr(4 + kMaxPacketPayload, 8), std::string("\x04\x00\x00\x01tail", 8));
@@ -244,4 +240,4 @@ TEST(ErrorTexts, TableFormattingAndClassification) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

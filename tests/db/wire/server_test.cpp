@@ -15,7 +15,7 @@
 #include "db/wire/protocol.h"
 #include "support/db_test_env.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::DbServerTest;
@@ -432,4 +432,4 @@ TEST_F(DbServerTest, LinkBrokenByTheServerClosesTheComponent) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test
