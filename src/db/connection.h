@@ -13,11 +13,10 @@
 #include "core/component.h"
 #include "core/text.h"
 #include "db/pool_parameters.h"
+#include "db/wire/errors.h"
 #include "db/wire/variant.h"
 
 namespace nota {
-
-class EMyError;
 class TMySQLConnection;
 class TMySqlVio;
 

@@ -5,6 +5,7 @@
 #include "db/dataset/value_in_field.h"
 #include "db/dataset/field_name_list.h"
 #include "db/dataset/master_detail.h"
+#include "db/wire/recordset.h"
 #include "db/param_lexer.h"
 #include "db/dataset/sql_condition.h"
 
@@ -36,8 +37,9 @@ bool LinkValuesMatch(const TVariant& detail, const TVariant& master) {
 
 }  // namespace
 
-TCustomDbDataSet::TCustomDbDataSet(TComponentBase* owner) : TMemoryDataSet(owner) {
-    UseStore(&recordSet_);
+TCustomDbDataSet::TCustomDbDataSet(TComponentBase* owner)
+    : TMemoryDataSet(owner), recordSet_(std::make_unique<TMySQLRecordset>()) {
+    UseStore(recordSet_.get());
     sql_.OnChange = [this] { StatementChanged(); };
 }
 
@@ -102,7 +104,7 @@ void TCustomDbDataSet::Run(bool executeOnly) {
     const std::string detail = DetailCondition();
     if (!detail.empty()) text = AddWhereCondition(text, detail);
 
-    TMySQLCommand& command = recordSet_.Command();
+    TMySQLCommand& command = recordSet_->Command();
     if (paramCheck_) {
         TParsedSql parsed = ParseSqlParams(text);
         // Names the added conditions bring (the master's fields) become
@@ -118,14 +120,14 @@ void TCustomDbDataSet::Run(bool executeOnly) {
     }
     command.CommandTimeout = CommandTimeout;
     command.OnStatement = OnStatement;
-    recordSet_.SetConnection(protocol);
-    recordSet_.FetchAll = fetchAll_;
-    recordSet_.FetchRows = fetchRows_;
-    ConfigureRecordSet(recordSet_);
+    recordSet_->SetConnection(protocol);
+    recordSet_->FetchAll = fetchAll_;
+    recordSet_->FetchRows = fetchRows_;
+    ConfigureRecordSet(*recordSet_);
     finalText_ = command.BuildText();
 
     RunEvent(BeforeFetch);
-    const bool hasRows = recordSet_.Execute();
+    const bool hasRows = recordSet_->Execute();
     rowsAffected_ = command.RowsAffected();
     if (!hasRows) {
         if (executeOnly) throw NoResultSet{};
@@ -138,7 +140,7 @@ void TCustomDbDataSet::LoadRecords() {
     Run(executeOnly_);
     TFieldDefs& defs = FieldDefs();
     defs.Clear();
-    for (const TMySQLFieldDesc& d : recordSet_.Fields()) {
+    for (const TMySQLFieldDesc& d : recordSet_->Fields()) {
         TFieldDef& def = defs.Add(d.Name, d.DataType, static_cast<int>(d.Size), d.Required);
         def.Scale = d.Scale;
         def.TableName = d.TableName;
@@ -155,7 +157,7 @@ void TCustomDbDataSet::LoadRecords() {
 }
 
 void TCustomDbDataSet::CloseCursor() {
-    recordSet_.Close();
+    recordSet_->Close();
     TMemoryDataSet::CloseCursor();
     FieldDefs().Clear();
 }
@@ -198,12 +200,12 @@ void TCustomDbDataSet::Refresh() {
 // ---- rows fetched in blocks ----
 
 bool TCustomDbDataSet::FetchMore() {
-    if (recordSet_.FetchedAll()) return false;
-    TRecordItem* last = recordSet_.Last();
+    if (recordSet_->FetchedAll()) return false;
+    TRecordItem* last = recordSet_->Last();
     RunEvent(BeforeFetch);
-    const bool got = recordSet_.Fetch();
+    const bool got = recordSet_->Fetch();
     RunEvent(AfterFetch);
-    if (got) Cursor().ItemsAppended(last ? last->Next : recordSet_.First());
+    if (got) Cursor().ItemsAppended(last ? last->Next : recordSet_->First());
     return got;
 }
 
@@ -231,7 +233,7 @@ bool TCustomDbDataSet::CursorLast() {
 
 int TCustomDbDataSet::CursorRecordCount() {
     // Without every row read the count would be too small.
-    if (!recordSet_.FetchedAll() && Active()) FetchRest();
+    if (!recordSet_->FetchedAll() && Active()) FetchRest();
     return TMemoryDataSet::CursorRecordCount();
 }
 

@@ -13,12 +13,12 @@
 #include "db/dataset/dataset_sql_strings.h"
 #include "db/dataset/memory_dataset.h"
 #include "db/dataset/params_list.h"
-#include "db/wire/recordset.h"
 
 namespace nota {
 
 class TDataSource;
 class TMasterDetailLink;
+class TMySQLRecordset;
 
 class TCustomDbDataSet : public TMemoryDataSet, private TMyConnectionClient {
 public:
@@ -98,7 +98,7 @@ protected:
     virtual void ConfigureRecordSet(TMySQLRecordset& recordSet) {}
     void StatementChanged();
 
-    TMySQLRecordset& RecordSet() { return recordSet_; }
+    TMySQLRecordset& RecordSet() { return *recordSet_; }
     void SetRowsAffected(int64_t rows) { rowsAffected_ = rows; }
     // The protocol connection, connecting the component first.
     TMySQLConnection* OpenConnection();
@@ -124,7 +124,8 @@ private:
     bool CopyMasterParams();  // true when a value changed
 
     TMyConnection* connection_ = nullptr;
-    TMySQLRecordset recordSet_;
+    // Its records are the dataset's record store.
+    std::unique_ptr<TMySQLRecordset> recordSet_;
     TSQLStrings sql_;
     TParams params_;
     std::string filterSQL_;

@@ -1,5 +1,7 @@
 #include "db/dataset/memory_dataset.h"
 
+#include "db/dataset/filter_expression.h"
+
 #include "db/dataset/value_in_field.h"
 
 namespace nota {

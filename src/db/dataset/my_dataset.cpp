@@ -1,6 +1,7 @@
 #include "db/dataset/my_dataset.h"
 
 #include "db/dataset/updater.h"
+#include "db/wire/recordset.h"
 
 namespace nota {
 

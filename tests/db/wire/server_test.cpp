@@ -12,6 +12,8 @@
 #include "core/locale.h"
 #include "core/text.h"
 #include "db/db.h"
+#include "db/wire/api.h"
+#include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
 #include "support/db_test_env.h"
 
