@@ -122,7 +122,6 @@ public:
         field->SetFieldName(std::move(name));
         return static_cast<F&>(DeclareField(std::move(field), fkCalculated));
     }
-    bool HasDeclaredFields() const { return !declared_.empty(); }
 
     // Local filter: with Filtered on, OnFilterRecord (and the filter text of
     // the derived class) decides which records are visible.

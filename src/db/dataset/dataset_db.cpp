@@ -124,7 +124,6 @@ void TCustomDbDataSet::Run(bool executeOnly) {
     recordSet_->FetchAll = fetchAll_;
     recordSet_->FetchRows = fetchRows_;
     ConfigureRecordSet(*recordSet_);
-    finalText_ = command.BuildText();
 
     RunEvent(BeforeFetch);
     const bool hasRows = recordSet_->Execute();

@@ -63,8 +63,6 @@ public:
     int64_t RowsAffected() const { return rowsAffected_; }
     // The statement as written, before conditions are added.
     std::string StatementText() const { return BaseSQL(); }
-    // The statement text sent at the last open, parameters written in.
-    const std::string& FinalText() const { return finalText_; }
 
     // Sees the final text of every statement this dataset sends (its query
     // and its modification statements).
@@ -129,7 +127,6 @@ private:
     TSQLStrings sql_;
     TParams params_;
     std::string filterSQL_;
-    std::string finalText_;
     std::unique_ptr<TMasterDetailLink> masterLink_;
     std::string masterFields_;
     std::string detailFields_;

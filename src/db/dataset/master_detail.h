@@ -35,7 +35,6 @@ public:
     // The detail read its rows with the current values: a delayed refresh
     // waiting for the timer is no longer needed.
     void CancelPendingRefresh();
-    bool RefreshPending() const { return timer_ && timer_->Pending(); }
 
 protected:
     void ActiveChanged() override;

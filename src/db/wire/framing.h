@@ -31,8 +31,6 @@ public:
     // Building a packet: BeginPacket, the writes into the payload through
     // the writer it returns, then Send.
     TPacketWriter& BeginPacket();
-    // The payload built so far (for tests and the login's SSL request).
-    std::string_view Payload() const { return out_.View(4); }
     // Sends the payload, split into as many packets as it needs. A short
     // write raises 2013 with the transport's error text.
     void Send();
