@@ -10,7 +10,7 @@
 #include "support/packet_bytes.h"
 #include "sql_tool.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using namespace nota::sqltool;
@@ -175,4 +175,4 @@ TEST(SqlToolTimeouts, SilentServerEndsTheWait) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "db/dataset/field.h"
+#include "db/dataset/field_name_list.h"
 #include "db/dataset/value_in_field.h"
 #include "db/dataset/memory_dataset.h"
 #include "db/dataset/string_collation.h"
@@ -37,18 +38,6 @@ int CompareStoredNumber(const TRecordStore& store, const uint8_t* record, int co
 }
 
 bool IsTextKind(TSortValueKind kind) { return kind == TSortValueKind::Text || kind == TSortValueKind::Bytes; }
-
-std::vector<std::string> SplitKeyNames(std::string_view list) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t i = 0; i <= list.size(); ++i) {
-        if (i == list.size() || list[i] == ';') {
-            out.push_back(Trim(list.substr(start, i - start)));
-            start = i + 1;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -141,7 +130,7 @@ bool TMemoryDataSet::Locate(std::string_view keyFields, const std::vector<TVaria
     // The i-th value belongs to the i-th name; names that are no column of
     // the dataset are skipped with their values.
     std::vector<TLocateKey> keys;
-    const std::vector<std::string> names = SplitKeyNames(keyFields);
+    const std::vector<std::string> names = SplitFieldNames(keyFields, /*keepEmpty=*/true);
     for (size_t i = 0; i < names.size(); ++i) {
         TField* field = names[i].empty() ? nullptr : FindField(names[i]);
         if (!field || field->Calculated() || field->FieldNo() <= 0) continue;

@@ -1,5 +1,6 @@
 #include "db/wire/command.h"
 
+#include "db/wire/mysql_connection.h"
 #include "db/wire/value_to_literal.h"
 
 namespace nota {

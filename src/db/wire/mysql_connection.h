@@ -11,28 +11,13 @@
 #include <string_view>
 
 #include "db/wire/api.h"
+#include "db/wire/connect_params.h"
 #include "db/wire/errors.h"
 #include "db/wire/session.h"
 
 namespace nota {
 
 class TMyLocalConnectionPool;
-
-// What a protocol connection is opened with.
-struct TMyConnectParams {
-    std::string Server;
-    int Port = 3306;
-    std::string Database;
-    std::string Username;
-    std::string Password;
-    int ConnectionTimeout = 15;  // seconds
-    bool Compress = false;
-    bool UseUnicode = false;
-    std::string Charset;
-    TMyProtocol Protocol = TMyProtocol::mpDefault;
-    bool Embedded = false;
-    bool Direct = true;
-};
 
 class TMySQLConnection {
 public:

@@ -99,7 +99,6 @@ public:
         record[c.offset] = 0;
         std::memcpy(record + c.offset + 1, &value, 8);
     }
-    void SetBoolean(uint8_t* record, size_t col, bool value) { SetInteger(record, col, value ? 1 : 0); }
     // Inline strings are cut to the column's size.
     void SetString(uint8_t* record, size_t col, std::string_view value);
     // NULL, or the value typed by the column's data type.

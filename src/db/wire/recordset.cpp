@@ -3,6 +3,8 @@
 #include "core/text.h"
 #include "db/wire/value_from_wire.h"
 #include "db/wire/value_to_literal.h"
+#include "db/wire/errors.h"
+#include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
 
 namespace nota {

@@ -10,10 +10,8 @@
 #include "support/fake_server.h"
 #include "support/packet_bytes.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
-
-using namespace nota::test;
 
 struct FakeServerTest : ::testing::Test {
     TFakeServer server;
@@ -198,4 +196,4 @@ TEST(FakeServerLogin, OversizedPacketsBeforeLoginAreRefusedAtOnce) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -12,10 +12,12 @@
 #include "core/locale.h"
 #include "core/text.h"
 #include "db/db.h"
+#include "db/wire/api.h"
+#include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
 #include "support/db_test_env.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::DbServerTest;
@@ -452,4 +454,4 @@ TEST_F(DbServerTest, LinkBrokenByTheServerClosesTheComponent) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

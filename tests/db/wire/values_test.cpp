@@ -14,7 +14,7 @@
 #include "db/wire/protocol.h"
 #include "db/wire/record_store.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 // The protocol never uses the user's locale: every test here runs under the
@@ -327,4 +327,4 @@ TEST(RecordStore, ValuesNullsAndListOrder) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test
