@@ -83,6 +83,8 @@ void TMailSender::ClearMessage() {
     Attachments.Clear();
     message_->Clear();  // the header too: Date 0, priority unknown
     encoded_.clear();
+    encodedStale_ = false;
+    encodedSize_ = 0;
     ReplyToList.clear();
     BccList.clear();
     Subject.clear();
@@ -100,6 +102,9 @@ void TMailSender::Assign(const TComponentBase* source) {
     SetPassword(other->Password());
     SetSSL(other->SetSSL());
     SetTLS(other->SetTLS());
+    SetVerifyCert(other->VerifyCert());
+    SetCAFile(other->CAFile());
+    SetSNIHost(other->SNIHost());
     SetPriority(other->Priority());
     ReadingConfirmation = other->ReadingConfirmation;
     DeliveryConfirmation = other->DeliveryConfirmation;
