@@ -61,6 +61,11 @@ TAdminSettings ReadAdminSettings(const std::string& path) {
     s.PortaEmail = ini.ReadString("GERAL", "PORTA", "465");
     s.Ssl = ReadBool(ini, "GERAL", "SSL");
     s.Tls = ReadBool(ini, "GERAL", "TLS");
+    // Zero would mean waiting for ever, which is what the key is there to
+    // prevent; a value out of range is a typing slip, not a wish.
+    const int32_t timeout = ReadInteger(ini, "CANCELAMENTO", "SMTPTIMEOUT", s.SmtpTimeout);
+    if (timeout >= 1 && timeout <= 3600) s.SmtpTimeout = timeout;
+    s.SmtpVerificar = ini.ReadString("CANCELAMENTO", "SMTPVERIFICAR", "0") == "1";
     return s;
 }
 

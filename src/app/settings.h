@@ -27,6 +27,15 @@ struct TAdminSettings {
     AnsiString PortaEmail = "465";      // PORTA of GERAL, the SMTP port as text
     bool Ssl = true;                    // implicit TLS
     bool Tls = true;                    // STARTTLS
+    // [CANCELAMENTO]
+    // SMTPTIMEOUT: seconds any one wait of a notice's delivery may last
+    // (connect, handshake, each reply, each send). 60 by default: a slow
+    // relay answers within seconds, and at 60 s the deletion notice, which
+    // holds the window, gives up after a few minutes at worst. A value that
+    // is not a whole number of seconds from 1 to 3600 keeps the default.
+    int32_t SmtpTimeout = 60;
+    // SMTPVERIFICAR: "1" checks the mail server's certificate and name.
+    bool SmtpVerificar = false;
 };
 
 // Reads the file at `path`; a missing file, section or key gives the defaults.
