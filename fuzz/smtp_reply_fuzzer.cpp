@@ -44,11 +44,13 @@ struct Stream {
 
 Stream g_stream;
 
-int FakeSocket(int, int, int) { return kFakeFd; }
-int FakeBind(int, const sockaddr*, socklen_t) { return 0; }
+// The C library declares some of these noexcept and some not; the table's
+// types follow it exactly.
+int FakeSocket(int, int, int) noexcept { return kFakeFd; }
+int FakeBind(int, const sockaddr*, socklen_t) noexcept { return 0; }
 int FakeConnect(int, const sockaddr*, socklen_t) { return 0; }
 int FakeClose(int) { return 0; }
-int FakeShutdown(int, int) { return 0; }
+int FakeShutdown(int, int) noexcept { return 0; }
 
 ssize_t FakeRecv(int, void* buf, size_t length, int) {
     if (g_stream.Left() == 0) return 0;
@@ -68,7 +70,7 @@ int FakePoll(pollfd* fds, nfds_t n, int) {
     return static_cast<int>(n);
 }
 
-int FakeIoctl(int, unsigned long request, ...) {
+int FakeIoctl(int, unsigned long request, ...) noexcept {
     va_list args;
     va_start(args, request);
     int* out = va_arg(args, int*);
@@ -79,14 +81,14 @@ int FakeIoctl(int, unsigned long request, ...) {
 }
 
 int FakeFcntl(int, int command, ...) { return command == F_GETFL ? 0 : 0; }
-int FakeSetsockopt(int, int, int, const void*, socklen_t) { return 0; }
+int FakeSetsockopt(int, int, int, const void*, socklen_t) noexcept { return 0; }
 
-int FakeGetsockopt(int, int, int, void* value, socklen_t* length) {
+int FakeGetsockopt(int, int, int, void* value, socklen_t* length) noexcept {
     std::memset(value, 0, *length);  // SO_ERROR: none
     return 0;
 }
 
-int FakeName(int, sockaddr* addr, socklen_t* length) {
+int FakeName(int, sockaddr* addr, socklen_t* length) noexcept {
     std::memset(addr, 0, *length);
     return 0;
 }
