@@ -7,7 +7,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
-OPERATOR=${1:-Operador Demo}
+OPERATOR=${1:-MARIA}
 
 bash scripts/install-deps.sh
 bash scripts/build.sh
@@ -25,14 +25,23 @@ fi
 
 PROGRAM=$(find "$BUILD_DIR" -maxdepth 3 -type f -name cancelamento-notas -perm -u+x 2>/dev/null | head -n 1)
 if [ -z "$PROGRAM" ]; then
-  echo
-  echo "The demo database is up (parameters above). The window program is not part of this build yet;"
-  echo "query the database with: $BUILD_DIR/tools/nota-sql/nota-sql -h 127.0.0.1 -P $NOTA_DB_PORT -u root -p$NOTA_DB_PASSWORD -D loja -e 'show tables'"
-  echo "Stop it with: NOTA_DB_PORT=$NOTA_DB_PORT scripts/db.sh stop"
-  exit 0
+  echo "The program was not built: $BUILD_DIR has no cancelamento-notas" >&2
+  bash scripts/db.sh stop >/dev/null 2>&1 || true
+  exit 1
 fi
 
-cat >"$(dirname "$PROGRAM")/Admin.ini" <<INI
+# The mail sink: every notice of the demo ends up as a file in .run/notices.
+SMTP_PORT=${NOTA_SMTP_PORT:-23308}
+NOTICES="$ROOT/.run/notices"
+python3 scripts/smtp-sink.py "$SMTP_PORT" "$NOTICES" &
+SINK_PID=$!
+trap 'kill "$SINK_PID" 2>/dev/null || true; bash scripts/db.sh stop >/dev/null 2>&1 || true' EXIT
+
+# The settings beside the program, readable by its owner only (it holds
+# the database password).
+INI="$(dirname "$PROGRAM")/Admin.ini"
+rm -f "$INI"
+(umask 077 && cat >"$INI" <<INI
 [LOCAL]
 PORTA=$NOTA_DB_PORT
 SERVIDOR=127.0.0.1
@@ -40,9 +49,20 @@ BANCO=loja
 [GERAL]
 EMAIL1=gerente@loja.example
 CONTATO1=Gerente
-PORTA=${NOTA_SMTP_PORT:-2525}
+PORTA=$SMTP_PORT
 SSL=0
 TLS=0
+[CANCELAMENTO]
+DBUSUARIO=$NOTA_DB_USER
+DBSENHA=$NOTA_DB_PASSWORD
+SMTPHOST=127.0.0.1
+SMTPREMETENTE=cancelamento@loja.example
 INI
-trap 'bash scripts/db.sh stop >/dev/null 2>&1 || true' EXIT
-NOTA_LOCALE=${NOTA_LOCALE:-pt_BR} "$PROGRAM" "$PROGRAM" "$OPERATOR"
+)
+echo "Admin.ini: $INI"
+echo "Notices sent by the demo are saved in $NOTICES"
+# The suite passes its own argument first and the operator second.
+status=0
+NOTA_LOCALE=${NOTA_LOCALE:-pt_BR} "$PROGRAM" "$PROGRAM" "$OPERATOR" || status=$?
+echo "Notices of this run: $NOTICES"
+exit $status

@@ -61,12 +61,26 @@ TAdminSettings ReadAdminSettings(const std::string& path) {
     s.PortaEmail = ini.ReadString("GERAL", "PORTA", "465");
     s.Ssl = ReadBool(ini, "GERAL", "SSL");
     s.Tls = ReadBool(ini, "GERAL", "TLS");
+    s.DbUsuario = ini.ReadString("CANCELAMENTO", "DBUSUARIO", s.DbUsuario);
+    s.DbSenha = ini.ReadString("CANCELAMENTO", "DBSENHA", s.DbSenha);
+    s.SmtpHost = ini.ReadString("CANCELAMENTO", "SMTPHOST", s.SmtpHost);
+    s.SmtpRemetente = ini.ReadString("CANCELAMENTO", "SMTPREMETENTE", s.SmtpRemetente);
+    // A new sender without its own login logs in as that sender.
+    s.SmtpUsuario = ini.ReadString("CANCELAMENTO", "SMTPUSUARIO", TAdminSettings::SmtpLoginOf(s.SmtpRemetente));
+    s.SmtpSenha = ini.ReadString("CANCELAMENTO", "SMTPSENHA", s.SmtpSenha);
     // Zero would mean waiting for ever, which is what the key is there to
     // prevent; a value out of range is a typing slip, not a wish.
     const int32_t timeout = ReadInteger(ini, "CANCELAMENTO", "SMTPTIMEOUT", s.SmtpTimeout);
     if (timeout >= 1 && timeout <= 3600) s.SmtpTimeout = timeout;
     s.SmtpVerificar = ini.ReadString("CANCELAMENTO", "SMTPVERIFICAR", "0") == "1";
     return s;
+}
+
+AnsiString TAdminSettings::SmtpLoginOf(std::string_view mailbox) {
+    AnsiString login(mailbox);
+    for (char& c : login)
+        if (c == '@') c = '=';
+    return login;
 }
 
 std::string ExecutableDir() {

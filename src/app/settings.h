@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/text.h"
 
@@ -27,7 +28,17 @@ struct TAdminSettings {
     AnsiString PortaEmail = "465";      // PORTA of GERAL, the SMTP port as text
     bool Ssl = true;                    // implicit TLS
     bool Tls = true;                    // STARTTLS
-    // [CANCELAMENTO]
+
+    // [CANCELAMENTO]: the store's own credentials, so IT can change them
+    // without a new build. Each absent key keeps the built-in value, so an
+    // Admin.ini without the section works as before.
+    AnsiString DbUsuario = kBuiltInDbUser;          // DBUSUARIO
+    AnsiString DbSenha = kBuiltInDbPassword;        // DBSENHA
+    AnsiString SmtpHost = kBuiltInSmtpHost;         // SMTPHOST
+    AnsiString SmtpRemetente = kBuiltInSender;      // SMTPREMETENTE, the sender mailbox
+    AnsiString SmtpUsuario = SmtpLoginOf(kBuiltInSender);  // SMTPUSUARIO
+    AnsiString SmtpSenha = kBuiltInSmtpPassword;    // SMTPSENHA
+    // How the notices travel.
     // SMTPTIMEOUT: seconds any one wait of a notice's delivery may last
     // (connect, handshake, each reply, each send). 60 by default: a slow
     // relay answers within seconds, and at 60 s the deletion notice, which
@@ -36,6 +47,14 @@ struct TAdminSettings {
     int32_t SmtpTimeout = 60;
     // SMTPVERIFICAR: "1" checks the mail server's certificate and name.
     bool SmtpVerificar = false;
+
+    static constexpr const char* kBuiltInDbUser = "root";
+    static constexpr const char* kBuiltInDbPassword = "ctn2025";
+    static constexpr const char* kBuiltInSmtpHost = "smtp.loja.example";
+    static constexpr const char* kBuiltInSender = "cancelamento@loja.example";
+    static constexpr const char* kBuiltInSmtpPassword = "notaloja2025";
+    // The relay's login is the mailbox with its "@" written as "=".
+    static AnsiString SmtpLoginOf(std::string_view mailbox);
 };
 
 // Reads the file at `path`; a missing file, section or key gives the defaults.

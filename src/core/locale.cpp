@@ -6,6 +6,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include "core/text.h"
+
 namespace nota {
 namespace {
 
@@ -55,6 +57,9 @@ TFormatSettings BrazilianFormatSettings() {
     s.TimeSeparator = ':';
     s.ShortDateFormat = "dd/MM/yyyy";
     s.LongTimeFormat = "hh:nn:ss";
+    s.CurrencyString = "R$";
+    s.CurrencyFormat = 2;
+    s.CurrencyDecimals = 2;
     return s;
 }
 
@@ -82,6 +87,15 @@ TFormatSettings SystemFormatSettings() {
         std::string f = FormatFromStrftime(t, s.TimeSeparator);
         if (f.find_first_of("hH") != std::string::npos) s.LongTimeFormat = f;
     }
+    // The money symbol: glibc marks it "-" when it goes before the value,
+    // "+" after it.
+    if (const char* c = nl_langinfo_l(CRNCYSTR, loc); c && (*c == '-' || *c == '+') && c[1]) {
+        s.CurrencyString = Utf8ToCp1252(c + 1);
+        const char* space = nl_langinfo_l(P_SEP_BY_SPACE, loc);
+        const bool spaced = space && *space == 1;
+        s.CurrencyFormat = (*c == '-' ? 0 : 1) + (spaced ? 2 : 0);
+    }
+    if (const char* d = nl_langinfo_l(FRAC_DIGITS, loc); d && *d >= 0 && *d <= 4) s.CurrencyDecimals = *d;
     freelocale(loc);
     return s;
 }

@@ -13,9 +13,15 @@ struct TFormatSettings {
     char TimeSeparator = ':';
     std::string ShortDateFormat = "MM/dd/yyyy";
     std::string LongTimeFormat = "hh:nn:ss";
+    // Money: the symbol, where it stands (0 "$1", 1 "1$", 2 "$ 1", 3 "1 $")
+    // and the number of decimals.
+    std::string CurrencyString = "$";
+    int CurrencyFormat = 0;
+    int CurrencyDecimals = 2;
 };
 
-// The Brazilian settings: "," decimals, "." thousands, dd/MM/yyyy, hh:nn:ss.
+// The Brazilian settings: "," decimals, "." thousands, dd/MM/yyyy, hh:nn:ss,
+// money as "R$ 1.234,50".
 TFormatSettings BrazilianFormatSettings();
 
 // Reads the settings of the locale named by LC_ALL / LC_NUMERIC / LC_TIME /

@@ -362,4 +362,21 @@ int64_t StrToInt64(std::string_view text) {
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 
+std::string FormatMoney(double value) { return FormatMoney(value, FormatSettings()); }
+
+std::string FormatMoney(double value, const TFormatSettings& fs) {
+    std::string mask = "#,##0";
+    if (fs.CurrencyDecimals > 0) mask += "." + std::string(static_cast<size_t>(fs.CurrencyDecimals), '0');
+    std::string number = FormatFloat(mask, value < 0 ? -value : value, fs);
+    const bool negative = value < 0 && number.find_first_of("123456789") != std::string::npos;
+    std::string money;
+    switch (fs.CurrencyFormat) {
+        case 1: money = number + fs.CurrencyString; break;
+        case 2: money = fs.CurrencyString + " " + number; break;
+        case 3: money = number + " " + fs.CurrencyString; break;
+        default: money = fs.CurrencyString + number; break;
+    }
+    return negative ? "-" + money : money;
+}
+
 }  // namespace nota

@@ -21,6 +21,11 @@ std::string FloatToStr(double value, const TFormatSettings& fs);
 // quoted text. Rounds half away from zero. An empty mask is FloatToStr.
 std::string FormatFloat(std::string_view mask, double value);
 std::string FormatFloat(std::string_view mask, double value, const TFormatSettings& fs);
+// The value in the locale's money format: grouped, CurrencyDecimals
+// decimals, the symbol placed as CurrencyFormat says, "-" in front when
+// negative ("R$ 1.234,50", "-R$ 2,00").
+std::string FormatMoney(double value);
+std::string FormatMoney(double value, const TFormatSettings& fs);
 
 // Decimal text with the locale's separator, optional sign and exponent,
 // surrounding blanks allowed. Raises EConvertError

@@ -124,5 +124,34 @@ TEST_F(SettingsTest, ChangeUsesTheLocaleDecimalSeparator) {
     EXPECT_EQ(Load("[LOCAL]\nTROCO=1.50\n").Troco, 0);  // "." is not the Brazilian separator
 }
 
+// The store's own credentials: every key overrides its built-in value on
+// its own, and a file without the section keeps the built-in ones.
+TEST_F(SettingsTest, CancelamentoSectionOverridesOnlyWhatItNames) {
+    const TAdminSettings none = Load("[LOCAL]\r\nPORTA=3306\r\n");
+    EXPECT_EQ(none.DbUsuario, "root");
+    EXPECT_EQ(none.DbSenha, TAdminSettings::kBuiltInDbPassword);
+    EXPECT_EQ(none.SmtpHost, TAdminSettings::kBuiltInSmtpHost);
+    EXPECT_EQ(none.SmtpRemetente, TAdminSettings::kBuiltInSender);
+    EXPECT_EQ(none.SmtpUsuario, "cancelamento=loja.example");
+    EXPECT_EQ(none.SmtpSenha, TAdminSettings::kBuiltInSmtpPassword);
+
+    const TAdminSettings some = Load("[cancelamento]\r\ndbsenha = \"s3cr et\" \r\nSMTPREMETENTE=avisos@x.com\r\n");
+    EXPECT_EQ(some.DbUsuario, "root");
+    EXPECT_EQ(some.DbSenha, "s3cr et");
+    EXPECT_EQ(some.SmtpRemetente, "avisos@x.com");
+    EXPECT_EQ(some.SmtpUsuario, "avisos=x.com");  // the login follows a new sender
+    EXPECT_EQ(some.SmtpHost, TAdminSettings::kBuiltInSmtpHost);
+
+    const TAdminSettings all = Load(
+        "[CANCELAMENTO]\nDBUSUARIO=caixa\nDBSENHA=x\nSMTPHOST=127.0.0.1\nSMTPREMETENTE=a@b\n"
+        "SMTPUSUARIO=login\nSMTPSENHA=pw\n");
+    EXPECT_EQ(all.DbUsuario, "caixa");
+    EXPECT_EQ(all.DbSenha, "x");
+    EXPECT_EQ(all.SmtpHost, "127.0.0.1");
+    EXPECT_EQ(all.SmtpRemetente, "a@b");
+    EXPECT_EQ(all.SmtpUsuario, "login");
+    EXPECT_EQ(all.SmtpSenha, "pw");
+}
+
 }  // namespace
 }  // namespace nota

@@ -79,6 +79,20 @@ TEST_F(NumFmtTest, MasksUseTheLocaleSeparators) {
     EXPECT_EQ(FormatFloat("#,##0.00", 1234.5, us), "1,234.50");
 }
 
+TEST_F(NumFmtTest, MoneyFollowsTheLocale) {
+    TFormatSettings br = BrazilianFormatSettings();
+    EXPECT_EQ(FormatMoney(7.5, br), "R$ 7,50");
+    EXPECT_EQ(FormatMoney(1234567.455, br), "R$ 1.234.567,46");
+    EXPECT_EQ(FormatMoney(-2, br), "-R$ 2,00");
+    EXPECT_EQ(FormatMoney(-0.001, br), "R$ 0,00");  // nothing left to be negative
+    TFormatSettings us;  // "$1,234.50", symbol after in the other layouts
+    EXPECT_EQ(FormatMoney(1234.5, us), "$1,234.50");
+    us.CurrencyFormat = 3;
+    us.CurrencyString = "EUR";
+    us.CurrencyDecimals = 0;
+    EXPECT_EQ(FormatMoney(1234.5, us), "1,235 EUR");
+}
+
 TEST_F(NumFmtTest, StrToFloat) {
     struct Case { const char* text; double v; };
     const Case cases[] = {

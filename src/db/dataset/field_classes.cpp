@@ -60,6 +60,11 @@ std::string TFloatField::FormatDisplay(const TVariant& value) const {
     return FormatFloat(DisplayFormat(), value.AsFloat());
 }
 
+std::string TCurrencyField::FormatDisplay(const TVariant& value) const {
+    if (DisplayFormat().empty()) return FormatMoney(value.AsFloat());
+    return FormatFloat(DisplayFormat(), value.AsFloat());
+}
+
 std::string TDateTimeField::FormatText(const TVariant& value) const {
     switch (DataType()) {
         case TFieldType::ftDate: return DateToStr(value.AsFloat());

@@ -64,6 +64,9 @@ protected:
 class TCurrencyField : public TFloatField {
 public:
     TCurrencyField() : TFloatField(TFieldType::ftCurrency) {}
+protected:
+    // Without a mask of its own a money field shows the locale's money format.
+    std::string FormatDisplay(const TVariant& value) const override;
 };
 
 class TBooleanField : public TField {

@@ -67,8 +67,11 @@ void TRecordCursor::Renumber() {
     EnsureChecked();
     if (numbered_ || !store_) return;
     int n = 0;
+    ordered_.clear();
+    ordered_.reserve(static_cast<size_t>(visible_));
     for (TRecordItem* it = store_->First(); it; it = it->Next) {
         it->Order = it->FilterState == FS::fsAccepted ? ++n : 0;
+        if (it->Order) ordered_.push_back(it);
     }
     numbered_ = true;
 }
@@ -148,9 +151,8 @@ int TRecordCursor::RecNo() {
 TRecordItem* TRecordCursor::VisibleAt(int recNo) {
     Renumber();
     if (recNo < 1 || recNo > visible_ || !store_) return nullptr;
-    for (TRecordItem* it = store_->First(); it; it = it->Next) {
-        if (it->Order == recNo) return it;
-    }
+    // A grid reads rows anywhere in a million: no walk from the start.
+    if (static_cast<size_t>(recNo) <= ordered_.size()) return ordered_[static_cast<size_t>(recNo) - 1];
     return nullptr;
 }
 

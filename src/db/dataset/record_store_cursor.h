@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "db/wire/record_store.h"
 
@@ -96,6 +97,9 @@ private:
     int visible_ = 0;    // accepted items
     int unchecked_ = 0;  // items not yet checked
     bool numbered_ = true;
+    // The visible items by position, made with the numbering: every change
+    // that could leave a freed or moved item in it clears numbered_ first.
+    std::vector<TRecordItem*> ordered_;
     // Place of each item in the server's order, to restore it after a sort;
     // kept only once a sort has been asked for.
     std::unordered_map<const TRecordItem*, double> seq_;

@@ -1,0 +1,70 @@
+#include "app/data_module.h"
+
+#include "app/dataset_fields.h"
+#include "app/settings.h"
+
+namespace nota {
+namespace {
+
+void SetUpTable(TMyTable& table, TMyDataSource& source, const schema::DatasetDecl& decl, TMyConnection& connection) {
+    DeclareFields(table, decl);
+    table.SetTableName(std::string(decl.table));
+    table.SetConnection(&connection);
+    source.SetDataSet(&table);
+}
+
+}  // namespace
+
+TDM::TDM(std::string settingsPath) : settingsPath_(std::move(settingsPath)) {
+    // The design values; server, port, database and the credentials come
+    // from the settings when the handler runs.
+    MyConnection1.SetUsername(TAdminSettings::kBuiltInDbUser);
+    MyConnection1.SetPassword(TAdminSettings::kBuiltInDbPassword);
+    MyConnection1.ConnectionTimeout = 120;
+    MyConnection1.Pooling = true;
+    MyConnection1.LoginPrompt = false;
+    MyLoja.SetUsername(TAdminSettings::kBuiltInDbUser);
+    MyLoja.SetPassword(TAdminSettings::kBuiltInDbPassword);
+    MyLoja.ConnectionTimeout = 120;
+
+    SetUpTable(tbsetup_i, dssetup_i, schema::kTbSetupI, MyConnection1);
+    SetUpTable(tbGrupo, dsGrupo, schema::kTbGrupo, MyConnection1);
+    SetUpTable(tbSubGrupo, dsSubGrupo, schema::kTbSubGrupo, MyConnection1);
+    SetUpTable(tbConfiguracao, dsConfiguracao, schema::kTbConfiguracao, MyConnection1);
+    SetUpTable(tbCliente, dsCliente, schema::kTbCliente, MyConnection1);
+    SetUpTable(tbFornecedor, dsFornecedor, schema::kTbFornecedor, MyConnection1);
+    tbFornecedor.SetIndexFieldNames("Nome");
+    SetUpTable(tbProduto, dsProduto, schema::kTbProduto, MyConnection1);
+    tbProduto.SetFilter("Ativo = 'S'");
+    tbProduto.SetFilterOptions(foCaseInsensitive);
+    SetUpTable(tbPermissoes, dsPermissoes, schema::kTbPermissoes, MyConnection1);
+    tbPermissoes.SetMasterFields("Login");
+    tbPermissoes.SetDetailFields("Login");
+}
+
+TDM::~TDM() = default;
+
+void TDM::DataModuleCreate() {
+    if (settingsPath_.empty()) LoadAdminSettings();
+    else LoadAdminSettings(settingsPath_);
+    const TAdminSettings& s = AdminSettings();
+
+    MyConnection1.Close();
+    MyConnection1.SetUsername(s.DbUsuario);
+    MyConnection1.SetPassword(s.DbSenha);
+    MyConnection1.SetPort(s.PortaServidor);
+    MyConnection1.SetServer(s.Servidor);
+    MyConnection1.SetDatabase(s.Banco);
+    MyConnection1.Open();
+
+    tbConfiguracao.SetActive(true);
+    tbsetup_i.SetActive(true);
+}
+
+AnsiString TDM::StoreName() const {
+    if (!tbConfiguracao.Active()) return {};
+    TField* nome = tbConfiguracao.FindField("Nome");
+    return nome ? nome->AsString() : AnsiString{};
+}
+
+}  // namespace nota

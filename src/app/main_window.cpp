@@ -1,0 +1,326 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QScreen>
+#include <QValidator>
+
+#include "app/button_pictures.h"
+#include "app/data_module.h"
+#include "app/sale_lookup.h"
+#include "app/single_instance.h"
+#include "ui/db_grid.h"
+#include "ui/qt_text.h"
+
+namespace nota {
+namespace {
+
+// The bars' colour, 10440704 in the 0x00BBGGRR layout.
+const QColor kBarColour(0x00, 0x50, 0x9F);
+// The window's face: the suite's forms are drawn in "MS Sans Serif",
+// mapped onto an installed face in SetUpWindowFont().
+constexpr char kFace[] = "MS Sans Serif";
+
+QFont Face(int pixelHeight, bool bold = false) {
+    QFont f(kFace);
+    f.setPixelSize(pixelHeight);
+    f.setBold(bold);
+    return f;
+}
+
+void Paint(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(role, colour);
+    w->setPalette(p);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* utf8, QRect geometry, int pixelHeight, const QColor& colour) {
+    auto* label = new QLabel(QString::fromUtf8(utf8), parent);
+    label->setGeometry(geometry);
+    label->setFont(Face(pixelHeight, true));
+    Paint(label, QPalette::WindowText, colour);
+    return label;
+}
+
+// The search bar's tall buttons carry the picture above the caption, so
+// the longer captions fit their 113 pixels.
+QToolButton* MakeTallButton(QWidget* parent, const char* utf8, QRect geometry, const QIcon& picture) {
+    auto* b = new QToolButton(parent);
+    b->setText(QString::fromUtf8(utf8));
+    b->setIcon(picture);
+    b->setIconSize(QSize(16, 16));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setGeometry(geometry);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* utf8, QRect geometry, const QIcon& picture) {
+    auto* b = new QPushButton(picture, QString::fromUtf8(utf8), parent);
+    b->setGeometry(geometry);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIconSize(picture.availableSizes().value(0));
+    b->setAutoDefault(false);
+    return b;
+}
+
+// Letters typed into the search box become upper case by the Windows-1252
+// rules (joão gives JOÃO); characters the code page lacks stay as typed.
+class TUpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (QChar& ch : input) {
+            const int b = CodePointToCp1252(ch.unicode());
+            if (b < 0) continue;
+            const char32_t up = Cp1252ToCodePoint(AnsiUpperChar(static_cast<unsigned char>(b)));
+            if (up <= 0xFFFF) ch = QChar(static_cast<char16_t>(up));
+        }
+        return Acceptable;
+    }
+};
+
+void SetUpWindowFont() {
+    // Liberation Sans keeps Arial's metrics, close to the boxes the
+    // captions were laid out for; DejaVu Sans is wider and would clip.
+    static const bool done = [] {
+        QFont::insertSubstitution(kFace, "Liberation Sans");
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const AnsiString& operatorName,
+                                     QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      DM(dm),
+      Data(dm) {
+    SetUpWindowFont();
+    setObjectName("CancelamentoNota");
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(Face(11));
+    setAutoFillBackground(true);
+    Paint(this, QPalette::Window, Qt::white);
+    Paint(this, QPalette::WindowText, Qt::black);
+
+    CreateControls();
+    CreateGrids();
+    SetTabOrder();
+
+    // The mail component's design values; the notice sets the server's at
+    // run time from the settings.
+    MailSender1.SetHost("127.0.0.1");
+    MailSender1.SetPort("465");
+    MailSender1.SetSSL(true);
+    MailSender1.SetTLS(false);
+    MailSender1.SetAttempts(3);
+    MailSender1.Subject = "Cancelamento de Notas";
+    MailSender1.DefaultCharset = TMimeChar::UTF_8;
+    MailSender1.IDECharset = TMimeChar::CP1252;
+
+    Timer1.setInterval(500);
+    QObject::connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    // The guard runs once the components are loaded, before the creation
+    // handler; a second copy still finishes building its window.
+    if (guard) guard->WindowLoaded(this);
+    FormCreate(operatorName);
+}
+
+TCancelamentoNota::~TCancelamentoNota() {
+    // The grids let go of the data sources before the datasets go.
+    delete DBGrid1;
+    delete DBGrid2;
+    delete DBGrid3;
+}
+
+void TCancelamentoNota::CreateControls() {
+    GroupBox1 = new QFrame(this);
+    GroupBox1->setObjectName("GroupBox1");
+    GroupBox1->setGeometry(0, 0, kClientWidth, 63);
+    GroupBox1->setAutoFillBackground(true);
+    Paint(GroupBox1, QPalette::Window, kBarColour);
+
+    Label1 = MakeLabel(GroupBox1, "Digite os Dados", {7, 7, 147, 24}, 19, Qt::white);
+    Label1->setObjectName("Label1");
+
+    edtLocalizar = new QLineEdit(GroupBox1);
+    edtLocalizar->setObjectName("edtLocalizar");
+    edtLocalizar->setGeometry(4, 32, 605, 22);
+    edtLocalizar->setFont(Face(13));
+    edtLocalizar->setValidator(new TUpperCaseValidator(edtLocalizar));
+
+    BitBtn3 = MakeTallButton(GroupBox1, "Nº da Nota", {629, 16, 113, 41}, SearchNumberPicture());
+    BitBtn3->setObjectName("BitBtn3");
+    BitBtn4 = MakeTallButton(GroupBox1, "Nome do Cliente", {745, 16, 113, 41}, SearchCustomerPicture());
+    BitBtn4->setObjectName("BitBtn4");
+    QObject::connect(BitBtn3, &QToolButton::clicked, this, [this] { BitBtn3Click(); });
+    QObject::connect(BitBtn4, &QToolButton::clicked, this, [this] { BitBtn4Click(); });
+
+    Label2 = MakeLabel(this, "Parcelas Crediario", {264, 144, 219, 29}, 23, Qt::black);
+    Label2->setObjectName("Label2");
+    Label3 = MakeLabel(this, "Produtos Vendidos", {256, 420, 223, 29}, 23, Qt::black);
+    Label3->setObjectName("Label3");
+
+    mmoProcesso = new QPlainTextEdit(this);
+    mmoProcesso->setObjectName("mmoProcesso");
+    mmoProcesso->setGeometry(657, 436, 201, 145);
+    mmoProcesso->setReadOnly(true);
+    mmoProcesso->setPlainText("mmoProcesso");
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setGeometry(0, kClientHeight - 37, kClientWidth, 37);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    Panel1->setAutoFillBackground(true);
+    Paint(Panel1, QPalette::Window, kBarColour);
+
+    BitBtn5 = MakeButton(Panel1, "&Cancela Venda", {4, 6, 105, 25}, CancelSalePicture());
+    BitBtn5->setObjectName("BitBtn5");
+    BitBtn5->setToolTip("Cancelar a Venda");
+    BitBtn6 = MakeButton(Panel1, "&Imprimir Venda", {111, 6, 105, 25}, PrintPicture());
+    BitBtn6->setObjectName("BitBtn6");
+    BitBtn6->setToolTip("Reimprimir a Venda");
+    BitBtn2 = MakeButton(Panel1, "Cancelar", {219, 6, 105, 25}, CancelPicture());
+    BitBtn2->setObjectName("BitBtn2");
+    QObject::connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+
+    Label4 = MakeLabel(Panel1, "Aguarde um momento !!!", {330, 4, 527, 25}, 19, Qt::white);
+    Label4->setObjectName("Label4");
+    Label4->setAlignment(Qt::AlignCenter);
+    Label4->hide();
+}
+
+void TCancelamentoNota::CreateGrids() {
+    DBGrid1 = new TDBGrid(this);
+    DBGrid1->setObjectName("DBGrid1");
+    DBGrid1->setGeometry(0, 63, kClientWidth, 79);
+    DBGrid1->SetDataSource(&Data.dssaida, {
+                                              {"Codigonota", Ansi("Nº Controle"), 64},
+                                              {"Data", "", 64},
+                                              {"Codigocliente", "Codigo", 64},
+                                              {"Cliente", "Nome do Cliente", 304},
+                                              {"Total", "Total R$", 64},
+                                              {"Valor", "Parcela R$", 64},
+                                              {"Condicao", Ansi("Condição"), 154},
+                                          });
+    DBGrid2 = new TDBGrid(this);
+    DBGrid2->setObjectName("DBGrid2");
+    DBGrid2->setGeometry(0, 176, 859, 241);
+    DBGrid2->SetDataSource(&Data.dsReceber, {
+                                                {"Controles", Ansi("Nº Controle"), 58},
+                                                {"DataEmissao", Ansi("Dt.Emissão"), 64},
+                                                {"DataVenc", "Dt.Venc.", 64},
+                                                {"DataQuitacao", Ansi("Dt.Quitação"), 64},
+                                                {"CodigoCliente", "Codigo", 64},
+                                                {"Nome", "Nome do Cliente", 304},
+                                                {"Total", "Total R$", 64},
+                                                {"Valor", "Parcela R$", 64},
+                                                {"TotalPg", "T.Pago R$", 64},
+                                            });
+    DBGrid3 = new TDBGrid(this);
+    DBGrid3->setObjectName("DBGrid3");
+    DBGrid3->setGeometry(0, 454, 649, 132);
+    DBGrid3->SetDataSource(&Data.dsItensSaida, {
+                                                   {"Codigonota", Ansi("Nº Controle"), 64},
+                                                   {"Codigoproduto", "Codigo", 56},
+                                                   {"Produto", Ansi("Descrição do Produto"), 304},
+                                                   {"Qt", "Qtd.:", 56},
+                                                   {"Total", "Total R$", 64},
+                                                   {"CodigoFuncionario", "Cod.Func.o", 64},
+                                               });
+    for (TDBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
+        g->OnKeyDown = [this](QKeyEvent& key, bool& handled) { DBGridKeyDown(key, handled); };
+}
+
+void TCancelamentoNota::SetTabOrder() {
+    QWidget* order[] = {edtLocalizar, BitBtn3, BitBtn4, BitBtn2, BitBtn5, BitBtn6, mmoProcesso,
+                        DBGrid1,      DBGrid2, DBGrid3};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
+    edtLocalizar->setFocus();
+}
+
+void TCancelamentoNota::FormCreate(const AnsiString& operatorName) {
+    BitBtn5->hide();
+    BitBtn6->hide();
+    SetNomeUsuario(operatorName);
+    setWindowTitle(ToQString(ComposeCaption(NomeUsuario(), DM.StoreName(), DM.MyConnection1.Database(),
+                                            DM.MyConnection1.Server())));
+}
+
+void TCancelamentoNota::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        if (QScreen* s = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    Label4->hide();
+}
+
+void TCancelamentoNota::closeEvent(QCloseEvent* event) {
+    Data.DeactivateForClose();
+    Timer1.stop();
+    event->accept();
+}
+
+void TCancelamentoNota::ShowActions(bool visible) {
+    BitBtn5->setVisible(visible);
+    BitBtn6->setVisible(visible);
+}
+
+void TCancelamentoNota::BitBtn3Click() {
+    const TLookupOutcome r = SearchByNumber(Data, FromQString(edtLocalizar->text()));
+    if (r == TLookupOutcome::kFound) {
+        ShowActions(true);
+        return;
+    }
+    // After a failed search the detail lists still show the previous sale
+    // while the sale list is empty: no action may run on that mix.
+    if (r == TLookupOutcome::kNotFound) ShowActions(false);
+    edtLocalizar->setFocus();
+}
+
+void TCancelamentoNota::BitBtn4Click() {
+    const TLookupOutcome r = SearchByCustomer(Data, FromQString(edtLocalizar->text()));
+    if (r == TLookupOutcome::kFound) {
+        ShowActions(true);
+        return;
+    }
+    if (r == TLookupOutcome::kNotFound) ShowActions(false);
+    edtLocalizar->setFocus();
+}
+
+void TCancelamentoNota::BitBtn2Click() {
+    close();
+    Label4->hide();
+    Timer1.stop();
+}
+
+void TCancelamentoNota::Timer1Timer() {
+    QApplication::processEvents();
+    Label4->setVisible(!Label4->isVisible());
+}
+
+void TCancelamentoNota::DBGridKeyDown(QKeyEvent& key, bool& handled) {
+    const Qt::KeyboardModifiers held =
+        key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (key.key() == Qt::Key_Delete && held == Qt::ControlModifier) handled = true;
+}
+
+}  // namespace nota

@@ -1,0 +1,82 @@
+// The main window TCancelamentoNota: the search bar, the three grids (sales
+// found, installments, items), the process log and the bottom bar with the
+// action buttons and the blinking status text. The window only wires
+// controls to the sale operations (sale_lookup.h and the ones to come),
+// which run on TSaleDatasets without a display.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "app/sale_datasets.h"
+#include "core/text.h"
+#include "mail/mail.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QKeyEvent;
+
+namespace nota {
+
+class TDM;
+class TDBGrid;
+class TSingleInstance;
+
+class TCancelamentoNota : public QWidget {
+public:
+    static constexpr int kClientWidth = 864;
+    static constexpr int kClientHeight = 623;
+
+    // `guard` may be null (tests). `operatorName`: the second command-line
+    // argument, Windows-1252.
+    TCancelamentoNota(TDM& dm, TSingleInstance* guard, const AnsiString& operatorName, QWidget* parent = nullptr);
+    ~TCancelamentoNota() override;
+
+    TDM& DM;
+    TSaleDatasets Data;
+    TMailSender MailSender1;
+    QTimer Timer1;
+
+    QFrame* GroupBox1;
+    QLabel* Label1;
+    QLineEdit* edtLocalizar;
+    QToolButton* BitBtn3;  // "Nº da Nota"
+    QToolButton* BitBtn4;  // "Nome do Cliente"
+    TDBGrid* DBGrid1;
+    QLabel* Label2;
+    TDBGrid* DBGrid2;
+    QLabel* Label3;
+    TDBGrid* DBGrid3;
+    QPlainTextEdit* mmoProcesso;
+    QFrame* Panel1;
+    QPushButton* BitBtn5;  // "&Cancela Venda"
+    QPushButton* BitBtn6;  // "&Imprimir Venda"
+    QPushButton* BitBtn2;  // "Cancelar"
+    QLabel* Label4;        // status text
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateGrids();
+    void SetTabOrder();
+    void FormCreate(const AnsiString& operatorName);
+
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void BitBtn2Click();
+    void Timer1Timer();
+    void DBGridKeyDown(QKeyEvent& key, bool& handled);
+    void ShowActions(bool visible);
+
+    bool centred_ = false;
+};
+
+}  // namespace nota

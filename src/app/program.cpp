@@ -1,0 +1,57 @@
+#include "app/program.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <memory>
+
+#include "app/data_module.h"
+#include "app/main_window.h"
+#include "app/single_instance.h"
+#include "core/locale.h"
+#include "mail/mail.h"
+#include "ui/error_report.h"
+#include "ui/qt_dialog_service.h"
+#include "ui/qt_ui_dispatcher.h"
+
+namespace nota {
+
+int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
+    // The operator is the second argument; the suite passes something else
+    // before it.
+    const AnsiString operatorName = argc > 2 ? Utf8ToCp1252(argv[2]) : AnsiString{};
+
+    // The guard's lock is taken before any window exists.
+    TSingleInstance guard(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+
+    TApplication app(argc, argv);
+    SetApplicationTitle("Cancelamento de Notas");
+    QApplication::setApplicationName("Cancelamento de Notas");
+    SetFormatSettings(SystemFormatSettings());
+
+    TQtDialogService dialogs;
+    TDialogServiceScope dialogScope(dialogs);
+    auto dispatcher = std::make_unique<TQtUiDispatcher>();
+    SetUiDispatcher(dispatcher.get());
+
+    auto dm = std::make_unique<TDM>();
+    RunReportingErrors([&] { dm->DataModuleCreate(); });
+
+    auto window = std::make_unique<TCancelamentoNota>(*dm, &guard, operatorName);
+    window->show();
+    if (hooks.OnWindowShown) {
+        TCancelamentoNota* w = window.get();
+        QTimer::singleShot(0, &app, [w, &hooks] { hooks.OnWindowShown(*w); });
+    }
+    const int rc = app.exec();
+
+    // Notices still on their way finish (each bounded by its own time-outs)
+    // while their status events can still reach the window.
+    WaitForMailSenderThreads(-1, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+    window.reset();
+    SetUiDispatcher(nullptr);
+    dispatcher.reset();
+    dm.reset();
+    return rc;
+}
+
+}  // namespace nota

@@ -1,0 +1,82 @@
+#include "app/sale_datasets.h"
+
+#include "app/data_module.h"
+#include "app/dataset_fields.h"
+#include "app/schema_fields.h"
+
+namespace nota {
+namespace {
+
+void SetUp(TMyQuery& q, TMyDataSource& source, const schema::DatasetDecl& decl, TDM& dm) {
+    DeclareFields(q, decl);
+    q.SetConnection(&dm.MyConnection1);
+    source.SetDataSet(&q);
+}
+
+AnsiString& Operador() {
+    static AnsiString name;
+    return name;
+}
+
+}  // namespace
+
+TSaleDatasets::TSaleDatasets(TDM& dm) : DM(dm) {
+    SetUp(MySaida, dssaida, schema::kMySaida, dm);
+    MySaida.SetFilter("Tipopagamento <> 'CANCELADO' ");
+    MySaida.SetFiltered(true);
+
+    SetUp(MyItensSaida, dsItensSaida, schema::kMyItensSaida, dm);
+    MyItensSaida.SetDetailFields("Codigonota");
+    MyItensSaida.OnCalcFields = [](TDataSet& ds) {
+        ds.FieldByName("Total").SetAsFloat(ds.FieldByName("Preco").AsFloat() * ds.FieldByName("Qt").AsFloat());
+    };
+
+    SetUp(MyReceber, dsReceber, schema::kMyReceber, dm);
+    MyReceber.SetMasterSource(&dssaida);
+    MyReceber.SetDetailFields("CodigoNota");
+
+    SetUp(MyCaixa, dsCaxia, schema::kMyCaixa, dm);
+    MyCaixa.SetDetailFields("CodigoNota");
+
+    SetUp(MyProduto, MyDsProduto, schema::kMyProduto, dm);
+    MyProduto.SQL().SetText("Select * From Produto");
+    MyProduto.SetMasterSource(&dsItensSaida);
+    MyProduto.SetMasterFields("Codigoproduto");
+    MyProduto.SetDetailFields("CodigoProduto");
+
+    SetUp(QryTotalSaida, dsTotalSaida, schema::kQryTotalSaida, dm);
+    QryTotalSaida.SQL().SetText(
+        "SELECT Codigonota, SUM(  Qt * Preco  ) Total\r\nFROM ItensSaida\r\nWHERE Codigonota = :Codigonota\r\n"
+        "GROUP BY Codigonota");
+    SetUp(MyCancelNota, dsCancelNota, schema::kMyCancelNota, dm);
+    MyCancelNota.SQL().SetText("SELECT * FROM CANCELNOTA\r\nWhere CodigoNota < 0");
+    SetUp(MyLog, dsLog, schema::kMyLog, dm);
+    MyLog.SQL().SetText("SELECT * FROM LOG");
+}
+
+TSaleDatasets::~TSaleDatasets() {
+    // The details let go of their masters before either goes.
+    MyProduto.SetMasterSource(nullptr);
+    MyReceber.SetMasterSource(nullptr);
+}
+
+void TSaleDatasets::DeactivateForClose() {
+    MyReceber.SetActive(false);
+    MySaida.SetActive(false);
+    MyItensSaida.SetActive(false);
+    MyCancelNota.SetActive(false);
+    MyLog.SetActive(false);
+    QryTotalSaida.SetActive(false);
+    MyCaixa.SetActive(false);
+}
+
+const AnsiString& NomeUsuario() { return Operador(); }
+void SetNomeUsuario(const AnsiString& name) { Operador() = name; }
+
+AnsiString ComposeCaption(const AnsiString& operador, const AnsiString& loja, const AnsiString& banco,
+                          const AnsiString& servidor) {
+    return "Atualizado 09-01-2025 / 19:30  - Nome do Usuario : " + operador + " - " + loja + " - " + banco + " - " +
+           servidor;
+}
+
+}  // namespace nota

@@ -1,0 +1,77 @@
+#include "app/sale_lookup.h"
+
+#include <string>
+
+#include "app/sale_datasets.h"
+#include "core/dialogs.h"
+
+namespace nota {
+namespace {
+
+void Warn(const char* utf8) { MessageBox(Ansi("Atenção"), Ansi(utf8), TMsgDlgType::mtWarning); }
+
+void SetStatement(TMyQuery& q, const AnsiString& text) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add(text);
+}
+
+// The decimal text of the current sale's number, "0" when there is none.
+AnsiString CurrentSaleNumber(TMyQuery& saida) {
+    if (!saida.Active() || saida.IsEmpty()) return "0";
+    return std::to_string(saida.FieldByName("Codigonota").AsInteger());
+}
+
+void LoadDetails(TSaleDatasets& d, const AnsiString& itens, const AnsiString& receber, const AnsiString& caixa) {
+    SetStatement(d.MyItensSaida, itens);
+    d.MyItensSaida.Execute();
+    SetStatement(d.MyReceber, receber);
+    d.MyReceber.Execute();
+    SetStatement(d.MyCaixa, caixa);
+    d.MyCaixa.Execute();
+    d.MyProduto.SetActive(true);
+}
+
+}  // namespace
+
+TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
+    if (typed.empty()) {
+        Warn("Numero da Nota em Branco !!!");
+        return TLookupOutcome::kEmptyInput;
+    }
+    SetStatement(d.MySaida, "select * from saida where ((nfce is null) or (nfce =\"\")) and codigonota LIKE(" +
+                                QuotedStr(Trim(typed) + "%") + ") order by codigonota ");
+    d.MySaida.Open();
+    AnsiString n = CurrentSaleNumber(d.MySaida);
+    if (d.MySaida.RecordCount() == 0) {
+        Warn("Numero da Nota não Encontrado!!!");
+        return TLookupOutcome::kNotFound;
+    }
+    d.MySaida.Execute();
+    LoadDetails(d, "SELECT * FROM itenssaida WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + n,
+                "SELECT * FROM receber WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + n,
+                "SELECT * FROM caixa WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + n);
+    return TLookupOutcome::kFound;
+}
+
+TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed) {
+    if (typed.empty()) {
+        Warn("Nome do Cliente em Branco !!!");
+        return TLookupOutcome::kEmptyInput;
+    }
+    SetStatement(d.MySaida, "SELECT * FROM SAIDA WHERE ((nfce is null) or (nfce =\"\")) and Cliente LIKE(" +
+                                QuotedStr(Trim(typed) + "%") + ") ORDER BY Cliente");
+    d.MySaida.Open();
+    if (d.MySaida.RecordCount() == 0) {
+        Warn("Nome do Cliente não Encontrado!!!");
+        return TLookupOutcome::kNotFound;
+    }
+    d.MySaida.Execute();
+    const AnsiString n = QuotedStr(Trim(CurrentSaleNumber(d.MySaida)));
+    LoadDetails(d, "SELECT * FROM ItensSaida WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
+                "SELECT * FROM Receber WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
+                "SELECT * FROM Caixa WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")");
+    return TLookupOutcome::kFound;
+}
+
+}  // namespace nota
