@@ -98,7 +98,9 @@ void TMySqlNet::ReadExactly(void* buffer, size_t size) {
     if (!vio_ || vio_->Read(buffer, size) != size) RaiseLost();
 }
 
-TPacketReader TMySqlNet::ReadMessage() {
+TPacketReader TMySqlNet::ReadMessage() { return ReadMessage(kMaxClientPacket); }
+
+TPacketReader TMySqlNet::ReadMessage(size_t limit) {
     in_.Clear();
     while (true) {
         uint8_t header[4];
@@ -111,6 +113,7 @@ TPacketReader TMySqlNet::ReadMessage() {
         }
         ++sequence_;
         const size_t at = in_.Size();
+        if (at + length > limit && limit < kMaxClientPacket) throw EMySqlException::Client(CR_MALFORMED_PACKET);
         if (at + length > kMaxClientPacket) throw EMySqlException::Client(CR_NET_PACKET_TOO_LARGE);
         in_.Resize(at + length);
         ReadExactly(in_.Data() + at, length);

@@ -47,8 +47,11 @@ public:
 
     // Reads one message. An error packet (first byte 0xFF) raises the
     // server's error; a short read raises 2013; a sequence mismatch 1156; a
-    // message larger than the maximum packet 2020.
+    // message larger than the maximum packet 2020. A message longer than
+    // `limit` raises 2027 as soon as a header announces it, before its bytes
+    // are read (the login passes a small limit: see kMaxPreLoginMessage).
     TPacketReader ReadMessage();
+    TPacketReader ReadMessage(size_t limit);
 
 private:
     void ReadExactly(void* buffer, size_t size);

@@ -70,8 +70,12 @@ public:
     void SetReadTimeout(int seconds);
     void SelectDatabase(std::string_view database);
     void Ping();
-    // Runs a statement and drops whatever it returns (every result).
+    // Runs a statement and drops whatever it returns (every result); an
+    // error in any of them raises.
     void ExecuteDiscard(std::string_view statement);
+    // Reads and drops the rows of the result just read; an error the server
+    // sends among them raises.
+    void DiscardRows();
 
     TMySqlSession* Session() const { return session_.get(); }
     TMySQLAPI& API() const { return *api_; }

@@ -32,11 +32,11 @@ void TMySqlSession::Connect(uint32_t requestedFlags) {
     if (!vio.Connect()) throw EMySqlException::Client(CR_CONN_HOST_ERROR, {Host, "10061"}, vio.LastError());
     try {
         net_.ResetSequence();
-        Greeting = ParseGreeting(net_.ReadMessage());
+        Greeting = ParseGreeting(net_.ReadMessage(kMaxPreLoginMessage));
         ClientFlags = LoginClientFlags(requestedFlags, ClientFlags, Greeting.Capabilities, Protocol == TMyProtocol::mpSSL);
         WriteLoginPacket(net_, ClientFlags, Greeting, User, Password, Database);
         net_.Send();
-        TPacketReader reply = net_.ReadMessage();
+        TPacketReader reply = net_.ReadMessage(kMaxPreLoginMessage);
         if ((Greeting.Capabilities & CLIENT_SECURE_CONNECTION) && reply.Size() == 1 && reply.At(0) == 0xFE) {
             // The account still has a password of the pre-4.1 kind.
             net_.BeginPacket();
@@ -45,7 +45,7 @@ void TMySqlSession::Connect(uint32_t requestedFlags) {
             else
                 net_.WriteZString(ScramblePasswordOld(Password, std::string_view(Greeting.Scramble).substr(0, 8)));
             net_.Send();
-            reply = net_.ReadMessage();
+            reply = net_.ReadMessage(kMaxPreLoginMessage);
         }
         // Anything but OK here is an exchange this client does not speak
         // (servers without the second scramble part expect one).
@@ -140,6 +140,9 @@ void TMySqlSession::ReadQueryResult() {
     } catch (const EMySqlException& e) {
         pending_.reset();
         ResultState = kReady;
+        // An error ends the statement: the server sends nothing after it,
+        // whatever the last OK or EOF said about further results.
+        Status &= static_cast<uint16_t>(~kMoreResultsExist);
         CloseOnStreamError(e.ErrorCode());
         throw;
     }
@@ -184,6 +187,7 @@ bool TMySqlSession::FetchRow() {
     } catch (const EMySqlException& e) {
         pending_->Eof = true;
         ResultState = kReady;
+        Status &= static_cast<uint16_t>(~kMoreResultsExist);
         CloseOnStreamError(e.ErrorCode());
         throw;
     }
