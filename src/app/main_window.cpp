@@ -16,6 +16,7 @@
 #include "app/data_module.h"
 #include "app/sale_lookup.h"
 #include "app/single_instance.h"
+#include "core/numfmt.h"
 #include "ui/db_grid.h"
 #include "ui/qt_text.h"
 
@@ -24,12 +25,15 @@ namespace {
 
 // The bars' colour, 10440704 in the 0x00BBGGRR layout.
 const QColor kBarColour(0x00, 0x50, 0x9F);
-// The window's face: the suite's forms are drawn in "MS Sans Serif",
-// mapped onto an installed face in SetUpWindowFont().
-constexpr char kFace[] = "MS Sans Serif";
+// The window's face: the suite's forms are drawn in "MS Sans Serif", which
+// we draw in Liberation Sans: it keeps Arial's metrics, close to the boxes
+// the captions were laid out for, where DejaVu Sans is wider and would
+// clip. Asking for it by name spares the font database a fallback search
+// for a face that is never installed.
+constexpr char kFace[] = "Liberation Sans";
 
 QFont Face(int pixelHeight, bool bold = false) {
-    QFont f(kFace);
+    QFont f(QString::fromLatin1(kFace));
     f.setPixelSize(pixelHeight);
     f.setBold(bold);
     return f;
@@ -88,16 +92,6 @@ public:
     }
 };
 
-void SetUpWindowFont() {
-    // Liberation Sans keeps Arial's metrics, close to the boxes the
-    // captions were laid out for; DejaVu Sans is wider and would clip.
-    static const bool done = [] {
-        QFont::insertSubstitution(kFace, "Liberation Sans");
-        return true;
-    }();
-    (void)done;
-}
-
 }  // namespace
 
 TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const AnsiString& operatorName,
@@ -106,7 +100,6 @@ TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const Ansi
                           Qt::WindowCloseButtonHint),
       DM(dm),
       Data(dm) {
-    SetUpWindowFont();
     setObjectName("CancelamentoNota");
     setFixedSize(kClientWidth, kClientHeight);
     setFont(Face(11));
@@ -241,6 +234,13 @@ void TCancelamentoNota::CreateGrids() {
                                                    {"Total", "Total R$", 64},
                                                    {"CodigoFuncionario", "Cod.Func.o", 64},
                                                });
+    // The "Total R$" columns hold sale totals up to 999.999,99; at 64 pixels
+    // a total of a thousand or more in the money format ("R$ 1.136,70") was
+    // cut off. They grow into the grids' free space when the face needs it.
+    const double largest = 999999.99;
+    DBGrid1->WidenColumnFor(4, ToQString(FormatFloat("#,##0.00", largest)));
+    DBGrid2->WidenColumnFor(6, ToQString(FormatFloat("#,##0.00", largest)));
+    DBGrid3->WidenColumnFor(4, ToQString(FormatMoney(largest)));
     for (TDBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
         g->OnKeyDown = [this](QKeyEvent& key, bool& handled) { DBGridKeyDown(key, handled); };
 }

@@ -4,13 +4,20 @@
 // local channel beside the lock. A second copy, once its main window is
 // built, asks the first over that channel to come to the front (restored
 // when minimised), shows nothing, and ends at its first loop turn.
+//
+// The channel is a Unix-domain stream socket of our own, readable and
+// writable by the user only; a copy sends the line "RAISE\n" and hangs up.
 #pragma once
 
-#include <QLocalServer>
 #include <QLockFile>
+#include <QPointer>
 #include <QString>
+#include <future>
+#include <list>
 #include <memory>
+#include <string>
 
+class QSocketNotifier;
 class QWidget;
 
 namespace nota {
@@ -24,7 +31,7 @@ public:
     TSingleInstance(const TSingleInstance&) = delete;
     TSingleInstance& operator=(const TSingleInstance&) = delete;
 
-    bool IsSecondCopy() const { return second_; }
+    bool IsSecondCopy() const;
 
     // The main window's components are loaded. First copy: `window` is
     // what a later copy raises. Second copy: raise the first copy's window
@@ -36,13 +43,26 @@ public:
     bool RaiseFirstCopy();
 
 private:
+    struct Connection;
+
     void Listen(QWidget* window);
+    void Accept();
+    void Read(Connection& c);
+    void Drop(Connection& c);
+    void CloseChannel();
 
     QString lockPath_;
     QString channelPath_;
     std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<QLocalServer> server_;
-    bool second_ = false;
+    // Taking the lock syncs the lock file to disk, which can take a while
+    // on a busy disk; it runs beside the rest of start-up and is settled
+    // the first time the answer is needed.
+    mutable std::future<bool> locking_;
+    mutable bool second_ = false;
+    QPointer<QWidget> window_;
+    int serverFd_ = -1;
+    std::unique_ptr<QSocketNotifier> serverNotifier_;
+    std::list<Connection> connections_;
 };
 
 }  // namespace nota

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 
 #include "core/dialogs.h"
 
@@ -45,6 +46,14 @@ void TDBGrid::SetDataSource(TDataSource* source, std::vector<TGridColumn> column
     const auto& cols = model_->Columns();
     for (size_t i = 0; i < cols.size(); ++i) setColumnWidth(static_cast<int>(i), cols[i].Width);
     FollowDataSet(model_->CurrentRow());
+}
+
+void TDBGrid::WidenColumnFor(int column, const QString& widest) {
+    // The cell's text sits between the delegate's margins (the focus frame
+    // margin plus one on each side) and the grid line.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int needed = fontMetrics().horizontalAdvance(widest) + 2 * margin + 1;
+    if (columnWidth(column) < needed) setColumnWidth(column, needed);
 }
 
 void TDBGrid::FollowDataSet(int row) {

@@ -28,6 +28,9 @@ public:
     // Links the grid to `source` with these columns (title, width).
     void SetDataSource(TDataSource* source, std::vector<TGridColumn> columns);
     TDataSetGridModel* GridModel() const { return model_.get(); }
+    // Makes `column` at least wide enough to show `widest` in the grid's
+    // font without cutting it off; a wider column is left as it is.
+    void WidenColumnFor(int column, const QString& widest);
 
     // Called for every key pressed in the grid before the grid acts on it.
     std::function<void(QKeyEvent& key, bool& handled)> OnKeyDown;

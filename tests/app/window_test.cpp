@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
@@ -269,6 +271,40 @@ TEST_F(WindowTest, SearchFillsTheGridsWithMasksAndShowsTheActions) {
     EXPECT_EQ(dialogs_.Shown()[0].Type, TMsgDlgType::mtWarning);
     EXPECT_FALSE(w.BitBtn5->isVisible());
     EXPECT_EQ(w.DBGrid1->model()->rowCount(), 0);
+}
+
+// The largest total the "#,##0.00" mask and the money format show for a
+// sale (999.999,99) fits every "Total R$" cell without being cut off, and
+// the item list still needs no horizontal scrolling.
+TEST_F(WindowTest, LargestTotalsFitTheirColumns) {
+    TCancelamentoNota& w = Start();
+    dm_->MyConnection1.ExecSQL(
+        "UPDATE saida SET Total = 999999.99 WHERE Codigonota = 110;"
+        "INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco) VALUES (110, 4, 'SOFA', 1, 999999.99);"
+        "INSERT INTO receber (CodigoNota, Controles, Nome, Valor, Total) VALUES ('110', '110/1', 'CAIO', 5, 999999.99);");
+    QTest::keyClicks(w.edtLocalizar, "110");
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    ASSERT_TRUE(dialogs_.Shown().empty());
+
+    struct Case {
+        TDBGrid* grid;
+        int column;
+        const char* shown;
+    };
+    for (const Case& c : {Case{w.DBGrid1, 4, "999.999,99"}, Case{w.DBGrid2, 6, "999.999,99"},
+                          Case{w.DBGrid3, 4, "R$ 999.999,99"}}) {
+        SCOPED_TRACE(c.grid->objectName().toStdString());
+        QAbstractItemModel* m = c.grid->model();
+        ASSERT_GE(m->rowCount(), 1);
+        EXPECT_EQ(m->headerData(c.column, Qt::Horizontal).toString(), "Total R$");
+        const QModelIndex at = m->index(0, c.column);
+        ASSERT_EQ(m->data(at).toString(), c.shown);
+        // A cell's text is elided when it is wider than the cell less the
+        // item delegate's margin on both sides.
+        const int margin = c.grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, c.grid) + 1;
+        EXPECT_LE(c.grid->fontMetrics().horizontalAdvance(c.shown) + 2 * margin, c.grid->visualRect(at).width());
+    }
+    EXPECT_EQ(w.DBGrid3->horizontalScrollBar()->maximum(), 0);
 }
 
 // The grids' key rules, on the installments of sale 11 (two rows): what the
