@@ -10,11 +10,11 @@ PACKAGES=(
   libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client libmariadb-dev
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core fonts-dejavu-extra
   python3
   clang
   xvfb xdotool imagemagick x11-utils
-  cups-daemon cups-client cups-bsd
+  cups-daemon cups-client cups-bsd cups
   poppler-utils
 )
 

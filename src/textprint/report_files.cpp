@@ -1,0 +1,284 @@
+// The job's saved forms: the report file (.RTX) that can be loaded again,
+// the printer stream (.PRN) and plain text (.TXT).
+#include <cstdio>
+#include <memory>
+
+#include "textprint/entry.h"
+#include "textprint/print_job.h"
+#include "textprint/printer_output.h"
+#include "textprint/rtx_format.h"
+#include "textprint/text_printer.h"
+
+namespace nota {
+
+namespace {
+
+constexpr size_t kMaxRtxBytes = 512u * 1024 * 1024;
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+File OpenFile(const AnsiString& name, const char* mode) { return File(std::fopen(Cp1252ToUtf8(name).c_str(), mode)); }
+
+bool Put(FILE* f, std::string_view s) { return std::fwrite(s.data(), 1, s.size(), f) == s.size(); }
+
+AnsiString OpenError(const AnsiString& arquivo) { return Ansi("Erro na abertura do arquivo...\r\rArquivo: ") + arquivo; }
+AnsiString WriteError(const AnsiString& arquivo) { return Ansi("Erro na gravaçao do arquivo...\r\rArquivo: ") + arquivo; }
+
+// Box letters drawn with the characters Windows-1252 has, for a text file
+// people read: corners, tees and crosses become "+".
+AnsiString BoxLettersAsText(std::string_view text) {
+    AnsiString out(text);
+    for (char& c : out) {
+        switch (c) {
+            case '=': c = '='; break;
+            case '-': c = '-'; break;
+            case 'I': case 'i': c = '|'; break;
+            case 'A': case 'B': case 'C': case 'D': case 'T': case 'V': case '[': case ']': case '#':
+            case 'a': case 'b': case 'c': case 'd': case 't': case 'v': case '<': case '>': case '+':
+                c = '+';
+                break;
+            default: break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool TTextPrinter::PrepareSave(AnsiString& arquivo) {
+    TTextJob& job = Job();
+    if (lastPagePending_) {
+        if (OnBeforeNewPage) OnBeforeNewPage(this, job.currentPage);
+        lastPagePending_ = false;
+    }
+    if (OnSave) OnSave(this, arquivo);
+    return !arquivo.empty();
+}
+
+bool TTextPrinter::SalvarRTX(const AnsiString& nome) {
+    TTextJob& job = Job();
+    AnsiString arquivo = nome;
+    if (!PrepareSave(arquivo)) return false;
+    File f = OpenFile(arquivo, "wb");
+    if (!f) {
+        Ui().ShowMessage(OpenError(arquivo), TMessageKind::Error);
+        return false;
+    }
+    const int count = job.entries.Count();
+    if (!Put(f.get(), RtxHeader(TitulodoRelatorio, count, TamanhoQteLinhas, TamanhoQteColunas, TamanhoQteLPP,
+                                FonteTamanhoPadrao, FonteEstiloPadrao))) {
+        Ui().ShowMessage(Ansi("Erro na gravação do Registro de Controle..."), TMessageKind::Error);
+        return false;
+    }
+    TProgressRequest pr{"Gravando", arquivo, count, CorForm, CorFonte};
+    auto progress = Ui().OpenProgress(pr);
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        Ui().ProcessMessages();
+        progress->Step();
+        if (progress->CancelRequested()) {
+            if (OnCancel) OnCancel(this);
+            ok = false;
+            break;
+        }
+        if (!Put(f.get(), job.entries[i]) || !Put(f.get(), "\r\n")) {
+            Ui().ShowMessage(WriteError(arquivo), TMessageKind::Error);
+            ok = false;
+            break;
+        }
+    }
+    progress.reset();
+    if (std::fclose(f.release()) != 0 && ok) {
+        Ui().ShowMessage(WriteError(arquivo), TMessageKind::Error);
+        ok = false;
+    }
+    return ok;
+}
+
+bool TTextPrinter::LerRTX(const AnsiString& nome) {
+    TTextJob& job = Job();
+    AnsiString arquivo = nome;
+    if (OnLoad) OnLoad(this, arquivo);
+    if (arquivo.empty()) return false;
+
+    std::string bytes;
+    {
+        File f = OpenFile(arquivo, "rb");
+        if (!f) {
+            Ui().ShowMessage(OpenError(arquivo), TMessageKind::Error);
+            return false;
+        }
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
+            bytes.append(buf, n);
+            if (bytes.size() > kMaxRtxBytes) {
+                Ui().ShowMessage(Ansi("Formato do arquivo é inválido...\r\rO arquivo é grande demais para um relatório."),
+                                 TMessageKind::Error);
+                return false;
+            }
+        }
+        if (std::ferror(f.get())) {
+            Ui().ShowMessage(OpenError(arquivo), TMessageKind::Error);
+            return false;
+        }
+    }
+
+    TRtxReport report;
+    AnsiString error;
+    if (!ParseRtx(bytes, report, error)) {
+        Ui().ShowMessage(error, TMessageKind::Error);
+        return false;
+    }
+
+    TitulodoRelatorio = report.title;
+    TamanhoQteLinhas = report.lines;
+    TamanhoQteColunas = report.columns;
+    TamanhoQteLPP = report.spacing;
+    if (report.size) FonteTamanhoPadrao = *report.size;
+    FonteEstiloPadrao = report.styles;
+
+    job.entries.Clear();
+    TProgressRequest pr{"Lendo", arquivo, report.declaredCount, CorForm, CorFonte};
+    auto progress = Ui().OpenProgress(pr);
+    for (std::string_view e : report.entries) {
+        Ui().ProcessMessages();
+        progress->Step();
+        if (progress->CancelRequested()) {
+            if (OnCancel) OnCancel(this);
+            break;
+        }
+        job.entries.Add(e);
+    }
+    progress.reset();
+    if (job.entries.Count() != report.declaredCount)
+        Ui().ShowMessage(Ansi("TextPrinter: Erro no controle, relatório pode causar erro"), TMessageKind::Warning);
+    ConfigurarCodigos(Impressora, TamanhoQteLinhas, TamanhoQteLPP);
+    return true;
+}
+
+bool TTextPrinter::SalvarPRN(const AnsiString& nome) {
+    TTextJob& job = Job();
+    if (Impressora == TModelo::Grafico) {
+        Ui().ShowMessage(Ansi("Desculpe, mas o modo gráfico não esta disponível..."), TMessageKind::Warning);
+        return false;
+    }
+    AnsiString arquivo = nome;
+    if (!PrepareSave(arquivo)) return false;
+    const AnsiString port = PortaComunicacao;
+    const int first = job.firstPage, last = job.lastPage, copies = job.copies;
+    PortaComunicacao = arquivo;
+    job.firstPage = 1;
+    job.lastPage = 9999;
+    job.copies = 1;
+    bool ok = Imprimir(arquivo);
+    PortaComunicacao = port;
+    job.firstPage = first;
+    job.lastPage = last;
+    job.copies = copies;
+    return ok;
+}
+
+bool TTextPrinter::ExportarGrafico(const AnsiString& nome, IGraphicsPrinter& target,
+                                   const std::function<void(const AnsiString&)>& useFile) {
+    TTextJob& job = Job();
+    AnsiString arquivo = nome;
+    if (!PrepareSave(arquivo)) return false;
+    useFile(arquivo);
+    const TModelo model = Impressora;
+    IGraphicsPrinter* const graphics = graphics_;
+    const bool testPort = TestarPorta;
+    const int first = job.firstPage, last = job.lastPage, copies = job.copies;
+    Impressora = TModelo::Grafico;
+    graphics_ = &target;
+    TestarPorta = false;
+    job.firstPage = 1;
+    job.lastPage = 9999;
+    job.copies = 1;
+    bool ok = Imprimir(arquivo);
+    Impressora = model;
+    graphics_ = graphics;
+    TestarPorta = testPort;
+    job.firstPage = first;
+    job.lastPage = last;
+    job.copies = copies;
+    return ok;
+}
+
+bool TTextPrinter::SalvarTXT(const AnsiString& nome) {
+    TTextJob& job = Job();
+    AnsiString arquivo = nome;
+    if (!PrepareSave(arquivo)) return false;
+    File f = OpenFile(arquivo, "wb");
+    if (!f) {
+        Ui().ShowMessage(OpenError(arquivo), TMessageKind::Error);
+        return false;
+    }
+    const int count = job.entries.Count();
+    TProgressRequest pr{"Gravando", arquivo, count, CorForm, CorFonte};
+    auto progress = Ui().OpenProgress(pr);
+
+    bool ok = true;
+    std::string out;
+    int page = 1, line = 1;
+    std::string buffer;
+    auto emitLine = [&](std::string_view s) {
+        out.append(s);
+        out.append("\r\n");
+    };
+    for (int i = 0; i < count && ok; ++i) {
+        Ui().ProcessMessages();
+        progress->Step();
+        if (progress->CancelRequested()) {
+            if (OnCancel) OnCancel(this);
+            break;
+        }
+        TEntry e;
+        // Raw printer codes are not text: they leave the line as it is.
+        if (!ParseEntry(job.entries[i], e) || e.kind == 'C') continue;
+        // Plain Windows-1252 text for people and other programs: accents stay
+        // as typed, box letters become characters the code page has.
+        std::string text = e.kind == 'B' ? BoxLettersAsText(e.text) : std::string(e.text);
+        if (e.page != page) {
+            emitLine(buffer);
+            for (int l = line + 1; l <= TamanhoQteLinhas; ++l) emitLine("");
+            // Pages without entries between the two stay as empty pages.
+            for (int p = page + 1; p < e.page; ++p)
+                for (int l = 1; l <= TamanhoQteLinhas; ++l) emitLine("");
+            page = e.page;
+            line = 1;
+            buffer.clear();
+        }
+        if (e.line != line) {
+            emitLine(buffer);
+            for (int l = line + 1; l < e.line; ++l) emitLine("");
+            line = e.line;
+            buffer.clear();
+        }
+        const size_t col = static_cast<size_t>(e.column - 1);
+        if (buffer.size() < col)
+            buffer.append(col - buffer.size(), ' ');
+        else
+            buffer.resize(col);   // a later text overwrites an earlier one
+        buffer += text;
+        if (out.size() >= 64 * 1024) {
+            ok = Put(f.get(), out);
+            out.clear();
+        }
+    }
+    if (ok) {
+        emitLine(buffer);
+        ok = Put(f.get(), out);
+    }
+    progress.reset();
+    if (std::fclose(f.release()) != 0) ok = false;
+    if (!ok) Ui().ShowMessage(WriteError(arquivo), TMessageKind::Error);
+    return ok;
+}
+
+}  // namespace nota

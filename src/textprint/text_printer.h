@@ -1,0 +1,187 @@
+// TTextPrinter: prints text on a character grid (lines x columns) for
+// dot-matrix, receipt and other character printers.
+//
+//   Abrir, then Imp / ImpF / ImpCentralizado / ImpValor at (line, column),
+//   then Fechar (print, or preview when OpcoesPreview.Preview) or Abortar.
+//
+// The job is process-wide (see print_job.h). Each page becomes a byte stream
+// of spaces, backspaces, line ends, text and the printer model's control
+// codes, sent to a port or as a raw spooler job; the graphic model draws the
+// page instead and prints it through a graphics printer driver.
+//
+// Errors "Erro #01".."Erro #08" go to OnErro when assigned, else to a
+// message box; the failing operation returns false. Windows are reached only
+// through ITextPrinterUi, so the engine runs without a display.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/component.h"
+#include "textprint/control_codes.h"
+#include "textprint/page_canvas.h"
+#include "textprint/text_printer_ui.h"
+#include "textprint/types.h"
+
+namespace nota {
+
+class TPrinterOutput;
+struct TTextJob;
+
+class TTextPrinter;
+using TTextPrintererro = std::function<void(TTextPrinter* Sender, const AnsiString& Mensagem)>;
+using TTextPrinterNewPage = std::function<void(TTextPrinter* Sender, int Pagina)>;
+using TTextPrinterBeforeNewPage = std::function<void(TTextPrinter* Sender, int Pagina)>;
+using TTextPrinterBeforePrint = std::function<void(TTextPrinter* Sender, bool& Continuar)>;
+using TTextPrinterSave = std::function<void(TTextPrinter* Sender, AnsiString& ArquivoLocal)>;
+using TTextPrinterLoad = std::function<void(TTextPrinter* Sender, AnsiString& ArquivoLocal)>;
+using TTextPrinterNotify = std::function<void(TTextPrinter* Sender)>;
+
+// Reads a parallel port's status byte. Linux gives programs no portable way
+// to read it, so by default there is no reader and the port test passes at
+// once; a reader can be installed where the status is known.
+class IPortStatusReader {
+public:
+    virtual ~IPortStatusReader() = default;
+    virtual int ReadStatus(const AnsiString& port) = 0;
+    virtual void Pause() = 0;   // the 100 ms between two reads
+};
+
+class TTextPrinter : public TComponentBase {
+public:
+    explicit TTextPrinter(TComponentBase* owner = nullptr);
+    ~TTextPrinter() override;
+
+    // Published properties. Colours are stored as given (a setter that skips
+    // an equal value changes nothing anyone can see).
+    TCustom ImpressoraPersonalizada;
+    TPreviewOptions OpcoesPreview;
+    TAcento Acentuacao = TAcento::Transliterate;
+    AnsiString CaptionSetup = "TextPrinter Setup";
+    AnsiString TitulodoRelatorio;
+    bool UsaGerenciadorImpr = false;
+    TColor CorForm = clBtnFace;
+    TColor CorFonte = clBlack;
+    TModelo Impressora = TModelo::Epson;
+    AnsiString PortaComunicacao = "LPT1";
+    bool TestarPorta = true;
+    int TamanhoQteLinhas = 66;
+    int TamanhoQteColunas = 80;
+    TLinha TamanhoQteLPP = TLinha::Seis;
+    int NumeroPaginaInicial = 1;
+    int PaginaInicial = 1;
+    int PaginaFinal = 9999;
+    int NumerodeCopias = 1;
+    TSize FonteTamanhoPadrao = TSize::S10cpp;
+    TStyle FonteEstiloPadrao;
+    TOrientacao Orientacao = TOrientacao::Retrato;
+
+    TTextPrintererro OnErro;
+    TTextPrinterNewPage OnNewPage;
+    TTextPrinterBeforeNewPage OnBeforeNewPage;
+    TTextPrinterBeforePrint OnBeforePrint;
+    TTextPrinterNotify OnAfterPrint;
+    TTextPrinterNotify OnCancel;
+    TTextPrinterSave OnSave;
+    TTextPrinterLoad OnLoad;
+    TTextPrinterNotify OnPreview;
+
+    // The job.
+    bool Abrir();
+    bool Imp(int linha, int coluna, const AnsiString& texto);
+    bool ImpF(int linha, int coluna, const AnsiString& texto, TEstiloTexto estilo);
+    bool ImpCentralizado(int linha, int coluna, const AnsiString& texto, TEstiloTexto estilo);
+    bool ImpValor(int linha, int coluna, const AnsiString& mascara, double valor, TEstiloTexto estilo);
+    // Ends the current page and starts the next: OnBeforeNewPage with the old
+    // number, OnNewPage with the new one. False past page 9999.
+    bool NovaPagina();
+    bool Fechar();
+    bool Abortar();
+    bool Setup();
+    int TotalPaginas() const;
+    AnsiString PortaPadrao() const;
+
+    // Codes and conversions.
+    bool ConfigurarCodigos(TModelo modelo, int linhas, TLinha espacamento);
+    ByteString ConverterCodigos(std::string_view texto) const;
+    AnsiString ConverterAcentos(std::string_view texto) const;
+    AnsiString ConverterMoldura(std::string_view texto) const;
+
+    // Output.
+    bool TestarImpressora(const AnsiString& porta);
+    const AnsiString& MensagemPorta() const { return portStatus_; }
+    // The print run; with a file name the bytes go to that file (no print
+    // events). True only when every page of the range went out.
+    bool Imprimir(const AnsiString& arquivo = {});
+    bool IniciarSaida(const AnsiString& arquivo);
+    bool FinalizarSaida();
+    void ImprimirPaginaTexto();
+    void ImprimirPaginaGrafica();
+    // Draws one page of the job. preview false is the plain picture graphic
+    // printing uses (white paper, black text, no decoration).
+    void DesenharPagina(int pagina, TPageCanvas& canvas, bool preview);
+    // Shows the open job in the preview window; returns when it closes.
+    void Visualizar();
+
+    // Saved files. Each reports its failures in a message box and returns
+    // false; an empty file name (after OnSave / OnLoad) ends it silently.
+    bool SalvarRTX(const AnsiString& arquivo);
+    // Replaces the job's entries and page properties by a saved report. A
+    // file that is not a report leaves the job exactly as it was.
+    bool LerRTX(const AnsiString& arquivo);
+    bool SalvarPRN(const AnsiString& arquivo);
+    bool SalvarTXT(const AnsiString& arquivo);
+    // Prints every page through `target` as the graphic model does (a PDF
+    // printer, for instance), whatever the job's model. `useFile` is told
+    // the file name once OnSave has had its say.
+    bool ExportarGrafico(const AnsiString& arquivo, IGraphicsPrinter& target,
+                         const std::function<void(const AnsiString&)>& useFile);
+
+    // Services. Without its own, a component uses the process-wide ones.
+    void SetUi(ITextPrinterUi* ui) { ui_ = ui; }
+    ITextPrinterUi& Ui() const;
+    void SetGraphicsPrinter(IGraphicsPrinter* printer) { graphics_ = printer; }
+    IGraphicsPrinter* GraphicsPrinter() const;
+    void SetPortStatusReader(IPortStatusReader* reader) { portReader_ = reader; }
+
+    // The job shared by all components (tests and windows read it).
+    static TTextJob& Job();
+    // Report a numbered error: OnErro when assigned, else a message box.
+    void ReportError(const AnsiString& message);
+
+private:
+    bool PortReady();
+    bool Send(std::string_view bytes);
+    bool RunCancelled();
+    void PrintFailure();
+    bool ApplySetup(const TSetupChoice& choice);
+    // The steps every save starts with: the pending page event, OnSave, and
+    // the empty-name check. False when there is nothing to write to.
+    bool PrepareSave(AnsiString& arquivo);
+
+    bool lastPagePending_ = false;
+    bool continuar_ = true;
+    AnsiString portStatus_;
+    ITextPrinterUi* ui_ = nullptr;
+    IGraphicsPrinter* graphics_ = nullptr;
+    IPortStatusReader* portReader_ = nullptr;
+
+    // State of the print run in progress.
+    std::unique_ptr<TPrinterOutput> out_;
+    std::unique_ptr<ITextProgress> progress_;
+    IGraphicsPrinter* runGraphics_ = nullptr;
+    bool graphicPagePrinted_ = false;
+    bool runCancelled_ = false;
+    bool runFailed_ = false;
+    bool failureReported_ = false;
+    ByteString lineEnd_;
+
+};
+
+// The graphics printer components use when none was given to them (the
+// application installs the Qt one); null until then.
+IGraphicsPrinter* DefaultGraphicsPrinter();
+void SetDefaultGraphicsPrinter(IGraphicsPrinter* printer);
+
+}  // namespace nota
