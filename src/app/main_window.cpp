@@ -14,7 +14,10 @@
 
 #include "app/button_pictures.h"
 #include "app/data_module.h"
+#include "app/cancellation_notice.h"
+#include "app/sale_cancellation.h"
 #include "app/sale_lookup.h"
+#include "app/settings.h"
 #include "app/single_instance.h"
 #include "core/numfmt.h"
 #include "ui/db_grid.h"
@@ -121,6 +124,10 @@ TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const Ansi
     MailSender1.Subject = "Cancelamento de Notas";
     MailSender1.DefaultCharset = TMimeChar::UTF_8;
     MailSender1.IDECharset = TMimeChar::CP1252;
+    MailSender1.OnMailProcess = [this](TMailSender& mail, TMailStatus status) {
+        NoticeStatus(mail, status, DM.MyConnection1, Log);
+    };
+    Log.OnLine = [this](const AnsiString& line) { mmoProcesso->appendPlainText(ToQString(line)); };
 
     Timer1.setInterval(500);
     QObject::connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
@@ -189,6 +196,7 @@ void TCancelamentoNota::CreateControls() {
     BitBtn2 = MakeButton(Panel1, "Cancelar", {219, 6, 105, 25}, CancelPicture());
     BitBtn2->setObjectName("BitBtn2");
     QObject::connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    QObject::connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
 
     Label4 = MakeLabel(Panel1, "Aguarde um momento !!!", {330, 4, 527, 25}, 19, Qt::white);
     Label4->setObjectName("Label4");
@@ -310,6 +318,18 @@ void TCancelamentoNota::BitBtn2Click() {
     close();
     Label4->hide();
     Timer1.stop();
+}
+
+void TCancelamentoNota::BitBtn5Click() {
+    TCancelView view;
+    view.HideCancelButton = [this] { BitBtn5->hide(); };
+    view.StartStatus = [this](const AnsiString& text) {
+        Timer1.start();
+        Label4->setText(ToQString(text));
+    };
+    view.SetStatus = [this](const AnsiString& text) { Label4->setText(ToQString(text)); };
+    const TNoticeContext context{AdminSettings(), DM.StoreName(), NomeUsuario()};
+    CancelSale(Data, MailSender1, Log, context, view);
 }
 
 void TCancelamentoNota::Timer1Timer() {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/process_log.h"
 #include "app/sale_datasets.h"
 #include "core/text.h"
 #include "mail/mail.h"
@@ -40,6 +41,7 @@ public:
     TDM& DM;
     TSaleDatasets Data;
     TMailSender MailSender1;
+    TProcessLog Log;  // mmoProcesso and the daily log file
     QTimer Timer1;
 
     QFrame* GroupBox1;
@@ -72,6 +74,7 @@ private:
     void BitBtn3Click();
     void BitBtn4Click();
     void BitBtn2Click();
+    void BitBtn5Click();
     void Timer1Timer();
     void DBGridKeyDown(QKeyEvent& key, bool& handled);
     void ShowActions(bool visible);
