@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "print_listener.h"
+#include "support/print_listener.h"
 #include "textprint/printers.h"
 #include "textprint_test_support.h"
 

@@ -32,6 +32,13 @@ QColor ToQColor(TColor color) {
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
+QFont DialogFont() {
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(11);
+    return f;
+}
+
 TQtPageCanvas::TQtPageCanvas(QPainter& painter) : p_(painter) {}
 
 void TQtPageCanvas::FillRect(const TRectF& r, TColor color) {
@@ -46,10 +53,20 @@ void TQtPageCanvas::FrameRect(const TRectF& r, TColor color, TPenStyle style) {
     p_.restore();
 }
 
+// Lines cover the pixels from the first point up to, not including, the
+// second, as the page layout's strokes assume: a stroke from (4,0) to (4,16)
+// fills one 16-pixel cell and leaves the cell below untouched.
 void TQtPageCanvas::Line(double x1, double y1, double x2, double y2, TColor color, TPenStyle style) {
     p_.save();
-    p_.setPen(MakePen(color, style));
-    p_.drawLine(QPointF(x1 + 0.5, y1 + 0.5), QPointF(x2 + 0.5, y2 + 0.5));
+    QPen pen = MakePen(color, style);
+    pen.setCapStyle(Qt::FlatCap);
+    p_.setPen(pen);
+    if (x1 == x2)
+        p_.drawLine(QPointF(x1 + 0.5, y1), QPointF(x2 + 0.5, y2));
+    else if (y1 == y2)
+        p_.drawLine(QPointF(x1, y1 + 0.5), QPointF(x2, y2 + 0.5));
+    else
+        p_.drawLine(QPointF(x1 + 0.5, y1 + 0.5), QPointF(x2 + 0.5, y2 + 0.5));
     p_.restore();
 }
 

@@ -17,6 +17,11 @@ namespace nota {
 // the face the page layout was designed for (fonts-liberation).
 inline const char* kFixedPitchFamily = "Liberation Mono";
 
+// The dialogs were laid out for an 8-point sans face of fixed pixel
+// positions; Debian's metric twin of Arial at 11 pixels fits them (the wider
+// DejaVu Sans clips the longer captions).
+QFont DialogFont();
+
 QColor ToQColor(TColor color);
 
 class TQtPageCanvas : public TPageCanvas {

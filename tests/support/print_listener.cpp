@@ -1,4 +1,4 @@
-#include "print_listener.h"
+#include "support/print_listener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

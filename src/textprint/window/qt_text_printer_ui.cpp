@@ -1,0 +1,61 @@
+#include "textprint/window/qt_text_printer_ui.h"
+
+#include <QApplication>
+
+#include "textprint/window/text_preview_form.h"
+#include "textprint/window/text_progress_form.h"
+#include "textprint/window/text_setup_form.h"
+
+namespace nota {
+
+namespace {
+
+class TQtProgress : public ITextProgress {
+public:
+    TQtProgress(ITextDialogs& dialogs, const TProgressRequest& request)
+        : form_(new TTextProgressForm(dialogs, request, QApplication::activeWindow())) {
+        TTextProgressForm::ClearCancelRequest();
+        form_->show();
+        QCoreApplication::processEvents();
+    }
+    ~TQtProgress() override {
+        form_->hide();
+        delete form_;
+    }
+    void Step() override { form_->Step(); }
+    bool CancelRequested() const override { return TTextProgressForm::CancelRequested(); }
+
+private:
+    TTextProgressForm* form_;
+};
+
+}  // namespace
+
+void TQtTextPrinterUi::ShowMessage(const AnsiString& text, TMessageKind kind) {
+    dialogs_.Message(QApplication::activeWindow(), ToQString(text), kind);
+}
+
+bool TQtTextPrinterUi::AskRetry(const AnsiString& text) {
+    return dialogs_.AskRetry(QApplication::activeWindow(), ToQString(text));
+}
+
+void TQtTextPrinterUi::ProcessMessages() { QCoreApplication::processEvents(); }
+
+std::unique_ptr<ITextProgress> TQtTextPrinterUi::OpenProgress(const TProgressRequest& request) {
+    return std::make_unique<TQtProgress>(dialogs_, request);
+}
+
+std::optional<TSetupChoice> TQtTextPrinterUi::RunSetup(const TSetupRequest& request) {
+    TTextSetupForm form(dialogs_, request, QApplication::activeWindow());
+    if (form.exec() != QDialog::Accepted) return std::nullopt;
+    QCoreApplication::processEvents();
+    return form.Choice();
+}
+
+void TQtTextPrinterUi::RunPreview(TTextPrinter& printer) {
+    TTextPreviewForm form(printer, dialogs_, QApplication::activeWindow());
+    form.setWindowState(Qt::WindowMaximized);
+    form.exec();
+}
+
+}  // namespace nota
