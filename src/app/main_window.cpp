@@ -14,9 +14,13 @@
 
 #include "app/button_pictures.h"
 #include "app/data_module.h"
+#include "app/receipt_roll.h"
+#include "app/rpt_venda_a4.h"
+#include "app/text_printer_windows.h"
 #include "app/sale_lookup.h"
 #include "app/single_instance.h"
 #include "ui/db_grid.h"
+#include "report/window/report_printing.h"
 #include "ui/qt_text.h"
 
 namespace nota {
@@ -129,6 +133,15 @@ TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const Ansi
     MailSender1.DefaultCharset = TMimeChar::UTF_8;
     MailSender1.IDECharset = TMimeChar::CP1252;
 
+    // The receipt roll goes through the spooler with the Epson codes; the
+    // preview looks like tractor-fed striped paper.
+    TextPrinter1.UsaGerenciadorImpr = true;
+    TextPrinter1.TestarPorta = false;
+    TextPrinter1.OpcoesPreview.PaginaZebrada = true;
+    TextPrinter1.OpcoesPreview.Remalina = true;
+    textUi_ = MakeTextPrinterWindows();
+    TextPrinter1.SetUi(textUi_.get());
+
     Timer1.setInterval(500);
     QObject::connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
@@ -196,6 +209,7 @@ void TCancelamentoNota::CreateControls() {
     BitBtn2 = MakeButton(Panel1, "Cancelar", {219, 6, 105, 25}, CancelPicture());
     BitBtn2->setObjectName("BitBtn2");
     QObject::connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    QObject::connect(BitBtn6, &QPushButton::clicked, this, [this] { RunReportingErrors([this] { BitBtn6Click(); }); });
 
     Label4 = MakeLabel(Panel1, "Aguarde um momento !!!", {330, 4, 527, 25}, 19, Qt::white);
     Label4->setObjectName("Label4");
@@ -310,6 +324,18 @@ void TCancelamentoNota::BitBtn2Click() {
     close();
     Label4->hide();
     Timer1.stop();
+}
+
+void TCancelamentoNota::BitBtn6Click() {
+    TReceiptSources sources{DM.tbConfiguracao, Data.MySaida, Data.MyReceber, Data.MyItensSaida, &DM.tbCliente};
+    // The A4 report reads the number typed in the search box, as the
+    // operator left it; a text that is no number ends the action here with
+    // "&Cancela Venda" as it was.
+    ReprintSale(TextPrinter1, sources, [this] {
+        RunRptVendaA4(DM.MyConnection1, FromQString(edtLocalizar->text()),
+                      [](TBandReport& report) { InstallReportWindows(report); });
+    });
+    BitBtn5->hide();
 }
 
 void TCancelamentoNota::Timer1Timer() {

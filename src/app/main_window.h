@@ -12,6 +12,7 @@
 #include "app/sale_datasets.h"
 #include "core/text.h"
 #include "mail/mail.h"
+#include "textprint/text_printer.h"
 
 class QFrame;
 class QLabel;
@@ -40,6 +41,7 @@ public:
     TDM& DM;
     TSaleDatasets Data;
     TMailSender MailSender1;
+    TTextPrinter TextPrinter1;
     QTimer Timer1;
 
     QFrame* GroupBox1;
@@ -72,11 +74,14 @@ private:
     void BitBtn3Click();
     void BitBtn4Click();
     void BitBtn2Click();
+    void BitBtn6Click();
     void Timer1Timer();
     void DBGridKeyDown(QKeyEvent& key, bool& handled);
     void ShowActions(bool visible);
 
     bool centred_ = false;
+    // The text print windows of TextPrinter1 (preview, setup, progress).
+    std::unique_ptr<ITextPrinterUi> textUi_;
 };
 
 }  // namespace nota
