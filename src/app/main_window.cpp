@@ -209,7 +209,7 @@ void TCancelamentoNota::CreateControls() {
     BitBtn2 = MakeButton(Panel1, "Cancelar", {219, 6, 105, 25}, CancelPicture());
     BitBtn2->setObjectName("BitBtn2");
     QObject::connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    QObject::connect(BitBtn6, &QPushButton::clicked, this, [this] { RunReportingErrors([this] { BitBtn6Click(); }); });
+    QObject::connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
 
     Label4 = MakeLabel(Panel1, "Aguarde um momento !!!", {330, 4, 527, 25}, 19, Qt::white);
     Label4->setObjectName("Label4");

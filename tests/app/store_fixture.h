@@ -31,8 +31,14 @@ protected:
         ddl << in.rdbuf();
         connection.ExecSQL(ddl.str());
         ini = ::testing::TempDir() + "Admin_" + database + ".ini";
+        WriteIni();
+    }
+    // Admin.ini for this database; `geral` and `cancelamento` add lines to
+    // those sections (the mail settings, say).
+    void WriteIni(const std::string& geral = {}, const std::string& cancelamento = {}) {
         std::ofstream(ini) << "[LOCAL]\nPORTA=" << env.Port << "\nSERVIDOR=" << env.Host << "\nBANCO=" << database
-                           << "\n[CANCELAMENTO]\nDBUSUARIO=" << env.User << "\nDBSENHA=" << env.Password << "\n";
+                           << "\n[GERAL]\n" << geral << "[CANCELAMENTO]\nDBUSUARIO=" << env.User
+                           << "\nDBSENHA=" << env.Password << "\n" << cancelamento;
     }
     void TearDown() override {
         data.reset();
