@@ -17,7 +17,11 @@
 #include "app/receipt_roll.h"
 #include "app/rpt_venda_a4.h"
 #include "app/text_printer_windows.h"
+#include "app/cancellation_notice.h"
+#include "app/sale_cancellation.h"
+#include "app/sale_deletion.h"
 #include "app/sale_lookup.h"
+#include "app/settings.h"
 #include "app/single_instance.h"
 #include "ui/db_grid.h"
 #include "report/window/report_printing.h"
@@ -132,6 +136,10 @@ TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const Ansi
     MailSender1.Subject = "Cancelamento de Notas";
     MailSender1.DefaultCharset = TMimeChar::UTF_8;
     MailSender1.IDECharset = TMimeChar::CP1252;
+    MailSender1.OnMailProcess = [this](TMailSender& mail, TMailStatus status) {
+        NoticeStatus(mail, status, DM.MyConnection1, Log);
+    };
+    Log.OnLine = [this](const AnsiString& line) { mmoProcesso->appendPlainText(ToQString(line)); };
 
     // The receipt roll goes through the spooler with the Epson codes; the
     // preview looks like tractor-fed striped paper.
@@ -210,6 +218,7 @@ void TCancelamentoNota::CreateControls() {
     BitBtn2->setObjectName("BitBtn2");
     QObject::connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     QObject::connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
+    QObject::connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
 
     Label4 = MakeLabel(Panel1, "Aguarde um momento !!!", {330, 4, 527, 25}, 19, Qt::white);
     Label4->setObjectName("Label4");
@@ -256,7 +265,7 @@ void TCancelamentoNota::CreateGrids() {
                                                    {"CodigoFuncionario", "Cod.Func.o", 64},
                                                });
     for (TDBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
-        g->OnKeyDown = [this](QKeyEvent& key, bool& handled) { DBGridKeyDown(key, handled); };
+        g->OnKeyDown = [this, g](QKeyEvent& key, bool& handled) { DBGridKeyDown(*g, key, handled); };
 }
 
 void TCancelamentoNota::SetTabOrder() {
@@ -338,15 +347,62 @@ void TCancelamentoNota::BitBtn6Click() {
     BitBtn5->hide();
 }
 
+void TCancelamentoNota::BitBtn5Click() {
+    TCancelView view;
+    view.HideCancelButton = [this] { BitBtn5->hide(); };
+    view.StartStatus = [this](const AnsiString& text) {
+        Timer1.start();
+        Label4->setText(ToQString(text));
+    };
+    view.SetStatus = [this](const AnsiString& text) { Label4->setText(ToQString(text)); };
+    const TNoticeContext context{AdminSettings(), DM.StoreName(), NomeUsuario()};
+    CancelSale(Data, MailSender1, Log, context, view);
+}
+
 void TCancelamentoNota::Timer1Timer() {
     QApplication::processEvents();
     Label4->setVisible(!Label4->isVisible());
 }
 
-void TCancelamentoNota::DBGridKeyDown(QKeyEvent& key, bool& handled) {
+void TCancelamentoNota::DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handled) {
     const Qt::KeyboardModifiers held =
         key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (key.key() == Qt::Key_Delete && held == Qt::ControlModifier) handled = true;
+    if (key.key() != Qt::Key_Delete || !(held & Qt::ControlModifier)) return;
+    if (held == Qt::ControlModifier) {  // Ctrl alone: swallowed
+        handled = true;
+        return;
+    }
+    // The installment and item grids delete their row their own way.
+    if (&grid != DBGrid1) return;
+    handled = true;
+    // The sale list's row deletion asks as every grid does, then runs the
+    // whole deletion: the notice, the stock and the dependent rows with the
+    // sale row itself.
+    if (!Data.MySaida.Active() || Data.MySaida.IsEmpty()) return;
+    if (MessageBox("Confirm", "Delete record?", TMsgDlgType::mtConfirmation, mbOKCancel, mrOK) != mrOK) return;
+    DeleteSaleRow();
+}
+
+void TCancelamentoNota::DeleteSaleRow() {
+    TDeleteView view;
+    // The notice is delivered in this thread and the window cannot repaint
+    // meanwhile: say so before it starts, with a busy cursor.
+    const QString shownText = Label4->text();
+    const bool shownVisible = Label4->isVisible();
+    view.NoticeBusy = [this, shownText, shownVisible](bool busy) {
+        if (busy) {
+            Label4->setText(ToQString(Ansi("Enviando o aviso de exclusão, aguarde...")));
+            Label4->show();
+            Label4->repaint();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+            QApplication::restoreOverrideCursor();
+            Label4->setText(shownText);
+            Label4->setVisible(shownVisible);
+        }
+    };
+    const TNoticeContext context{AdminSettings(), DM.StoreName(), NomeUsuario()};
+    DeleteSale(Data, MailSender1, Log, context, view);
 }
 
 }  // namespace nota

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/process_log.h"
 #include "app/sale_datasets.h"
 #include "core/text.h"
 #include "mail/mail.h"
@@ -42,6 +43,7 @@ public:
     TSaleDatasets Data;
     TMailSender MailSender1;
     TTextPrinter TextPrinter1;
+    TProcessLog Log;  // mmoProcesso and the daily log file
     QTimer Timer1;
 
     QFrame* GroupBox1;
@@ -75,8 +77,10 @@ private:
     void BitBtn4Click();
     void BitBtn2Click();
     void BitBtn6Click();
+    void BitBtn5Click();
     void Timer1Timer();
-    void DBGridKeyDown(QKeyEvent& key, bool& handled);
+    void DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handled);
+    void DeleteSaleRow();
     void ShowActions(bool visible);
 
     bool centred_ = false;

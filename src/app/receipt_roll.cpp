@@ -50,7 +50,7 @@ bool BuildReceiptRoll(TTextPrinter& tp, const TReceiptSources& s) {
     tp.OpcoesPreview.Preview = true;
     if (!tp.Abrir()) return false;
 
-    tp.ImpCentralizado(1, 25, Text(s.configuracao, "Nome"), Normal10);
+    tp.ImpCentralizado(1, 25, Text(s.configuracao, "Nome"), estilo::Normal10);
     tp.ImpCentralizado(2, 25, Text(s.configuracao, "Tel1"), 0);
     s.configuracao.SetActive(true);
     tp.ImpCentralizado(3, 25,

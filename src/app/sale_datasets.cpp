@@ -3,6 +3,7 @@
 #include "app/data_module.h"
 #include "app/dataset_fields.h"
 #include "app/schema_fields.h"
+#include "app/sql_literal.h"
 
 namespace nota {
 namespace {
@@ -68,6 +69,28 @@ void TSaleDatasets::DeactivateForClose() {
     MyLog.SetActive(false);
     QryTotalSaida.SetActive(false);
     MyCaixa.SetActive(false);
+}
+
+AnsiString TSaleDatasets::Quote(std::string_view typed) {
+    if (!backslashEscapes_) backslashEscapes_ = ServerUsesBackslashEscapes(DM.MyConnection1);
+    return QuotedLikePattern(typed, *backslashEscapes_);
+}
+
+bool TSaleDatasets::TablesSupportTransactions() {
+    if (!transactional_) {
+        // A table whose engine cannot roll back (MyISAM, MEMORY) would keep
+        // its part of a failed cancellation whatever we do.
+        TMyQuery q;
+        q.SetConnection(&DM.MyConnection1);
+        q.SQL().SetText(
+            "SELECT COUNT(*) FROM information_schema.TABLES t JOIN information_schema.ENGINES e"
+            " ON e.ENGINE = t.ENGINE WHERE t.TABLE_SCHEMA = DATABASE()"
+            " AND LOWER(t.TABLE_NAME) IN ('saida', 'itenssaida', 'receber', 'caixa', 'produto')"
+            " AND e.TRANSACTIONS = 'YES'");
+        q.Open();
+        transactional_ = q.Fields()[0]->AsInteger() == 5;
+    }
+    return *transactional_;
 }
 
 const AnsiString& NomeUsuario() { return Operador(); }

@@ -3,6 +3,9 @@
 // works on the data module's connection.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "core/text.h"
 #include "db/datasets.h"
 
@@ -34,6 +37,24 @@ public:
 
     TMyDataSource dssaida, dsItensSaida, dsReceber, dsCaxia, MyDsProduto;
     TMyDataSource dsTotalSaida, dsCancelNota, dsLog;
+
+    // The number of the sale whose items, installments and cash-book
+    // entries are loaded; empty when none are. The actions act on this sale
+    // only, so that a moved sale list never mixes two sales.
+    AnsiString LoadedSale;
+
+    // Typed text as a LIKE pattern this server matches literally, apart
+    // from the % and _ wildcards (asks the session's sql_mode once).
+    AnsiString Quote(std::string_view typed);
+    // Whether every table the sale actions write to takes part in
+    // transactions (asked once per run).
+    bool TablesSupportTransactions();
+    // Set once the log has said that the writes run step by step.
+    bool StepByStepLogged = false;
+
+private:
+    std::optional<bool> backslashEscapes_;
+    std::optional<bool> transactional_;
 };
 
 // NomeUsuario: the operator's name, set once when the main window is

@@ -22,6 +22,16 @@ AnsiString CurrentSaleNumber(TMyQuery& saida) {
     return std::to_string(saida.FieldByName("Codigonota").AsInteger());
 }
 
+// A search that finds nothing leaves no sale to act on: the previous
+// sale's detail lists go, so no action can mix them with the empty list.
+void ForgetDetails(TSaleDatasets& d) {
+    d.LoadedSale.clear();
+    d.MyProduto.Close();
+    d.MyItensSaida.Close();
+    d.MyReceber.Close();
+    d.MyCaixa.Close();
+}
+
 void LoadDetails(TSaleDatasets& d, const AnsiString& itens, const AnsiString& receber, const AnsiString& caixa) {
     SetStatement(d.MyItensSaida, itens);
     d.MyItensSaida.Execute();
@@ -30,6 +40,7 @@ void LoadDetails(TSaleDatasets& d, const AnsiString& itens, const AnsiString& re
     SetStatement(d.MyCaixa, caixa);
     d.MyCaixa.Execute();
     d.MyProduto.SetActive(true);
+    d.LoadedSale = CurrentSaleNumber(d.MySaida);
 }
 
 }  // namespace
@@ -40,10 +51,11 @@ TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
         return TLookupOutcome::kEmptyInput;
     }
     SetStatement(d.MySaida, "select * from saida where ((nfce is null) or (nfce =\"\")) and codigonota LIKE(" +
-                                QuotedStr(Trim(typed) + "%") + ") order by codigonota ");
+                                d.Quote(Trim(typed) + "%") + ") order by codigonota ");
     d.MySaida.Open();
     AnsiString n = CurrentSaleNumber(d.MySaida);
     if (d.MySaida.RecordCount() == 0) {
+        ForgetDetails(d);
         Warn("Numero da Nota não Encontrado!!!");
         return TLookupOutcome::kNotFound;
     }
@@ -60,14 +72,15 @@ TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed) {
         return TLookupOutcome::kEmptyInput;
     }
     SetStatement(d.MySaida, "SELECT * FROM SAIDA WHERE ((nfce is null) or (nfce =\"\")) and Cliente LIKE(" +
-                                QuotedStr(Trim(typed) + "%") + ") ORDER BY Cliente");
+                                d.Quote(Trim(typed) + "%") + ") ORDER BY Cliente");
     d.MySaida.Open();
     if (d.MySaida.RecordCount() == 0) {
+        ForgetDetails(d);
         Warn("Nome do Cliente não Encontrado!!!");
         return TLookupOutcome::kNotFound;
     }
     d.MySaida.Execute();
-    const AnsiString n = QuotedStr(Trim(CurrentSaleNumber(d.MySaida)));
+    const AnsiString n = d.Quote(Trim(CurrentSaleNumber(d.MySaida)));
     LoadDetails(d, "SELECT * FROM ItensSaida WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
                 "SELECT * FROM Receber WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
                 "SELECT * FROM Caixa WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")");

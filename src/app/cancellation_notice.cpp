@@ -1,0 +1,177 @@
+#include "app/cancellation_notice.h"
+
+#include <string>
+
+#include "app/process_log.h"
+#include "app/settings.h"
+#include "core/datetime.h"
+#include "core/exceptions.h"
+#include "core/numfmt.h"
+#include "db/connection.h"
+#include "db/datasets.h"
+
+namespace nota {
+namespace {
+
+constexpr char kSubject[] = "Cancelamento de Notas";
+constexpr char kCrLf[] = "\r\n";
+
+// The one place the notice sets its transport values. The relay's
+// time-out and certificate checking stay at the component's defaults
+// until the settings carry them.
+void SetTransport(TMailSender& mail, const TAdminSettings& s) {
+    mail.From = s.SmtpRemetente;
+    mail.SetHost(s.SmtpHost);
+    mail.SetUsername(s.SmtpUsuario);
+    mail.SetPassword(s.SmtpSenha);
+    mail.SetPort(s.PortaEmail);
+    mail.SetSSL(s.Ssl);
+    mail.SetTLS(s.Tls);
+}
+
+void AddRow(std::vector<std::string>& html, const char* label, const char* cellTag, const AnsiString& value) {
+    for (const AnsiString& entry : {AnsiString("<tr>"), AnsiString("<th align='left'>"), Ansi(label),
+                                    AnsiString("</th>"), AnsiString(cellTag), HtmlEscaped(value),
+                                    AnsiString("</td>"), AnsiString("</tr>")})
+        html.push_back(entry);
+}
+
+AnsiString ClockTime() { return TimeToStr(Now()); }
+AnsiString ClockDate() { return DateToStr(Now()); }
+
+void BuildHtml(std::vector<std::string>& html, TNoticeKind kind, const TNoticeValues& v, const TNoticeContext& c) {
+    const bool cancel = kind == TNoticeKind::kCancellation;
+    html.push_back(std::string("<html>") + kCrLf + "<head>" + kCrLf + kCrLf +
+                   "  <meta http-equiv=\"content-type\" content=\"text/html; charset=ISO-8859-1\">" + kCrLf +
+                   "</head>" + kCrLf + "<body text=\"#000000\" bgcolor=\"#FFFFFF\">" + kCrLf);
+    html.push_back(cancel ? "<p><b>A/C.: " + HtmlEscaped(c.Settings.Contato1) + "</b></p>"
+                          : AnsiString("<p><b>A/C.: QUIRNEL</b></p>"));
+    const AnsiString time = ClockTime();
+    const AnsiString date = ClockDate();
+    html.push_back(cancel ? Ansi("<p style=\"color:#000000; background-color:#e2fd03;\"><b>Informações de "
+                                 "Cancelamento da Venda : ") +
+                                time + " - " + date + "</b></p>"
+                          : Ansi("<p><b>Informações da Cancelamento de Venda : ") + time + " - " + date + "</b></p>");
+    html.push_back("<table>");
+    AddRow(html, "Nº Documento", "<td>", v.SaleNumber);
+    AddRow(html, "Nome Cliente :", "<td align='rigth'>", v.Customer);
+    AddRow(html, "Desc.Parcelas : ", "<td>", v.Plan);
+    AddRow(html, "Data de Emissão : ", "<td>", v.IssueDate);
+    AddRow(html, "Valor Total Nota R$ :", "<td align='rigth'>", v.Total);
+    if (cancel) AddRow(html, "Valor da Parcela R$ :", "<td align='rigth'>", v.Installment);
+    AddRow(html, "Nome do Usuario :", "<td>", c.Operator);
+    html.push_back("</table>");
+    html.push_back("<br />");
+    html.push_back(std::string("</body>") + kCrLf + "</html>" + kCrLf);
+}
+
+void BuildText(std::vector<std::string>& text, TNoticeKind kind, const TNoticeValues& v, const TNoticeContext& c) {
+    const bool cancel = kind == TNoticeKind::kCancellation;
+    text.push_back("A/C.: " + c.Settings.Contato1 + kCrLf);
+    text.push_back("");
+    const AnsiString time = ClockTime();
+    const AnsiString date = ClockDate();
+    text.push_back(Ansi(cancel ? "Informações Cancelamento de Venda " : "Informações a Deleção ") + time + " - " +
+                   date + kCrLf);
+    text.push_back(std::string(66, '-'));
+    text.push_back("Nome do Cliente .......................: " + v.Customer + kCrLf);
+    text.push_back(Ansi("NºDocumento ...........................: ") + v.SaleNumber + kCrLf);
+    text.push_back("Parcelas ..............................: " + v.Plan + kCrLf);
+    text.push_back(kCrLf);
+    text.push_back(Ansi("Data de Emissão .......................: ") + v.IssueDate + kCrLf);
+    text.push_back("Valor Total Nota R$ .............,.....: " + v.Total + kCrLf);
+    if (cancel) text.push_back("Valor Parcela Nota R$ .............,.....: " + v.Installment + kCrLf);
+    text.push_back(kCrLf);
+    text.push_back("Nome do Usuario .......................: " + c.Operator + kCrLf);
+    text.push_back(kCrLf);
+}
+
+}  // namespace
+
+AnsiString HtmlEscaped(const AnsiString& value) {
+    AnsiString out;
+    out.reserve(value.size());
+    for (char ch : value) {
+        switch (ch) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += ch;
+        }
+    }
+    return out;
+}
+
+TNoticeValues NoticeValuesFrom(TDataSet& saida) {
+    TNoticeValues v;
+    v.Sale = static_cast<int64_t>(saida.FieldByName("Codigonota").AsFloat());
+    v.SaleNumber = IntToStr(v.Sale);
+    v.Customer = saida.FieldByName("Cliente").AsString();
+    v.Plan = saida.FieldByName("Descparcela").AsString();
+    const TField& data = saida.FieldByName("Data");
+    v.IssueDate = data.IsNull() ? AnsiString() : DateToStr(data.AsDateTime());
+    v.Total = FormatFloat("#,##0.00", saida.FieldByName("Total").AsFloat());
+    v.Installment = FormatFloat("#,##0.00", saida.FieldByName("Parcela").AsFloat());
+    return v;
+}
+
+void ComposeNotice(TMailSender& mail, TNoticeKind kind, const TNoticeValues& values, const TNoticeContext& context) {
+    const TAdminSettings& s = context.Settings;
+    SetTransport(mail, s);
+    mail.FromName = kind == TNoticeKind::kCancellation ? context.StoreName : AnsiString("CANCELAMENTO DE NOTAS");
+    mail.Subject = kSubject;
+
+    mail.Header().ToList.clear();
+    mail.AddRecipient(s.Email1, s.Contato1);
+    if (!s.Email2.empty()) mail.AddRecipient(s.Email2, s.Contato2);
+    if (!s.Email3.empty()) mail.AddRecipient(s.Email3, s.Contato3);
+    mail.IsHTML = true;
+
+    mail.HtmlBody.clear();
+    mail.TextBody.clear();
+    BuildHtml(mail.HtmlBody, kind, values, context);
+    BuildText(mail.TextBody, kind, values, context);
+    mail.Tag = static_cast<intptr_t>(values.Sale);
+}
+
+void SendCancellationNotice(TMailSender& mail, const TNoticeValues& values, const TNoticeContext& context) {
+    ComposeNotice(mail, TNoticeKind::kCancellation, values, context);
+    mail.SendMail(true);
+}
+
+void NoticeStatus(TMailSender& AMail, TMailStatus aStatus, TMyConnection& connection, TProcessLog& log) {
+    const char* flag = nullptr;
+    switch (aStatus) {
+        case pmsStartProcess:
+        case pmsStartSends:
+            log.Add("Iniciando envio do email..." + AMail.Subject);
+            return;
+        case pmsConfigHeaders:
+        case pmsAddingMimeParts:
+        case pmsLoginSMTP:
+            log.Add("Configurando envio de email");
+            return;
+        case pmsDone:
+            log.Add("Email enviado com sucesso - " + AMail.Subject);
+            flag = "S";
+            break;
+        case pmsError:
+            log.Add("Erro ao enviar email - " + AMail.Subject);
+            flag = "N";
+            break;
+        default:
+            return;
+    }
+    const AnsiString sale = IntToStr(static_cast<int64_t>(AMail.Tag));
+    try {
+        connection.ExecSQL(std::string("Update Saida set cancelado='") + flag + "' Where Codigonota= " + sale);
+    } catch (const std::exception& e) {
+        // The delivery ended either way; the store learns its outcome from
+        // the log when the mark cannot be written.
+        log.Add("Nota " + sale + Ansi(": situação do email não gravada - ") + e.what());
+    }
+}
+
+}  // namespace nota
