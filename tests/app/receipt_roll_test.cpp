@@ -41,7 +41,7 @@ protected:
         connection.ExecSQL("INSERT INTO configuracao (Nome, Tel1) VALUES ('LOJA CENTRO', '(12) 3456-7890')");
     }
     void TearDown() override {
-        tp.Abortar();
+        if (TextJob().open) tp.Abortar();
         test::StoreTest::TearDown();
     }
     void AddSale(const std::string& cliente, const std::string& descparcela, double desconto = 0,

@@ -145,7 +145,8 @@ TEST_F(NotaReprintTest, FailuresEndWithAMessageAndNoOutput) {
         {"12 --a4 " + dir + "g.txt", "", 1, "the A4 report is written as .pdf", dir + "g.txt"},
         {"12 --receipt " + dir + "h.doc", "", 1, ".rtx, .prn, .txt or .pdf", dir + "h.doc"},
         {"12X --receipt " + dir + "i.txt", "", 1, "not a number", dir + "i.txt"},
-        {"12 " + dir + "j.txt", "", 1, "say --receipt or --a4", dir + "j.txt"},
+        {"12 " + dir + "j.txt", "", 1, "one sale at a time", dir + "j.txt"},
+        {"12 --printer x", "", 1, "say --receipt or --a4", ""},
         {"12 --receipt --printer nota-no-such-printer", "", 2, "unknown printer", ""},
     };
     for (const Case& c : cases) {
@@ -153,7 +154,9 @@ TEST_F(NotaReprintTest, FailuresEndWithAMessageAndNoOutput) {
         Result r = Run(c.args, c.config);
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        if (!c.output.empty()) EXPECT_FALSE(Exists(c.output));
+        if (!c.output.empty()) {
+            EXPECT_FALSE(Exists(c.output));
+        }
     }
 }
 
