@@ -23,6 +23,7 @@
 #include "app/sale_lookup.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
+#include "core/dialogs.h"
 #include "ui/db_grid.h"
 #include "report/window/report_printing.h"
 #include "ui/qt_text.h"

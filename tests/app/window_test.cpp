@@ -454,6 +454,30 @@ TEST_F(WindowTest, PrintButtonOnA4OpensTheReportMaximisedOrFailsOnAName) {
     EXPECT_TRUE(w.BitBtn5->isVisible());
 }
 
+
+TEST_F(WindowTest, SaleListDeleteWithTheMailServerDownChangesNothing) {
+    // The mail server: loopback port 1, where nothing listens.
+    std::ofstream(ini_, std::ios::app) << "SMTPHOST=127.0.0.1\n[GERAL]\nPORTA=1\nSSL=0\nTLS=0\n";
+    TCancelamentoNota& w = Start();
+    QTest::keyClicks(w.edtLocalizar, "11");
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    dialogs_.Clear();
+    dialogs_.Answer(mrOK);
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(dialogs_.Shown().size(), 2u);
+    EXPECT_EQ(dialogs_.Shown()[0].Text, "Delete record?");
+    EXPECT_EQ(dialogs_.Shown()[1].Caption, "Cancelamento de Notas") << "the mail error, by the error report";
+    EXPECT_EQ(dialogs_.Shown()[1].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM saida WHERE Codigonota = 11"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM itenssaida WHERE Codigonota = 11"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM receber WHERE CodigoNota = '11'"), 2);
+    EXPECT_TRUE(w.mmoProcesso->toPlainText().contains("Erro ao enviar email - Cancelamento de Notas"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor ends with the delivery";
+    EXPECT_FALSE(w.Label4->isVisible());
+    EXPECT_EQ(w.DBGrid1->model()->rowCount(), 2);
+}
+
 }  // namespace
 }  // namespace nota
 
