@@ -3,7 +3,7 @@
 message (any login, any sender, any recipient) and keeps each one as a file,
 printing where. Plain SMTP only: the demo's Admin.ini switches TLS off.
 
-    smtp-sink.py PORT DIRECTORY
+    smtp-sink.py PORT DIRECTORY      (PORT 0: any free port, printed)
 """
 import os
 import socketserver
@@ -104,7 +104,9 @@ def main():
     state["n"] = max(taken, default=0)
     server = Server(("127.0.0.1", port), Session)
     server.directory = directory
-    print("smtp-sink: listening on 127.0.0.1:%d, notices go to %s" % (port, directory), flush=True)
+    # Port 0 takes a free port; the line says which (the tests read it).
+    print("smtp-sink: listening on 127.0.0.1:%d, notices go to %s" % (server.server_address[1], directory),
+          flush=True)
     server.serve_forever()
 
 
