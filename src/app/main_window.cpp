@@ -21,6 +21,7 @@
 #include "app/sale_cancellation.h"
 #include "app/sale_deletion.h"
 #include "app/sale_lookup.h"
+#include "app/sale_writes.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "core/dialogs.h"
@@ -341,10 +342,15 @@ void TCancelamentoNota::BitBtn6Click() {
     // The A4 report reads the number typed in the search box, as the
     // operator left it; a text that is no number ends the action here with
     // "&Cancela Venda" as it was.
-    ReprintSale(TextPrinter1, sources, [this] {
-        RunRptVendaA4(DM.MyConnection1, FromQString(edtLocalizar->text()),
-                      [](TBandReport& report) { InstallReportWindows(report); });
-    });
+    // The roll mixes the sale row with the loaded details: not when the
+    // sale list has moved to another sale.
+    ReprintSale(
+        TextPrinter1, sources,
+        [this] {
+            RunRptVendaA4(DM.MyConnection1, FromQString(edtLocalizar->text()),
+                          [](TBandReport& report) { InstallReportWindows(report); });
+        },
+        [this] { return LoadedSaleIsCurrent(Data); });
     BitBtn5->hide();
 }
 

@@ -135,11 +135,13 @@ TReprintChoice AskReprint() {
     return Ask("Reimprimir o Documento em Bobina?") ? TReprintChoice::kRoll : TReprintChoice::kA4;
 }
 
-void ReprintSale(TTextPrinter& printer, const TReceiptSources& sources, const std::function<void()>& runA4) {
+void ReprintSale(TTextPrinter& printer, const TReceiptSources& sources, const std::function<void()>& runA4,
+                 const std::function<bool()>& sameSale) {
     switch (AskReprint()) {
         case TReprintChoice::kNone:
             break;
         case TReprintChoice::kRoll:
+            if (sameSale && !sameSale()) break;
             if (BuildReceiptRoll(printer, sources)) printer.Fechar();
             break;
         case TReprintChoice::kA4:

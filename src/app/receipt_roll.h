@@ -48,7 +48,11 @@ TReprintChoice AskReprint();
 
 // The whole "&Imprimir Venda" action without its window: the questions,
 // then the roll (built and closed with Fechar, which shows the preview) or
-// `runA4`. An error of `runA4` or of a dataset propagates.
-void ReprintSale(TTextPrinter& printer, const TReceiptSources& sources, const std::function<void()>& runA4);
+// `runA4`. The roll reads the sale row and the loaded details together, so
+// it is built only when `sameSale` (if given) agrees that they belong to
+// one sale; otherwise it has told the operator why. An error of `runA4` or
+// of a dataset propagates.
+void ReprintSale(TTextPrinter& printer, const TReceiptSources& sources, const std::function<void()>& runA4,
+                 const std::function<bool()>& sameSale = {});
 
 }  // namespace nota

@@ -268,6 +268,14 @@ TEST_F(ReceiptRollTest, TheQuestionsDecideWhatPrints) {
     EXPECT_EQ(ui.previews, 1) << "the roll closes its job into the preview";
     EXPECT_EQ(a4, 1);
     EXPECT_FALSE(TextJob().open);
+
+    // The sale list on another sale than the loaded details: no roll.
+    dialogs.Clear();
+    dialogs.Answer(mrYes);
+    dialogs.Answer(mrYes);
+    ReprintSale(tp, Sources(), runA4, [] { return false; });
+    EXPECT_EQ(ui.previews, 1);
+    EXPECT_FALSE(TextJob().open);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "app/store_fixture.h"
+#include "support/print_listener.h"
 
 namespace nota {
 namespace {
@@ -158,6 +160,23 @@ TEST_F(NotaReprintTest, FailuresEndWithAMessageAndNoOutput) {
             EXPECT_FALSE(Exists(c.output));
         }
     }
+}
+
+
+// The private spooler's raw queue (scripts/cups.sh): the printer gets
+// exactly the bytes the .prn file holds.
+TEST_F(NotaReprintTest, ReceiptOnThePrinterIsThePrinterStream) {
+    if (!std::getenv("CUPS_SERVER") || !std::getenv("NOTA_PRINT_PORT"))
+        GTEST_FAIL() << "the private spooler is not running: run through scripts/test.sh";
+    Result r = Run("12 --receipt " + dir + "nota12.prn");
+    ASSERT_EQ(r.code, 0) << r.err;
+    test::TPrintListener printer(std::atoi(std::getenv("NOTA_PRINT_PORT")));
+    r = Run("12 --receipt --printer nota-raw");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("sent to nota-raw"), std::string::npos) << r.out;
+    std::string got;
+    ASSERT_TRUE(printer.Receive(got, 30000));
+    EXPECT_EQ(got, ReadFile(dir + "nota12.prn"));
 }
 
 }  // namespace

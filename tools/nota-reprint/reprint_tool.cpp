@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPrinter>
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <memory>
 #include <optional>
