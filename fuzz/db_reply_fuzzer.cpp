@@ -5,11 +5,19 @@
 //
 // The first byte picks what the rest is:
 //   0: the whole server side of a session: greeting, login reply, then the
-//      replies to a query read through a record set;
-//   1: only the replies to a query, after a login the harness supplies;
-//   2: a column value given to every text-to-value conversion.
+//      replies to a query read through a record set (the greeting and login
+//      replies are bounded: a header announcing more than 64 KB must fail
+//      before its bytes are waited for);
+//   1: only the replies to a query, after a login the harness supplies; the
+//      results after the first are drained and an error among them raised;
+//   2: a column value given to every text-to-value conversion, and each
+//      number read back through the literal written for it, which must give
+//      the same value again.
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +27,7 @@
 #include "db/wire/memory_vio.h"
 #include "db/wire/mysql_connection.h"
 #include "db/wire/recordset.h"
+#include "db/wire/value_to_literal.h"
 
 namespace {
 
@@ -61,8 +70,13 @@ void RunSession(std::string input) {
             rs.Options.NullForZeroDate = round != 1;
             rs.Command().SetSQL("SELECT 1");
             rs.Open();
-            for (const nota::TRecordItem* it = rs.First(); it; it = it->Next)
-                for (size_t col = 0; col < rs.ColumnCount(); ++col) (void)rs.GetValue(it->Record(), col);
+            for (const nota::TRecordItem* it = rs.First(); it; it = it->Next) {
+                for (size_t col = 0; col < rs.ColumnCount(); ++col) {
+                    const nota::TVariant v = rs.GetValue(it->Record(), col);
+                    (void)v.AsString();
+                    (void)rs.GetFloat(it->Record(), col);
+                }
+            }
         } catch (const nota::Exception&) {
         }
         try {
@@ -82,7 +96,18 @@ void RunConversions(std::string_view text) {
     };
     (void)nota::ColumnToInteger(text);
     (void)nota::ColumnBitsToInteger(text);
-    guarded([&] { (void)nota::ColumnToFloat(text); });
+    guarded([&] {
+        const double v = nota::ColumnToFloat(text);
+        // The literal a statement gets for this value must read back as it.
+        const std::string literal = nota::ProtocolFloatText(v);
+        if (std::isfinite(v) && std::strtod(literal.c_str(), nullptr) != v) std::abort();
+    });
+    // A 64-bit value's digits, signed or unsigned, read back to the same bits.
+    const uint64_t bits = static_cast<uint64_t>(nota::ColumnBitsToInteger(text));
+    const std::string digits = nota::TVariant::FromUnsigned(bits).AsString();
+    uint64_t back = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), back);
+    if (back != bits) std::abort();
     (void)nota::ColumnToDate(text, t);
     (void)nota::ColumnToDateTime(text, t);
     for (uint32_t length : {2u, 4u, 6u, 8u, 10u, 12u, 14u, 19u, 26u, static_cast<uint32_t>(text.size())})

@@ -61,8 +61,13 @@ def main():
         "replies": b"\1" + result(fields, rows),
         "error": b"\1" + packet(1, b"\xff\x15\x04#28000Access denied"),
         "multi": b"\1" + result(fields[:2], rows[:1], 2 | 8)[:-0 or None] + packet(7, OK),
+        "multi_error": b"\1" + result(fields[:2], rows[:1], 2 | 8) + packet(7, b"\xff\x7a\x04#42S02Table 'd.x' doesn't exist"),
+        "unsigned": b"\1" + result([field(b"u", 8, 20, 32, 63), field(b"bit", 16, 64, 32, 63)],
+                                    [[b"18446744073709551615", b"\xff" * 8], [b"9223372036854775808", b"\x80" + b"\0" * 7]]),
+        "huge_greeting": b"\0" + b"\xff\xff\xff\0" + b"\x0a" * 70000,
         "old_switch": b"\0" + packet(0, GREETING) + packet(2, b"\xfe") + packet(4, OK),
         "float": b"\2" + b"-12.5e+3",
+        "float_long": b"\2" + b"0.30000000000000004",
         "time": b"\2" + b"-838:59:59",
         "stamp": b"\2" + b"20250109193015",
     }

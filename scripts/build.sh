@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into $BUILD_DIR (default build/, build-asan/ with SANITIZE=1).
-# Warnings are errors under CI.
+# Under CI (CI=true) the build is Release with warnings as errors, as a
+# packaged build would be; otherwise RelWithDebInfo unless BUILD_TYPE says.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -12,6 +13,10 @@ else
   SAN=OFF
 fi
 WERROR=OFF
-[ "${CI:-}" = "true" ] && WERROR=ON
-cmake -S . -B "$BUILD_DIR" -G Ninja -DNOTA_WERROR=$WERROR -DNOTA_SANITIZE=$SAN >/dev/null
+TYPE=${BUILD_TYPE:-RelWithDebInfo}
+if [ "${CI:-}" = "true" ]; then
+  WERROR=ON
+  TYPE=${BUILD_TYPE:-Release}
+fi
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$TYPE" -DNOTA_WERROR=$WERROR -DNOTA_SANITIZE=$SAN >/dev/null
 cmake --build "$BUILD_DIR" -- -j"$(nproc)"

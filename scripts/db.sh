@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A private MariaDB instance for the tests and the demo: its own data directory,
-# loopback only, its own port, table names without regard to case, room for
-# 32 MB statements, and root reachable over TCP with a mysql_native_password.
+# loopback only, its own port, table names without regard to case, packets up
+# to 64 MB, and root reachable over TCP with a mysql_native_password.
 #
 #   scripts/db.sh start|stop|status
 #

@@ -18,10 +18,8 @@ params=$(bash scripts/db.sh start)
 while IFS= read -r line; do export "${line?}"; done <<<"$params"
 echo "$params"
 
-# Schema and demo data, when this checkout has them.
-if [ -x scripts/load-demo.sh ]; then
-  bash scripts/load-demo.sh
-fi
+# The retail schema and the generated demo store.
+bash scripts/load-demo.sh
 
 PROGRAM=$(find "$BUILD_DIR" -maxdepth 3 -type f -name cancelamento-notas -perm -u+x 2>/dev/null | head -n 1)
 if [ -z "$PROGRAM" ]; then

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
-"""Writes src/mail/charset_tables.inc: for every single-byte character set the
-mail code knows, the UCS-2 value of each byte 0x80..0xFF.
+"""Writes src/mail/mime/charset_tables.inc: for every single-byte character set
+the mail code knows, the UCS-2 value of each byte 0x80..0xFF. Windows-1252 is
+not among them: the program's own text helpers (src/core/text.h) hold that
+table, and the mail code uses theirs.
 
 The tables are made once from the C library's iconv and kept in the source
 tree, so the program can still convert when iconv (or one of its modules) is
 missing at run time. Run it again only when a set is added:
 
-    python3 scripts/make_charset_tables.py > src/mail/charset_tables.inc
+    python3 scripts/make_charset_tables.py > src/mail/mime/charset_tables.inc
 
-A byte the set leaves unassigned becomes U+FFFD, which is also what the
-Windows-1252 table needs for its five holes (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+A byte the set leaves unassigned becomes U+FFFD, as the Windows-1252 table
+of the text helpers does for its five holes (0x81, 0x8D, 0x8F, 0x90, 0x9D).
 """
 import ctypes
 import ctypes.util
@@ -25,7 +27,7 @@ SETS = [
     ("ISO_8859_13", "ISO-8859-13"), ("ISO_8859_14", "ISO-8859-14"),
     ("ISO_8859_15", "ISO-8859-15"),
     ("CP1250", "WINDOWS-1250"), ("CP1251", "WINDOWS-1251"),
-    ("CP1252", "WINDOWS-1252"), ("CP1253", "WINDOWS-1253"),
+    ("CP1253", "WINDOWS-1253"),
     ("CP1254", "WINDOWS-1254"), ("CP1255", "WINDOWS-1255"),
     ("CP1256", "WINDOWS-1256"), ("CP1257", "WINDOWS-1257"),
     ("CP1258", "WINDOWS-1258"),

@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "support/db_settings.h"
+
 namespace bench {
 
-struct Env {
-    std::string host = "127.0.0.1", user = "root", password = "nota";
-    int port = 23306;
-};
+// The server: NOTA_DB_HOST/PORT/USER/PASSWORD, with the defaults of scripts/db.sh.
+using Env = nota::test::DbSettings;
 
 inline const char* kDatabase = "nota_bench";
 inline const char* kTable = "venda_bench";

@@ -32,10 +32,10 @@ using Clock = std::chrono::steady_clock;
 
 void Prepare(const Env& env, long rows) {
     nota::TMyConnection c;
-    c.SetServer(env.host);
-    c.SetPort(env.port);
-    c.SetUsername(env.user);
-    c.SetPassword(env.password);
+    c.SetServer(env.Host);
+    c.SetPort(env.Port);
+    c.SetUsername(env.User);
+    c.SetPassword(env.Password);
     c.ExecSQL(std::string("CREATE DATABASE IF NOT EXISTS ") + kDatabase);
     c.SetDatabase(kDatabase);
     nota::TMySQLRecordset count(c.ProtocolConnection());
@@ -67,10 +67,10 @@ void Prepare(const Env& env, long rows) {
 // dataset does.
 long OursRecordset(const Env& env, Sum& sum, bool fetchAll) {
     nota::TMyConnection c;
-    c.SetServer(env.host);
-    c.SetPort(env.port);
-    c.SetUsername(env.user);
-    c.SetPassword(env.password);
+    c.SetServer(env.Host);
+    c.SetPort(env.Port);
+    c.SetUsername(env.User);
+    c.SetPassword(env.Password);
     c.SetDatabase(kDatabase);
     c.Open();
     nota::TMySQLRecordset rs(c.ProtocolConnection());
@@ -143,11 +143,7 @@ Result Measure(int which, const Env& env) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Env env;
-    if (const char* v = std::getenv("NOTA_DB_HOST")) env.host = v;
-    if (const char* v = std::getenv("NOTA_DB_PORT")) env.port = std::atoi(v);
-    if (const char* v = std::getenv("NOTA_DB_USER")) env.user = v;
-    if (const char* v = std::getenv("NOTA_DB_PASSWORD")) env.password = v;
+    const Env env = Env::Read();
     const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
     try {
         Prepare(env, rows);

@@ -11,8 +11,8 @@ namespace bench {
 long Peer(const Env& env, Sum& sum) {
     MYSQL* m = mysql_init(nullptr);
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "latin1");  // the same bytes our layer receives
-    if (!mysql_real_connect(m, env.host.c_str(), env.user.c_str(), env.password.c_str(), kDatabase,
-                            static_cast<unsigned>(env.port), nullptr, 0))
+    if (!mysql_real_connect(m, env.Host.c_str(), env.User.c_str(), env.Password.c_str(), kDatabase,
+                            static_cast<unsigned>(env.Port), nullptr, 0))
         Die(mysql_error(m));
     if (mysql_query(m, kSelect) != 0) Die(mysql_error(m));
     MYSQL_RES* res = mysql_use_result(m);

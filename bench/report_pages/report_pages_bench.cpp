@@ -31,7 +31,7 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 class Items : public TMemoryDataSet {
 public:
     explicit Items(int rows) {
-        SetName("VendaGrupo");
+        Name = "VendaGrupo";
         FieldDefs().Add("codigonota", TFieldType::ftInteger);
         FieldDefs().Add("data", TFieldType::ftDate);
         FieldDefs().Add("cliente", TFieldType::ftString, 40);

@@ -28,7 +28,7 @@ std::unique_ptr<TField> MakeField(const schema::FieldDecl& f) {
 }
 
 void DeclareFields(TDataSet& ds, const schema::DatasetDecl& decl) {
-    ds.SetName(std::string(decl.dataset));
+    ds.Name = std::string(decl.dataset);
     for (const schema::FieldDecl& f : decl.fields)
         ds.DeclareField(MakeField(f), f.origin == FieldOrigin::kCalculated ? fkCalculated : fkData);
 }

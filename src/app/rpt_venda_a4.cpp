@@ -207,13 +207,13 @@ TRptVendaA4::TRptVendaA4(TMyConnection& connection, TComponentBase* owner)
     : TComponentBase(owner), Report1(new TBandReport(this)) {
     Name = "RptVendaA4";
     Report1->Name = "Report1";
-    VendaGrupo.SetName("VendaGrupo");
+    VendaGrupo.Name = "VendaGrupo";
     VendaGrupo.SetConnection(&connection);
     VendaGrupo.SQL().Add("select codigonota,data,codigocliente,cliente,codigoproduto,produto,qt,preco from itenssaida");
     VendaGrupo.SQL().Add("Where (codigonota=:Mcodigonota)");
     VendaGrupo.SQL().Add("order By produto");
     Declare(VendaGrupo, schema::kVendaGrupo);
-    tbConfiguracao.SetName("tbConfiguracao");
+    tbConfiguracao.Name = "tbConfiguracao";
     tbConfiguracao.SetConnection(&connection);
     tbConfiguracao.SetTableName("configuracao");
     Declare(tbConfiguracao, schema::kRptTbConfiguracao);

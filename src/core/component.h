@@ -3,7 +3,6 @@
 // component made without an owner belongs to whoever created it.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,19 +17,10 @@ using TNotifyEvent = std::function<void(TComponentBase* Sender)>;
 
 class TComponentBase {
 public:
-    explicit TComponentBase(TComponentBase* owner = nullptr) : owner_(owner) {
-        if (owner_ != nullptr) owner_->components_.push_back(this);
-    }
-
-    virtual ~TComponentBase() {
-        // Children leave the list themselves as they go, so take them from
-        // the back one at a time.
-        while (!components_.empty()) delete components_.back();
-        if (owner_ != nullptr) {
-            auto& siblings = owner_->components_;
-            siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-        }
-    }
+    explicit TComponentBase(TComponentBase* owner = nullptr);
+    // Frees the owned components, the last made first, then leaves the
+    // owner's list.
+    virtual ~TComponentBase();
 
     TComponentBase(const TComponentBase&) = delete;
     TComponentBase& operator=(const TComponentBase&) = delete;

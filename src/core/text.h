@@ -18,6 +18,8 @@ char32_t Cp1252ToCodePoint(unsigned char byte);
 int CodePointToCp1252(char32_t cp);
 
 std::string Cp1252ToUtf8(std::string_view ansi);
+// The UTF-8 bytes of one code point, appended to `out`.
+void AppendUtf8(std::string& out, char32_t cp);
 std::u16string Cp1252ToUtf16(std::string_view ansi);
 
 // Characters CP1252 cannot hold become `replacement`. Malformed UTF-8 bytes

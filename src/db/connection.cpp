@@ -1,14 +1,16 @@
 #include "db/connection.h"
 
 #include "core/text.h"
-#include "db/wire/command.h"
 #include "db/param_lexer.h"
 #include "db/pool_manager.h"
-#include "db/pool_parameters.h"
+#include "db/wire/command.h"
+#include "db/wire/errors.h"
+#include "db/wire/mysql_connection.h"
+#include "db/wire/vio.h"
 
 namespace nota {
 
-TMyConnection::TMyConnection() = default;
+TMyConnection::TMyConnection(TComponentBase* owner) : TComponentBase(owner) {}
 
 TMyConnection::~TMyConnection() {
     try {
@@ -21,46 +23,67 @@ TMyConnection::~TMyConnection() {
     for (TMyConnectionClient* client : clients) client->ConnectionDestroyed();
 }
 
-void TMyConnection::SetServer(const std::string& v) {
-    if (v == server_) return;
+void TMyConnection::SetServer(const AnsiString& v) {
+    if (v == login_.Server) return;
     Close();
-    server_ = v;
+    login_.Server = v;
 }
 
 void TMyConnection::SetPort(int v) {
-    if (v == port_) return;
+    if (v == login_.Port) return;
     Close();
-    port_ = v;
+    login_.Port = v;
 }
 
-void TMyConnection::SetUsername(const std::string& v) {
-    if (v == username_) return;
+void TMyConnection::SetUsername(const AnsiString& v) {
+    if (v == login_.Username) return;
     Close();
-    username_ = v;
+    login_.Username = v;
 }
 
-void TMyConnection::SetPassword(const std::string& v) {
-    if (v == password_) return;
+void TMyConnection::SetPassword(const AnsiString& v) {
+    if (v == login_.Password) return;
     Close();
-    password_ = v;
+    login_.Password = v;
 }
 
-void TMyConnection::SetDatabase(const std::string& v) {
-    if (v == database_) return;
-    database_ = v;
+void TMyConnection::SetDatabase(const AnsiString& v) {
+    if (v == login_.Database) return;
+    login_.Database = v;
     if (connection_) connection_->SelectDatabase(v);
 }
 
-TMyConnectParams TMyConnection::MakeParams() const {
-    // The login parameters are the pool's parameter set without the pool's own settings.
-    return PoolParametersOf(*this).ConnectParams();
+bool TMyConnection::Connected() const { return connection_ != nullptr; }
+
+uint64_t TMyConnection::StatementCount() const {
+    return connection_ && connection_->Session() ? connection_->Session()->QueryCount : 0;
+}
+
+int TMyConnection::ServerMajor() const { return connection_ ? connection_->ServerMajor() : 0; }
+int TMyConnection::ServerMinor() const { return connection_ ? connection_->ServerMinor() : 0; }
+int TMyConnection::ServerRelease() const { return connection_ ? connection_->ServerRelease() : 0; }
+
+void TMyConnection::InstallVio(std::unique_ptr<TMySqlVio> vio) { nextVio_ = std::move(vio); }
+
+TMyConnectionParameters TMyConnection::PoolParameters() const {
+    TMyConnectionParameters p;
+    p.Pooling = PoolingOptions;
+    p.Login = login_;
+    p.Login.ConnectionTimeout = ConnectionTimeout;
+    p.Login.Compress = Options.Compress;
+    p.Login.UseUnicode = Options.UseUnicode;
+    p.Login.Charset = Options.Charset;
+    p.Login.Protocol = Options.Protocol;
+    p.Login.Embedded = Options.Embedded;
+    p.Login.Direct = Options.Direct;
+    return p;
 }
 
 std::unique_ptr<TMySQLConnection> TMyConnection::TakeProtocolConnection() {
     // A transport installed for one login (tests) gets a connection of its own.
-    if (Pooling && !nextVio_) return MyConnectionPoolManager().Take(PoolParametersOf(*this));
+    if (Pooling && !nextVio_) return MyConnectionPoolManager().Take(PoolParameters());
     auto c = std::make_unique<TMySQLConnection>();
-    c->SetParams(MakeParams());
+    c->SetParams(PoolParameters().Login);
     if (nextVio_) c->InstallVio(std::move(nextVio_));
     c->Connect();
     return c;

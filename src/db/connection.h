@@ -3,25 +3,22 @@
 // datasets that work on it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "db/wire/mysql_connection.h"
+#include "core/component.h"
+#include "core/text.h"
+#include "db/pool_parameters.h"
+#include "db/wire/errors.h"
 #include "db/wire/variant.h"
 
 namespace nota {
-
-class TMyConnection;
-
-struct TPoolingOptions {
-    int MaxPoolSize = 100;
-    int MinPoolSize = 0;
-    int ConnectionLifetime = 0;  // milliseconds, 0 = unlimited
-    bool Validate = false;
-};
+class TMySQLConnection;
+class TMySqlVio;
 
 struct TMyConnectionOptions {
     bool Direct = true;
@@ -49,26 +46,27 @@ public:
     virtual void ConnectionDestroyed() {}
 };
 
-class TMyConnection {
+// Texts (server, user, password, database, statements) are CP1252 bytes.
+class TMyConnection : public TComponentBase {
 public:
-    TMyConnection();
-    ~TMyConnection();
+    explicit TMyConnection(TComponentBase* owner = nullptr);
+    ~TMyConnection() override;
     TMyConnection(const TMyConnection&) = delete;
     TMyConnection& operator=(const TMyConnection&) = delete;
 
     // Changing the server, user, password or port closes an open connection.
-    const std::string& Server() const { return server_; }
-    void SetServer(const std::string& v);
-    int Port() const { return port_; }
+    const AnsiString& Server() const { return login_.Server; }
+    void SetServer(const AnsiString& v);
+    int Port() const { return login_.Port; }
     void SetPort(int v);
-    const std::string& Username() const { return username_; }
-    void SetUsername(const std::string& v);
-    const std::string& Password() const { return password_; }
-    void SetPassword(const std::string& v);
+    const AnsiString& Username() const { return login_.Username; }
+    void SetUsername(const AnsiString& v);
+    const AnsiString& Password() const { return login_.Password; }
+    void SetPassword(const AnsiString& v);
     // Changing the database while connected sends COM_INIT_DB at once; the
     // new name is kept even when the server refuses it.
-    const std::string& Database() const { return database_; }
-    void SetDatabase(const std::string& v);
+    const AnsiString& Database() const { return login_.Database; }
+    void SetDatabase(const AnsiString& v);
 
     int ConnectionTimeout = 15;  // seconds; also ExecSQL's command time-out
     bool Pooling = false;
@@ -82,7 +80,7 @@ public:
 
     void Open();
     void Close();
-    bool Connected() const { return connection_ != nullptr; }
+    bool Connected() const;
     void SetConnected(bool connected) { connected ? Open() : Close(); }
 
     // Runs one statement on this connection (connecting first when needed)
@@ -95,26 +93,27 @@ public:
 
     // Statements sent over the current protocol connection (0 when not
     // connected); with pooling it counts from the connection's first login.
-    uint64_t StatementCount() const {
-        return connection_ && connection_->Session() ? connection_->Session()->QueryCount : 0;
-    }
+    uint64_t StatementCount() const;
 
     // The protocol connection while connected.
     TMySQLConnection* ProtocolConnection() const { return connection_.get(); }
     std::string ServerVersion() const;
     const std::string& ServerVersionFull() const;
-    int ServerMajor() const { return connection_ ? connection_->ServerMajor() : 0; }
-    int ServerMinor() const { return connection_ ? connection_->ServerMinor() : 0; }
-    int ServerRelease() const { return connection_ ? connection_->ServerRelease() : 0; }
+    int ServerMajor() const;
+    int ServerMinor() const;
+    int ServerRelease() const;
 
     void RegisterClient(TMyConnectionClient* client);
     void UnregisterClient(TMyConnectionClient* client);
 
     // Uses `vio` for the next login instead of TCP (tests).
-    void InstallVio(std::unique_ptr<TMySqlVio> vio) { nextVio_ = std::move(vio); }
+    void InstallVio(std::unique_ptr<TMySqlVio> vio);
+
+    // The login and pooling parameters as the properties stand now: what a
+    // pool is looked up by.
+    TMyConnectionParameters PoolParameters() const;
 
 private:
-    TMyConnectParams MakeParams() const;
     // Where a logged-in protocol connection comes from and where it goes
     // back: with Pooling on the process-wide pool serves and takes it back
     // with its socket open; otherwise each Open logs in anew and Close logs
@@ -123,11 +122,9 @@ private:
     void ReleaseProtocolConnection(std::unique_ptr<TMySQLConnection> connection);
     void HandleError(const EMyError& error, bool& fail);
 
-    std::string server_;
-    int port_ = 3306;
-    std::string username_;
-    std::string password_;
-    std::string database_;
+    // Server, port, user, password and database; the rest of a login's
+    // parameters come from the published properties when it is made.
+    TMyConnectParams login_;
     std::unique_ptr<TMySQLConnection> connection_;
     // A protocol connection whose link broke while one of its own operations
     // was running: kept alive until that operation has unwound.

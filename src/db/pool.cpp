@@ -9,7 +9,7 @@ namespace nota {
 TMyLocalConnectionPool::TMyLocalConnectionPool(const TMyConnectionParameters& params,
                                                std::shared_ptr<const TPoolTimings> timings)
     : params_(params), timings_(std::move(timings)) {
-    ring_.resize(params_.MaxPoolSize > 0 ? static_cast<size_t>(params_.MaxPoolSize) : 0);
+    ring_.resize(params_.Pooling.MaxPoolSize > 0 ? static_cast<size_t>(params_.Pooling.MaxPoolSize) : 0);
 }
 
 TMyLocalConnectionPool::~TMyLocalConnectionPool() { Clear(); }
@@ -28,9 +28,9 @@ void TMyLocalConnectionPool::Free(std::unique_ptr<TMySQLConnection>& c) noexcept
 }
 
 bool TMyLocalConnectionPool::LifetimeAllows(const TMySQLConnection& c) const {
-    if (params_.ConnectionLifetime == 0) return true;
+    if (params_.Pooling.ConnectionLifetime == 0) return true;
     const uint32_t age = timings_->Now() - c.ConnectTick();
-    return static_cast<int64_t>(age) <= static_cast<int64_t>(params_.ConnectionLifetime);
+    return static_cast<int64_t>(age) <= static_cast<int64_t>(params_.Pooling.ConnectionLifetime);
 }
 
 bool TMyLocalConnectionPool::CheckValid(TMySQLConnection& c) {
@@ -40,7 +40,7 @@ bool TMyLocalConnectionPool::CheckValid(TMySQLConnection& c) {
     // A ping to a server that stopped answering must not hang for ever, so it
     // runs under the connect time-out; the user's own setting comes back after.
     const int saved = c.Session() ? c.Session()->ReadTimeout : 0;
-    c.SetReadTimeout(params_.ConnectionTimeout);
+    c.SetReadTimeout(params_.Login.ConnectionTimeout);
     const bool ok = c.CheckValid();
     c.SetReadTimeout(saved);
     c.PoolStamp = stamp;
@@ -64,10 +64,10 @@ std::unique_ptr<TMySQLConnection> TMyLocalConnectionPool::Take() {
             const uint32_t left = spent >= limit ? 0 : limit - static_cast<uint32_t>(spent);
             if (!notBusy_.WaitFor(left)) throw Exception(kMaxConnectionsReached);
             std::lock_guard<std::mutex> taken(takenLock_);
-            if (params_.MaxPoolSize <= 0) throw Exception(kMaxConnectionsReached);
-            if (taken_ < params_.MaxPoolSize) {
+            if (params_.Pooling.MaxPoolSize <= 0) throw Exception(kMaxConnectionsReached);
+            if (taken_ < params_.Pooling.MaxPoolSize) {
                 ++taken_;
-                if (taken_ >= params_.MaxPoolSize) notBusy_.Reset();
+                if (taken_ >= params_.Pooling.MaxPoolSize) notBusy_.Reset();
                 break;
             }
             // The event was set but the slot went to a validation pass that
@@ -88,13 +88,13 @@ std::unique_ptr<TMySQLConnection> TMyLocalConnectionPool::Take() {
         }
     }
     if (c && (c->PoolStamp < clear_.load() ||
-              ((params_.Validate || c->PoolStamp < invalidate_.load()) && !CheckValid(*c))))
+              ((params_.Pooling.Validate || c->PoolStamp < invalidate_.load()) && !CheckValid(*c))))
         Free(c);  // the slot stays taken for the new login below
 
     if (!c) {
         try {
             c = std::make_unique<TMySQLConnection>();
-            c->SetParams(params_.ConnectParams());
+            c->SetParams(params_.Login);
             c->Connect();
         } catch (...) {
             c.reset();
@@ -115,7 +115,7 @@ void TMyLocalConnectionPool::Return(std::unique_ptr<TMySQLConnection> c) {
     // A connection moved to another database, or left in the middle of a
     // result, would surprise the next component that takes it; such a one
     // is closed rather than kept.
-    const bool sameState = c->IsConnected() && c->Params().Database == params_.Database &&
+    const bool sameState = c->IsConnected() && c->Params().Database == params_.Login.Database &&
                            c->Session()->ResultState == TMySqlSession::kReady;
     const bool keep = sameState && LifetimeAllows(*c) && c->IsValid() && c->PoolStamp >= clear_.load() &&
                       (c->PoolStamp >= invalidate_.load() || CheckValid(*c));
@@ -147,7 +147,7 @@ bool TMyLocalConnectionPool::BorrowHead(Slot& slot) {
     {
         std::lock_guard<std::mutex> taken(takenLock_);
         ++taken_;
-        if (taken_ >= params_.MaxPoolSize) notBusy_.Reset();
+        if (taken_ >= params_.Pooling.MaxPoolSize) notBusy_.Reset();
     }
     {
         std::lock_guard<std::mutex> idle(idleLock_);
@@ -197,7 +197,7 @@ void TMyLocalConnectionPool::ValidationPass() {
 
     const int resting = IdleCount();
     const int toShrink = (doomed_ + 6) / 8;
-    doomed_ = resting - params_.MinPoolSize - toShrink;
+    doomed_ = resting - params_.Pooling.MinPoolSize - toShrink;
 
     int removed = 0;
     for (int i = 0; i < resting; ++i) {

@@ -78,7 +78,6 @@ public:
     // No connection out and none resting: the pool can go.
     bool IsUnused() const;
     uint64_t InvalidateCounter() const { return invalidate_.load(); }
-    uint64_t ClearCounter() const { return clear_.load(); }
 
 private:
     struct Slot {

@@ -24,10 +24,6 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         set_ = false;
     }
-    bool IsSet() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return set_;
-    }
     // True when the event is (or becomes) set within `ms` milliseconds.
     bool WaitFor(uint32_t ms) {
         std::unique_lock<std::mutex> lock(mutex_);

@@ -1,64 +1,29 @@
 #include "db/pool_parameters.h"
 
 #include "core/text.h"
-#include "db/connection.h"
 
 namespace nota {
 
-bool TMyConnectionParameters::Equals(const TMyConnectionParameters& o) const {
-    if (MinPoolSize != o.MinPoolSize || MaxPoolSize != o.MaxPoolSize || ConnectionLifetime != o.ConnectionLifetime ||
-        Validate != o.Validate)
+bool TMyConnectionParameters::Equals(const TMyConnectionParameters& other) const {
+    const TPoolingOptions& p = Pooling;
+    const TPoolingOptions& op = other.Pooling;
+    if (p.MinPoolSize != op.MinPoolSize || p.MaxPoolSize != op.MaxPoolSize ||
+        p.ConnectionLifetime != op.ConnectionLifetime || p.Validate != op.Validate)
         return false;
-    if (!AnsiSameText(Username, o.Username) || !AnsiSameText(Server, o.Server) || Password != o.Password ||
-        !AnsiSameText(Database, o.Database))
+    const TMyConnectParams& l = Login;
+    const TMyConnectParams& ol = other.Login;
+    if (!AnsiSameText(l.Username, ol.Username) || !AnsiSameText(l.Server, ol.Server) || l.Password != ol.Password ||
+        !AnsiSameText(l.Database, ol.Database))
         return false;
-    if (Port != o.Port || IOHandler != o.IOHandler || ConnectionTimeout != o.ConnectionTimeout)
+    if (l.Port != ol.Port || IOHandler != other.IOHandler || l.ConnectionTimeout != ol.ConnectionTimeout)
         return false;
-    if (Compress != o.Compress || UseUnicode != o.UseUnicode || Charset != o.Charset || Protocol != o.Protocol ||
-        Embedded != o.Embedded || Direct != o.Direct)
+    if (l.Compress != ol.Compress || l.UseUnicode != ol.UseUnicode || l.Charset != ol.Charset ||
+        l.Protocol != ol.Protocol || l.Embedded != ol.Embedded || l.Direct != ol.Direct)
         return false;
-    if (Protocol == TMyProtocol::mpSSL &&
-        (SslCipher != o.SslCipher || SslCA != o.SslCA || SslKey != o.SslKey || SslCert != o.SslCert))
+    if (l.Protocol == TMyProtocol::mpSSL &&
+        (l.SslCipher != ol.SslCipher || l.SslCA != ol.SslCA || l.SslKey != ol.SslKey || l.SslCert != ol.SslCert))
         return false;
     return true;
-}
-
-TMyConnectParams TMyConnectionParameters::ConnectParams() const {
-    TMyConnectParams p;
-    p.Server = Server;
-    p.Port = Port;
-    p.Database = Database;
-    p.Username = Username;
-    p.Password = Password;
-    p.ConnectionTimeout = ConnectionTimeout;
-    p.Compress = Compress;
-    p.UseUnicode = UseUnicode;
-    p.Charset = Charset;
-    p.Protocol = Protocol;
-    p.Embedded = Embedded;
-    p.Direct = Direct;
-    return p;
-}
-
-TMyConnectionParameters PoolParametersOf(const TMyConnection& c) {
-    TMyConnectionParameters p;
-    p.MinPoolSize = c.PoolingOptions.MinPoolSize;
-    p.MaxPoolSize = c.PoolingOptions.MaxPoolSize;
-    p.ConnectionLifetime = c.PoolingOptions.ConnectionLifetime;
-    p.Validate = c.PoolingOptions.Validate;
-    p.Username = c.Username();
-    p.Server = c.Server();
-    p.Password = c.Password();
-    p.Database = c.Database();
-    p.Port = c.Port();
-    p.ConnectionTimeout = c.ConnectionTimeout;
-    p.Compress = c.Options.Compress;
-    p.UseUnicode = c.Options.UseUnicode;
-    p.Charset = c.Options.Charset;
-    p.Protocol = c.Options.Protocol;
-    p.Embedded = c.Options.Embedded;
-    p.Direct = c.Options.Direct;
-    return p;
 }
 
 }  // namespace nota

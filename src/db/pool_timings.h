@@ -38,7 +38,6 @@ public:
     uint32_t TakeWaitMs() const { return Get(takeWaitMs_); }
     uint32_t StopWaitMs() const { return Get(stopWaitMs_); }
     void SetTakeWaitMs(uint32_t ms) { Put(takeWaitMs_, ms); }
-    void SetStopWaitMs(uint32_t ms) { Put(stopWaitMs_, ms); }
     // The validation thread picks a new interval up at once through the
     // manager (TMyConnectionPoolManager::SetPassInterval).
     void SetPassIntervalMs(uint32_t ms) { Put(passIntervalMs_, ms); }

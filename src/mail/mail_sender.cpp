@@ -4,6 +4,8 @@
 
 #include "core/text.h"
 #include "mail/mail_sender_thread.h"
+#include "mail/mime/mime_message.h"
+#include "mail/transport/smtp_client.h"
 
 namespace nota {
 
@@ -21,6 +23,23 @@ TMailSender::TMailSender(TComponentBase* owner)
 }
 
 TMailSender::~TMailSender() = default;
+
+const AnsiString& TMailSender::Host() const { return smtp_->TargetHost; }
+void TMailSender::SetHost(const AnsiString& value) { smtp_->TargetHost = value; }
+const AnsiString& TMailSender::Port() const { return smtp_->TargetPort; }
+void TMailSender::SetPort(const AnsiString& value) { smtp_->TargetPort = value; }
+const AnsiString& TMailSender::Username() const { return smtp_->UserName; }
+void TMailSender::SetUsername(const AnsiString& value) { smtp_->UserName = value; }
+const AnsiString& TMailSender::Password() const { return smtp_->Password; }
+void TMailSender::SetPassword(const AnsiString& value) { smtp_->Password = value; }
+bool TMailSender::SetSSL() const { return smtp_->FullSSL; }
+void TMailSender::SetSSL(bool value) { smtp_->FullSSL = value; }
+bool TMailSender::SetTLS() const { return smtp_->AutoTLS; }
+void TMailSender::SetTLS(bool value) { smtp_->AutoTLS = value; }
+TMessPriority TMailSender::Priority() const { return message_->Header.Priority; }
+void TMailSender::SetPriority(TMessPriority value) { message_->Header.Priority = value; }
+TMessageHeader& TMailSender::Header() { return message_->Header; }
+const TMessageHeader& TMailSender::Header() const { return message_->Header; }
 
 void TMailSender::SetAttempts(uint8_t value) {
     if (value == attempts_) return;

@@ -19,13 +19,16 @@
 
 #include "core/component.h"
 #include "core/exceptions.h"
-#include "mail/mime/charset.h"
+#include "core/text.h"
 #include "mail/mail_attachment.h"
+#include "mail/mime/charset.h"
 #include "mail/mime/mime_header.h"
-#include "mail/mime/mime_message.h"
-#include "mail/transport/smtp_client.h"
 
 namespace nota {
+
+class TMimeMessage;
+class TMimePart;
+class TSmtpClient;
 
 // The stage a send has reached. The numbers are stored and logged; keep them.
 enum TMailStatus : uint8_t {
@@ -60,24 +63,24 @@ public:
     ~TMailSender() override;
 
     // --- settings kept by the SMTP client ---
-    const std::string& Host() const { return smtp_->TargetHost; }
-    void SetHost(const std::string& value) { smtp_->TargetHost = value; }
-    const std::string& Port() const { return smtp_->TargetPort; }
-    void SetPort(const std::string& value) { smtp_->TargetPort = value; }
-    const std::string& Username() const { return smtp_->UserName; }
-    void SetUsername(const std::string& value) { smtp_->UserName = value; }
-    const std::string& Password() const { return smtp_->Password; }
-    void SetPassword(const std::string& value) { smtp_->Password = value; }
+    const AnsiString& Host() const;
+    void SetHost(const AnsiString& value);
+    const AnsiString& Port() const;
+    void SetPort(const AnsiString& value);
+    const AnsiString& Username() const;
+    void SetUsername(const AnsiString& value);
+    const AnsiString& Password() const;
+    void SetPassword(const AnsiString& value);
     // Implicit TLS: the handshake right after the TCP connection.
-    bool SetSSL() const { return smtp_->FullSSL; }
-    void SetSSL(bool value) { smtp_->FullSSL = value; }
+    bool SetSSL() const;
+    void SetSSL(bool value);
     // STARTTLS when the server offers it; ignored when SetSSL is on.
-    bool SetTLS() const { return smtp_->AutoTLS; }
-    void SetTLS(bool value) { smtp_->AutoTLS = value; }
+    bool SetTLS() const;
+    void SetTLS(bool value);
 
     // --- kept by the message header; ClearMessage resets it to MP_unknown ---
-    TMessPriority Priority() const { return message_->Header.Priority; }
-    void SetPriority(TMessPriority value) { message_->Header.Priority = value; }
+    TMessPriority Priority() const;
+    void SetPriority(TMessPriority value);
 
     // How often each SMTP step is tried; never below 1.
     uint8_t Attempts() const { return attempts_; }
@@ -89,9 +92,10 @@ public:
     bool IsHTML = false;
     bool UseThread = false;  // what SendMail() without argument does
     int TimeOut = 0;         // ms; > 0 replaces the reply and connection time-outs
-    std::string From;        // bare address
-    std::string FromName;
-    std::string Subject;
+    // Texts are in IDECharset: CP1252 bytes (AnsiString) in this program.
+    AnsiString From;         // bare address
+    AnsiString FromName;
+    AnsiString Subject;
     TMimeChar DefaultCharset = TMimeChar::UTF_8;  // the set subject and bodies are sent in
     TMimeChar IDECharset = TMimeChar::CP1252;     // the set the program's texts are held in
 
@@ -101,13 +105,13 @@ public:
     TOnMailException OnMailException;
 
     // --- the message; the caller fills these directly ---
-    std::vector<std::string> HtmlBody;  // one entry per line; an entry may hold CR LF
-    std::vector<std::string> TextBody;
+    std::vector<AnsiString> HtmlBody;  // one entry per line; an entry may hold CR LF
+    std::vector<AnsiString> TextBody;
     std::vector<std::string> BccList;
     std::vector<std::string> ReplyToList;
     TMailAttachments Attachments;
-    TMessageHeader& Header() { return message_->Header; }  // ToList and CCList live here
-    const TMessageHeader& Header() const { return message_->Header; }
+    TMessageHeader& Header();  // ToList and CCList live here
+    const TMessageHeader& Header() const;
 
     // --- for inspection ---
     TSmtpClient& Smtp() { return *smtp_; }

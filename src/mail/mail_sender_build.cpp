@@ -4,6 +4,8 @@
 // anything else is multipart/mixed with the parts directly under it.
 #include "core/text.h"
 #include "mail/mime/content_type.h"
+#include "mail/mime/mime_message.h"
+#include "mail/mime/mime_part.h"
 #include "mail/mail_sender.h"
 
 namespace nota {

@@ -2,6 +2,9 @@
 // times, and the failure path that reports pmsError and raises.
 #include "core/text.h"
 #include "mail/mail_sender.h"
+#include "mail/mime/mime_message.h"
+#include "mail/transport/smtp_client.h"
+#include "mail/transport/tcp_socket.h"
 
 namespace nota {
 namespace {

@@ -270,7 +270,7 @@ private:
         std::string fieldName = Trim(dot == std::string::npos ? text : text.substr(dot + 1));
         for (TDataSet* ds : owner_.dataSets_) {
             if (ds == nullptr) continue;
-            if (!setName.empty() && !SameText(ds->Name(), setName)) continue;
+            if (!setName.empty() && !SameText(ds->Name, setName)) continue;
             if (ds->FindField(fieldName) != nullptr) {
                 auto node = std::make_unique<TRptNode>();
                 node->kind = TRptNode::Field;

@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "sql_cli.h"
 
-namespace nota::testing {
+namespace nota::test {
 namespace {
 
 std::string Generate(const std::string& args) {
@@ -146,4 +146,4 @@ TEST(DemoLoaderTest, RefusesADatabaseNameThatIsNotAPlainIdentifier) {
 }
 
 }  // namespace
-}  // namespace nota::testing
+}  // namespace nota::test

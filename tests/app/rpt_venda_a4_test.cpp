@@ -16,7 +16,7 @@
 #include "report/window/report_preview_form.h"
 #include "support/db_test_env.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 std::string RunCommand(const std::string& cmd) {
@@ -193,7 +193,7 @@ TEST_F(RptVendaA4Test, PrintingFromThePreviewKeepsTheStoreInTheHeader) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

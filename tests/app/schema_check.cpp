@@ -2,7 +2,7 @@
 
 #include "core/text.h"
 
-namespace nota::testing {
+namespace nota::test {
 namespace {
 
 using schema::DatasetDecl;
@@ -143,4 +143,4 @@ std::vector<std::string> UndeclaredColumns(std::span<const DatasetDecl* const> d
     return undeclared;
 }
 
-}  // namespace nota::testing
+}  // namespace nota::test

@@ -11,7 +11,7 @@
 #include "app/schema_fields.h"
 #include "sql_cli.h"
 
-namespace nota::testing {
+namespace nota::test {
 
 // One row of information_schema.COLUMNS.
 struct ColumnInfo {
@@ -44,4 +44,4 @@ std::vector<std::string> CheckDeclarations(std::span<const schema::DatasetDecl* 
 std::vector<std::string> UndeclaredColumns(std::span<const schema::DatasetDecl* const> datasets,
                                            const std::vector<ColumnInfo>& columns);
 
-}  // namespace nota::testing
+}  // namespace nota::test

@@ -15,7 +15,7 @@
 #include "schema_check.h"
 #include "sql_cli.h"
 
-namespace nota::testing {
+namespace nota::test {
 namespace {
 
 using schema::DatasetDecl;
@@ -184,4 +184,4 @@ TEST(SchemaFieldsTest, LooksUpDatasetsAndFieldsAsTheDatasetsBind) {
 }
 
 }  // namespace
-}  // namespace nota::testing
+}  // namespace nota::test

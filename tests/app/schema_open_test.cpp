@@ -21,8 +21,9 @@
 #include "core/text.h"
 #include "db/connection.h"
 #include "db/datasets.h"
+#include "support/db_settings.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using schema::DatasetDecl;
@@ -184,18 +185,13 @@ std::string ReadFile(const std::string& path) {
 class SchemaOpenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* host = std::getenv("NOTA_DB_HOST");
-        const char* port = std::getenv("NOTA_DB_PORT");
-        const char* user = std::getenv("NOTA_DB_USER");
-        const char* password = std::getenv("NOTA_DB_PASSWORD");
-        ASSERT_TRUE(host && port && user && password)
-            << "NOTA_DB_HOST/PORT/USER/PASSWORD are not set: start the private server with scripts/db.sh start "
-               "and export what it prints";
+        const DbSettings server = DbSettings::Read();
+        ASSERT_TRUE(server.FromEnvironment) << kDbSettingsMissing;
         // As the data module configures its connection.
-        connection.SetServer(host);
-        connection.SetPort(std::atoi(port));
-        connection.SetUsername(user);
-        connection.SetPassword(password);
+        connection.SetServer(server.Host);
+        connection.SetPort(server.Port);
+        connection.SetUsername(server.User);
+        connection.SetPassword(server.Password);
         connection.ConnectionTimeout = 120;
         connection.Pooling = true;
         database = "nota_schema_open_" + std::to_string(getpid());
@@ -234,7 +230,7 @@ TEST_F(SchemaOpenTest, EveryDatasetOpensWithItsDeclaredFields) {
         SCOPED_TRACE(std::string(d->owner) + "." + std::string(d->dataset));
         std::unique_ptr<TCustomMyDataSet> ds = Make(*d);
         ASSERT_NE(ds, nullptr) << "no statement known for this query dataset";
-        ds->SetName(std::string(d->dataset));
+        ds->Name = std::string(d->dataset);
         ds->SetConnection(&connection);
         Declare(*ds, *d, false);
         try {
@@ -280,7 +276,7 @@ TEST_F(SchemaOpenTest, ValuesReadBackThroughEveryDeclaration) {
     for (const DatasetDecl* d : schema::AllDatasets()) {
         SCOPED_TRACE(std::string(d->owner) + "." + std::string(d->dataset));
         TMyTable t;
-        t.SetName(std::string(d->dataset));
+        t.Name = std::string(d->dataset);
         t.SetConnection(&connection);
         t.SetTableName(std::string(d->table));
         Declare(t, *d, true);
@@ -299,4 +295,4 @@ TEST_F(SchemaOpenTest, ValuesReadBackThroughEveryDeclaration) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

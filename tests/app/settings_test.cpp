@@ -7,7 +7,7 @@
 #include "app/settings.h"
 #include "core/locale.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 class SettingsTest : public ::testing::Test {
@@ -130,4 +130,4 @@ TEST_F(SettingsTest, CancelamentoSectionOverridesOnlyWhatItNames) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -21,7 +21,7 @@
 #include "app/single_instance.h"
 #include "db/db.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 std::string Env(const char* name) {
@@ -129,7 +129,7 @@ TEST_F(SingleInstanceTest, TheLockIsPerExecutableNameAndFreedWithItsHolder) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

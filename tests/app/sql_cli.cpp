@@ -10,13 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace nota::testing {
+namespace nota::test {
 namespace {
-
-std::string Env(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : fallback;
-}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -50,11 +45,6 @@ private:
 
 }  // namespace
 
-DbParams DbParams::FromEnvironment() {
-    return {Env("NOTA_DB_HOST", "127.0.0.1"), Env("NOTA_DB_PORT", "23306"), Env("NOTA_DB_USER", "root"),
-            Env("NOTA_DB_PASSWORD", "nota")};
-}
-
 std::string ShellQuote(const std::string& word) {
     std::string q = "'";
     for (char c : word) {
@@ -79,22 +69,22 @@ RunResult RunCommand(const std::string& command, const std::string& input,
     return r;
 }
 
-SqlCli::SqlCli(std::string database, DbParams params)
+SqlCli::SqlCli(std::string database, DbSettings params)
     : database_(std::move(database)), params_(std::move(params)) {}
 
 std::map<std::string, std::string> SqlCli::Environment() const {
-    return {{"NOTA_DB_HOST", params_.host},
-            {"NOTA_DB_PORT", params_.port},
-            {"NOTA_DB_USER", params_.user},
-            {"NOTA_DB_PASSWORD", params_.password}};
+    return {{"NOTA_DB_HOST", params_.Host},
+            {"NOTA_DB_PORT", std::to_string(params_.Port)},
+            {"NOTA_DB_USER", params_.User},
+            {"NOTA_DB_PASSWORD", params_.Password}};
 }
 
 std::vector<Row> SqlCli::Query(const std::string& sql) const {
     std::string command = "mariadb --no-defaults --default-character-set=latin1 -N -B -r -h " +
-                          ShellQuote(params_.host) + " -P " + ShellQuote(params_.port) + " -u " +
-                          ShellQuote(params_.user);
+                          ShellQuote(params_.Host) + " -P " + ShellQuote(std::to_string(params_.Port)) + " -u " +
+                          ShellQuote(params_.User);
     if (!database_.empty()) command += " " + ShellQuote(database_);
-    const RunResult r = RunCommand(command, sql, {{"MYSQL_PWD", params_.password}});
+    const RunResult r = RunCommand(command, sql, {{"MYSQL_PWD", params_.Password}});
     if (r.status != 0) {
         throw std::runtime_error("mariadb client failed (status " + std::to_string(r.status) +
                                  "): " + r.err + "\nstatements:\n" + sql.substr(0, 2000));
@@ -142,4 +132,4 @@ ScratchDatabase::~ScratchDatabase() {
 
 std::string SourceDir() { return NOTA_SOURCE_DIR; }
 
-}  // namespace nota::testing
+}  // namespace nota::test

@@ -7,17 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace nota::testing {
+#include "support/db_settings.h"
 
-// The server named by NOTA_DB_HOST/PORT/USER/PASSWORD (defaults: the test
-// server of scripts/db.sh).
-struct DbParams {
-    std::string host;
-    std::string port;
-    std::string user;
-    std::string password;
-    static DbParams FromEnvironment();
-};
+namespace nota::test {
 
 using Row = std::vector<std::string>;
 
@@ -38,7 +30,7 @@ std::string ShellQuote(const std::string& word);
 
 class SqlCli {
 public:
-    explicit SqlCli(std::string database = {}, DbParams params = DbParams::FromEnvironment());
+    explicit SqlCli(std::string database = {}, DbSettings params = DbSettings::Read());
 
     // Runs the statements; throws std::runtime_error with the client's
     // message when it fails. Each row is split at tabs; NULL reads "NULL".
@@ -48,14 +40,14 @@ public:
     long long Count(const std::string& sql) const;
     void Execute(const std::string& sql) const { Query(sql); }
 
-    const DbParams& params() const { return params_; }
+    const DbSettings& params() const { return params_; }
     const std::string& database() const { return database_; }
     // The environment a script needs to reach the same server.
     std::map<std::string, std::string> Environment() const;
 
 private:
     std::string database_;
-    DbParams params_;
+    DbSettings params_;
 };
 
 // A database that lives as long as the object: created empty (latin1) under
@@ -77,4 +69,4 @@ private:
 // The directory of the source tree (for schema/ and scripts/).
 std::string SourceDir();
 
-}  // namespace nota::testing
+}  // namespace nota::test

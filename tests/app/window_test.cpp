@@ -32,7 +32,7 @@
 #include "ui/error_report.h"
 #include "ui/qt_text.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 std::string Env(const char* name) {
@@ -350,7 +350,7 @@ TEST_F(WindowTest, CancelarClosesBeforeAnySearchWithEverythingClosed) {
                          static_cast<TDataSet*>(&w.Data.MyItensSaida), static_cast<TDataSet*>(&w.Data.MyCancelNota),
                          static_cast<TDataSet*>(&w.Data.MyLog), static_cast<TDataSet*>(&w.Data.QryTotalSaida),
                          static_cast<TDataSet*>(&w.Data.MyCaixa)})
-        EXPECT_FALSE(ds->Active()) << ds->Name();
+        EXPECT_FALSE(ds->Active()) << ds->Name;
     EXPECT_FALSE(w.Timer1.isActive());
     EXPECT_FALSE(w.Label4->isVisible());
 }
@@ -479,7 +479,7 @@ TEST_F(WindowTest, SaleListDeleteWithTheMailServerDownChangesNothing) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test
 
 int main(int argc, char** argv) {
     // Test discovery runs the binary without the test environment.

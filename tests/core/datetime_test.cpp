@@ -4,7 +4,7 @@
 #include "core/exceptions.h"
 #include "core/locale.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 class DateTimeTest : public ::testing::Test {
@@ -127,4 +127,4 @@ TEST_F(DateTimeTest, DayOfWeek) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -4,7 +4,7 @@
 
 #include "core/ini.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 TEST(IniFile, PrivateProfileLookupRules) {
@@ -44,4 +44,4 @@ TEST(IniFile, MissingFileReadsAsEmpty) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

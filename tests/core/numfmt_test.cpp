@@ -6,7 +6,7 @@
 #include "core/locale.h"
 #include "core/numfmt.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 class NumFmtTest : public ::testing::Test {
@@ -132,4 +132,4 @@ TEST_F(NumFmtTest, StrToInt) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -2,7 +2,7 @@
 
 #include "core/text.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 TEST(Cp1252, EveryByteRoundTripsThroughUtf8ExceptTheUnassignedFive) {
@@ -65,4 +65,4 @@ TEST(TrimAndQuote, Table) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "pool_test_support.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::KillThread;
@@ -26,7 +26,7 @@ protected:
         PoolServerTest::TearDown();
     }
     std::shared_ptr<TMyLocalConnectionPool> PoolOf(const TMyConnection& c) const {
-        return MyConnectionPoolManager().FindPool(PoolParametersOf(c));
+        return MyConnectionPoolManager().FindPool(c.PoolParameters());
     }
 };
 
@@ -243,4 +243,4 @@ TEST_F(PooledConnectionTest, SessionMovedToAnotherDatabaseIsNotReused) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -9,7 +9,7 @@
 
 #include "pool_test_support.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::KillThread;
@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(PoolManagerTest, TakesTheLongestRestingConnectionFirst) {
-    params.MaxPoolSize = 3;
+    params.Pooling.MaxPoolSize = 3;
     std::vector<std::unique_ptr<TMySQLConnection>> out;
     for (int i = 0; i < 3; ++i) out.push_back(manager.Take(params));
     std::vector<uint32_t> ids;
@@ -94,7 +94,7 @@ TEST_F(PoolManagerTest, PassesShrinkTheIdleSurplusByAboutAnEighth) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.minPoolSize);
-        params.MinPoolSize = k.minPoolSize;
+        params.Pooling.MinPoolSize = k.minPoolSize;
         std::vector<std::unique_ptr<TMySQLConnection>> out;
         for (int i = 0; i < 8; ++i) out.push_back(manager.Take(params));
         const auto pool = Pool();
@@ -116,7 +116,7 @@ TEST_F(PoolManagerTest, TakePingsWhenAskedToOrAfterABrokenLink) {
     };
     for (const Case& k : {Case{"Validate on", true, false}, Case{"a link broke", false, true}}) {
         SCOPED_TRACE(k.what);
-        params.Validate = k.validate;
+        params.Pooling.Validate = k.validate;
         auto c = manager.Take(params);
         const uint32_t id = ThreadIdOf(*c);
         TMyConnectionPoolManager::Return(std::move(c));
@@ -184,7 +184,7 @@ TEST_F(PoolManagerTest, ValidationThreadDropsBrokenConnectionsAndEmptyPools) {
 TEST_F(PoolManagerTest, ConcurrentTakesStayWithinMaxPoolSize) {
     // Four threads share two slots while validation passes run back to
     // back, borrowing the resting connections under the takers' feet.
-    params.MaxPoolSize = 2;
+    params.Pooling.MaxPoolSize = 2;
     manager.SetPassInterval(1);
     std::atomic<int> out{0}, most{0}, failures{0};
     std::vector<std::thread> threads;
@@ -231,4 +231,4 @@ TEST_F(PoolManagerTest, ShutdownClosesRestingConnectionsAndFreesLateReturns) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

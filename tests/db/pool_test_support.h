@@ -66,7 +66,7 @@ protected:
     TMyConnectionParameters PooledParameters() const {
         TMyConnection c;
         ConfigurePooled(c);
-        return PoolParametersOf(c);
+        return c.PoolParameters();
     }
 };
 

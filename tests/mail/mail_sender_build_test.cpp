@@ -8,9 +8,11 @@
 #include "core/text.h"
 #include "mail/codecs/base64.h"
 #include "mail/mail.h"
+#include "mail/mime/mime.h"
+#include "mail/transport/transport.h"
 #include "support/mail_sender_fixture.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::Lines;
@@ -201,4 +203,4 @@ TEST(MailSenderBuild, ReportsItsStagesAndTouchesNoServer) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

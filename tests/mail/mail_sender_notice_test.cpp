@@ -11,10 +11,12 @@
 #include "core/text.h"
 #include "support/fake_smtp_peer.h"
 #include "mail/mail.h"
+#include "mail/mime/mime.h"
+#include "mail/transport/transport.h"
 #include "support/mail_sender_fixture.h"
 #include "support/mime_notice_fixture.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::EventLog;
@@ -150,4 +152,4 @@ TEST(MailSenderNotice, AnUnreachableServerFailsInBothModes) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

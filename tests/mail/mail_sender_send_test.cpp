@@ -10,9 +10,11 @@
 
 #include "support/fake_smtp_peer.h"
 #include "mail/mail.h"
+#include "mail/mime/mime.h"
+#include "mail/transport/transport.h"
 #include "support/mail_sender_fixture.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::EventLog;
@@ -340,4 +342,4 @@ TEST(MailSenderSend, ImplicitTlsAndStartTlsFollowTheTwoSwitches) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -7,8 +7,10 @@
 
 #include "core/component.h"
 #include "mail/mail.h"
+#include "mail/mime/mime.h"
+#include "mail/transport/transport.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -283,4 +285,4 @@ TEST(ComponentBase, TheOwnerFreesWhatItOwns) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

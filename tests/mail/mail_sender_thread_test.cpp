@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "mail/mail.h"
+#include "mail/mime/mime.h"
+#include "mail/mail_send_lock.h"
+#include "mail/transport/transport.h"
 #include "support/mail_sender_fixture.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::EventLog;
@@ -223,4 +226,4 @@ TEST(MailSenderThread, NoCopyNoWorker) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -6,7 +6,7 @@
 #include "report/report.h"
 #include "report_fixtures.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 // A one-band report (a detail per record) with one label on it.
@@ -186,4 +186,4 @@ TEST(Controls, SystemDataAndFramesAndBackground) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

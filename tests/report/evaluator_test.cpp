@@ -7,7 +7,7 @@
 #include "report/report.h"
 #include "report_fixtures.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 struct Case {
@@ -188,4 +188,4 @@ TEST(Evaluator, LibraryDescribesItsFunctions) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

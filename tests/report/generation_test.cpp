@@ -5,7 +5,7 @@
 #include "report/report.h"
 #include "report_fixtures.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::TTraceEvent;
@@ -172,4 +172,4 @@ TEST(Generation, DataFromOnNeedDataWithoutADataset) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

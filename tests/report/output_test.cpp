@@ -9,7 +9,7 @@
 #include "report/report.h"
 #include "report_fixtures.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 std::string RunCommand(const std::string& cmd) {
@@ -147,4 +147,4 @@ TEST(PageStore, StoredPagesAreSmall) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

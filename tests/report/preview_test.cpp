@@ -19,7 +19,7 @@
 #include "report/window/report_printing.h"
 #include "report_fixtures.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 // Answers the preview's questions from a script and records what was asked.
@@ -290,4 +290,4 @@ TEST(Preview, RendersAPicture) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

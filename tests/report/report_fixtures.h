@@ -13,7 +13,7 @@ namespace nota::test {
 class TSaleItems : public TMemoryDataSet {
 public:
     TSaleItems() {
-        SetName("VendaGrupo");
+        Name = "VendaGrupo";
         FieldDefs().Add("codigonota", TFieldType::ftInteger);
         FieldDefs().Add("data", TFieldType::ftDate);
         FieldDefs().Add("codigocliente", TFieldType::ftInteger);

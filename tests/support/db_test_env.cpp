@@ -8,19 +8,6 @@
 
 namespace nota::test {
 
-bool TDbTestEnv::Load(TDbTestEnv& env) {
-    const char* host = std::getenv("NOTA_DB_HOST");
-    const char* port = std::getenv("NOTA_DB_PORT");
-    const char* user = std::getenv("NOTA_DB_USER");
-    const char* password = std::getenv("NOTA_DB_PASSWORD");
-    if (!host || !port || !user || !password) return false;
-    env.Host = host;
-    env.Port = std::atoi(port);
-    env.User = user;
-    env.Password = password;
-    return true;
-}
-
 void DbServerTest::Configure(TMyConnection& c) const {
     c.SetServer(env.Host);
     c.SetPort(env.Port);
@@ -29,8 +16,8 @@ void DbServerTest::Configure(TMyConnection& c) const {
 }
 
 void DbServerTest::SetUp() {
-    ASSERT_TRUE(TDbTestEnv::Load(env)) << "NOTA_DB_HOST/PORT/USER/PASSWORD are not set: start the private server "
-                                          "with scripts/db.sh start and export what it prints";
+    env = DbSettings::Read();
+    ASSERT_TRUE(env.FromEnvironment) << kDbSettingsMissing;
     static std::atomic<int> counter{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     database = "nota_t" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +

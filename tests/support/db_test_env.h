@@ -1,6 +1,5 @@
-// The private test server's parameters (NOTA_DB_HOST, NOTA_DB_PORT,
-// NOTA_DB_USER, NOTA_DB_PASSWORD, as scripts/db.sh start prints them) and a
-// fixture that gives each test a database of its own, dropped afterwards.
+// A fixture that gives each test a database of its own on the private test
+// server (see db_settings.h), dropped afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,18 +7,9 @@
 #include <string>
 
 #include "db/connection.h"
+#include "support/db_settings.h"
 
 namespace nota::test {
-
-struct TDbTestEnv {
-    std::string Host;
-    int Port = 0;
-    std::string User;
-    std::string Password;
-
-    // False when the variables are missing.
-    static bool Load(TDbTestEnv& env);
-};
 
 class DbServerTest : public ::testing::Test {
 protected:
@@ -29,7 +19,7 @@ protected:
     // Sets server, port, user and password on `c` (not the database).
     void Configure(TMyConnection& c) const;
 
-    TDbTestEnv env;
+    DbSettings env;
     std::string database;  // created for this test
     TMyConnection connection;  // open on `database`
 };

@@ -5,7 +5,7 @@
 #include "textprint/control_codes.h"
 #include "textprint_test_support.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::Show;
@@ -153,4 +153,4 @@ TEST(ControlCodes, CustomPageLengthIsSentAsWrittenWithoutTheLineCount) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -8,7 +8,7 @@
 #include "textprint/rtx_format.h"
 #include "textprint_test_support.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::Entries;
@@ -261,4 +261,4 @@ TEST_F(FilesTest, CancelledSaveKeepsWhatWasWritten) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

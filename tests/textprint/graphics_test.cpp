@@ -9,7 +9,7 @@
 #include "textprint/window/qt_graphics_printer.h"
 #include "textprint_test_support.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::TRecordingUi;
@@ -107,7 +107,7 @@ TEST_F(GraphicsTest, WithoutAGraphicsPrinterTheRunFailsWithAMessage) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -7,7 +7,7 @@
 #include "textprint/entry.h"
 #include "textprint_test_support.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::Entries;
@@ -253,4 +253,4 @@ TEST_F(JobTest, SetupWithAnEmptyCopiesFieldFailsWithTheConversionMessage) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -10,7 +10,7 @@
 #include "textprint/printers.h"
 #include "textprint_test_support.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::Show;
@@ -148,4 +148,4 @@ TEST_F(SpoolerTest, WithAFileNameTheStreamGoesToTheFileWithoutPrintEvents) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -8,7 +8,7 @@
 #include "textprint/printer_output.h"
 #include "textprint_test_support.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::ReadFile;
@@ -326,4 +326,4 @@ TEST_F(StreamTest, RetryAtThePortQuestionGoesOnOnceThePrinterIsReady) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -26,7 +26,7 @@
 #include "textprint/window/text_setup_form.h"
 #include "window_test_support.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::DrawPage;
@@ -512,7 +512,7 @@ TEST_F(WindowTest, ProgressAnimatesDisablesTheOtherWindowsAndAsksBeforeCancellin
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -17,7 +17,7 @@
 #include "support/fake_smtp_peer.h"
 #include "support/mail_sender_fixture.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -256,4 +256,4 @@ TEST_F(MailTool, RefusesBadArguments) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -12,7 +12,7 @@
 #include "support/print_listener.h"
 #include "textprint/textprint_test_support.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::ReadFile;
@@ -165,4 +165,4 @@ TEST_F(NotaPrintSpoolerTest, UnknownOrRefusingPrinterFails) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -6,9 +6,11 @@
 
 #include "core/exceptions.h"
 #include "support/db_test_env.h"
+#include "support/fake_server.h"
+#include "support/packet_bytes.h"
 #include "sql_tool.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using namespace nota::sqltool;
@@ -37,7 +39,12 @@ TEST(SqlToolOptions, ShortLongAndJoinedForms) {
     EXPECT_EQ(o.Password, "");
     EXPECT_EQ(o.Database, "loja");
 
-    for (const auto& bad : std::vector<std::vector<std::string>>{{"-x"}, {"--colour=1"}, {"-h"}, {"-P", "http"}, {"--port=70000"}})
+    o = ParseArguments({"--connect-timeout=3", "--read-timeout", "40"});
+    EXPECT_EQ(o.ConnectTimeout, 3);
+    EXPECT_EQ(o.ReadTimeout, 40);
+
+    for (const auto& bad : std::vector<std::vector<std::string>>{{"-x"}, {"--colour=1"}, {"-h"}, {"-P", "http"}, {"--port=70000"},
+                                                                 {"--read-timeout=soon"}, {"--connect-timeout=-1"}, {"--read-timeout"}})
         EXPECT_THROW(ParseArguments(bad), EArgumentError) << bad[0];
 }
 
@@ -80,12 +87,55 @@ TEST_F(SqlToolRun, ResultSetsOkRepliesAndErrors) {
     EXPECT_EQ(out.str(),
               "2\n"
               "id\tnome\tpreco\tf\tdia\tquando\tok\tnota\n"
-              "1\tAção\t12.5\t0.1\t2025-01-09\t2025-01-09 19:30:00\t1\ta\\tb\\nc\\\\d\n"
-              "2\t\\N\t\\N\t1e+100\t\\N\t\\N\t0\t\n");
+              "1\tAção\t12.50\t0.1\t2025-01-09\t2025-01-09 19:30:00\t1\ta\\tb\\nc\\\\d\n"
+              "2\t\\N\t\\N\t1e100\t\\N\t\\N\t0\t\n");
 
     EXPECT_EQ(Run({"-e", "UPDATE t SET ok=1; SELECT COUNT(*) AS n FROM nao_existe; SELECT 1"}), 1);
     EXPECT_EQ(out.str(), "2\n");  // statements run up to the error, not after it
     EXPECT_EQ(err.str().substr(0, 18), "ERROR 1146: #42S02") << err.str();
+}
+
+// Values print as the server stores them, the way the usual client prints
+// them: no trip through a double, no sign lost, no byte of a binary column
+// taken for text.
+TEST_F(SqlToolRun, ValuesPrintAsStored) {
+    ASSERT_EQ(Run({"-e", "CREATE TABLE v (u BIGINT UNSIGNED, b BIT(64), d DECIMAL(30,2), f DOUBLE, t TINYINT(1),"
+                         " bin BINARY(3), vb VARBINARY(8), z DATE)"}),
+              0)
+        << err.str();
+    ASSERT_EQ(Run({"-e", "INSERT INTO v VALUES (18446744073709551615, b'1000000000000000000000000000000000000000000000000000000000000001',"
+                         " '12345678901234567.89', 100000, 5, x'818D8F', x'909D41', '2025-01-09'),"
+                         " (9223372036854775808, 0, 0.10, 0.30000000000000004, -1, 'abc', '', '0000-00-00'),"
+                         " (1, 1, -0.5, 1e-7, 127, NULL, NULL, NULL)"}),
+              0)
+        << err.str();
+    ASSERT_EQ(Run({"-e", "SELECT * FROM v ORDER BY u DESC"}), 0) << err.str();
+    EXPECT_EQ(out.str(),
+              "u\tb\td\tf\tt\tbin\tvb\tz\n"
+              "18446744073709551615\t9223372036854775809\t12345678901234567.89\t100000\t5\t\x81\x8D\x8F\t\x90\x9D" "A\t2025-01-09\n"
+              "9223372036854775808\t0\t0.10\t0.30000000000000004\t-1\tabc\t\t0000-00-00\n"
+              "1\t1\t-0.50\t0.0000001\t127\t\\N\t\\N\t\\N\n");
+}
+
+// A statement may return several results (a procedure that selects twice):
+// each prints in order, and an error in a later one is reported and fails
+// the run after what came before it.
+TEST_F(SqlToolRun, EveryResultOfAStatementAndTheErrorAfterThem) {
+    // The tool splits its input at every ";", so the bodies go in here.
+    connection.ExecSQL("CREATE PROCEDURE dois() BEGIN SELECT 1 AS a; SELECT 'x' AS b, 2 AS c; END");
+    connection.ExecSQL("CREATE PROCEDURE falha() BEGIN SELECT 1 AS a; SELECT * FROM nao_existe; END");
+    connection.ExecSQL("CREATE PROCEDURE muda() BEGIN CREATE TABLE m (i INT); INSERT INTO m VALUES (1), (2); END");
+
+    EXPECT_EQ(Run({"-e", "CALL dois(); SELECT 3 AS d"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "a\n1\nb\tc\nx\t2\nd\n3\n");
+
+    EXPECT_EQ(Run({"-e", "CALL falha(); SELECT 3 AS d"}), 1);
+    EXPECT_EQ(out.str(), "a\n1\n");
+    EXPECT_EQ(err.str(), "ERROR 1146: #42S02Table '" + database + ".nao_existe' doesn't exist\n");
+
+    // A procedure without a select prints the count of its last statement.
+    EXPECT_EQ(Run({"-e", "CALL muda()"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "2\n");
 }
 
 TEST_F(SqlToolRun, ConnectionFailures) {
@@ -99,5 +149,30 @@ TEST_F(SqlToolRun, ConnectionFailures) {
     EXPECT_EQ(RunSqlTool({"--bogus"}, in, o, e), 2);
 }
 
+// A server that accepts the connection and then says nothing: the time-outs
+// end the wait with a lost connection whose detail is the receive time-out
+// (the scripted server itself would only hang up after ten seconds).
+TEST(SqlToolTimeouts, SilentServerEndsTheWait) {
+    using namespace nota::test;
+    for (const bool duringLogin : {true, false}) {
+        TFakeServer server;
+        if (!duringLogin) {
+            server.Send(Packet(0, Greeting()));
+            server.ReceivePacket();
+            server.Send(Packet(2, Ok()));
+            server.ReceivePacket();  // the statement, never answered
+        }
+        server.Start();
+        std::istringstream in;
+        std::ostringstream o, e;
+        const std::string option = duringLogin ? "--connect-timeout=1" : "--read-timeout=1";
+        EXPECT_EQ(RunSqlTool({"-h", "127.0.0.1", "-P", std::to_string(server.Port()), "-u", "u", option, "-e", "SELECT 1"},
+                             in, o, e),
+                  1);
+        EXPECT_EQ(e.str().substr(0, 56), "ERROR 2013: Lost connection to MySQL server during query") << e.str();
+        EXPECT_NE(e.str().find("Socket error on read"), std::string::npos) << e.str();
+    }
+}
+
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -14,7 +14,7 @@
 #include "ui/db_grid.h"
 #include "ui/error_report.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 class GridTest : public ::testing::Test {
@@ -130,7 +130,7 @@ TEST(ErrorReportTest, ShowsTheTextUnderTheTitleAndCarriesOn) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

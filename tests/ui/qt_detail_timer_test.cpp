@@ -5,7 +5,7 @@
 
 #include "ui/qt_detail_timer.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 // Pumps the Qt event loop until `done` returns true or `limitMs` pass.
@@ -52,4 +52,4 @@ TEST(QtDetailTimer, StopForgetsTheCallAndTheCallMayStartItAgain) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

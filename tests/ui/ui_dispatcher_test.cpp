@@ -12,7 +12,7 @@
 #include "core/ui_dispatcher.h"
 #include "ui/qt_ui_dispatcher.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 // Pumps the Qt event loop until `done` or five seconds pass.
@@ -88,7 +88,7 @@ TEST(QueuedUiDispatcher, TheOwnerPumpsTheCalls) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -8,14 +8,19 @@
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "db/connection.h"
-#include "db/wire/value_to_literal.h"
+#include "db/wire/api.h"
+#include "db/wire/mysql_connection.h"
+#include "db/wire/protocol.h"
 
 namespace nota::sqltool {
 namespace {
 
 const char kUsage[] =
     "usage: nota-sql [-h HOST] [-P PORT] [-u USER] [-pPASSWORD] [-D DATABASE] [-e STATEMENTS]\n"
+    "                [--connect-timeout=SECONDS] [--read-timeout=SECONDS]\n"
     "  long forms: --host --port --user --password --database --execute (NAME=VALUE or NAME VALUE)\n"
+    "  --connect-timeout: how long to wait for the server while logging in (default 15);\n"
+    "  --read-timeout: how long to wait for each reply (default: no limit).\n"
     "  -p takes the password joined to it (-psecret); a bare word names the database.\n"
     "  Without -e the statements are read from standard input, separated by ';'.\n"
     "  Result sets print as tab-separated lines under a header line, NULL as \\N;\n"
@@ -37,10 +42,13 @@ std::string Escape(std::string_view text) {
     return out;
 }
 
-std::string ShortestFloat(double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+// A number of seconds for a time-out option.
+int Seconds(const std::string& option, const std::string& value) {
+    int n = 0;
+    const auto r = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size() || n < 0)
+        throw EArgumentError("bad " + option + " " + value);
+    return n;
 }
 
 // The server's message on one line: no leading line break, CR LF as a blank.
@@ -94,7 +102,7 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
             continue;
         }
         if (name != "host" && name != "port" && name != "user" && name != "password" && name != "database" &&
-            name != "execute")
+            name != "execute" && name != "connect-timeout" && name != "read-timeout")
             throw EArgumentError("unknown option " + a);
         if (!hasValue) {
             // "-p" alone means an empty password: the value is never the next
@@ -116,6 +124,8 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
         } else if (name == "user") o.User = value;
         else if (name == "password") o.Password = value;
         else if (name == "database") o.Database = value;
+        else if (name == "connect-timeout") o.ConnectTimeout = Seconds(name, value);
+        else if (name == "read-timeout") o.ReadTimeout = Seconds(name, value);
         else o.Statements.push_back(value);
     }
     return o;
@@ -159,66 +169,60 @@ std::vector<std::string> SplitStatements(std::string_view s) {
     return out;
 }
 
-std::string FormatValue(const TMySQLRecordset& rs, const uint8_t* record, size_t col) {
-    if (rs.IsNull(record, col)) return "\\N";
-    switch (rs.Fields()[col].DataType) {
-        case TFieldType::ftSmallint:
-        case TFieldType::ftInteger:
-        case TFieldType::ftWord:
-        case TFieldType::ftAutoInc:
-        case TFieldType::ftLargeint:
-            return std::to_string(rs.GetInteger(record, col));
-        case TFieldType::ftBoolean:
-            return rs.GetBoolean(record, col) ? "1" : "0";
-        case TFieldType::ftFloat:
-        case TFieldType::ftCurrency:
-            return ShortestFloat(rs.GetFloat(record, col));
-        case TFieldType::ftDate:
-            return DateText(rs.GetFloat(record, col));
-        case TFieldType::ftDateTime:
-            return DateTimeText(rs.GetFloat(record, col));
-        case TFieldType::ftTime:
-            return TimeText(rs.GetFloat(record, col));
-        case TFieldType::ftBlob:
-        case TFieldType::ftBytes:
-        case TFieldType::ftVarBytes:
-            return Escape(rs.GetString(record, col));
-        default:
-            return Escape(Cp1252ToUtf8(rs.GetString(record, col)));
+std::string FormatValue(const TMySqlField& field, std::string_view value) {
+    if (value.data() == nullptr) return "\\N";
+    if (field.Type == MYSQL_TYPE_BIT) {
+        // The server sends a BIT value as its bytes, most significant first;
+        // a person reads it as a number, which for BIT(64) may pass 2^63.
+        uint64_t v = 0;
+        for (const char c : value) v = (v << 8) | static_cast<unsigned char>(c);
+        return std::to_string(v);
     }
+    if (field.Charset == kBinaryCharset) return Escape(value);
+    return Escape(Cp1252ToUtf8(value));
 }
 
 namespace {
 
-// Runs one statement; false after an error (already reported).
-bool RunStatement(TMyConnection& connection, const std::string& sql, std::ostream& out) {
-    TMySQLRecordset rs(connection.ProtocolConnection());
-    rs.FetchAll = false;
-    rs.FetchRows = 1000;
-    rs.Command().SetSQL(Utf8ToCp1252(sql));
-    if (!rs.Execute()) {
-        out << rs.Command().RowsAffected() << '\n';
-        return true;
-    }
+// Prints every result of one statement, in order: a result set as a header
+// line and its rows, a statement without rows as the count it affected (not
+// the status reply that closes a procedure's results). Raises the first error
+// met, after printing what came before it.
+void RunStatement(TMySQLConnection& connection, const std::string& sql, int readTimeout, std::ostream& out) {
+    TMySqlSession* s = connection.Session();
+    TMySQLAPI& api = connection.API();
+    connection.SetReadTimeout(readTimeout == 0 ? 31536000 : readTimeout);
+    connection.Check(api.mysql_real_query(s, Utf8ToCp1252(sql)));
+    bool printedRows = false;
     std::string line;
-    for (size_t c = 0; c < rs.Fields().size(); ++c) {
-        if (c > 0) line += '\t';
-        line += Escape(Cp1252ToUtf8(rs.Fields()[c].Name));
-    }
-    out << line << '\n';
-    // Rows are printed block by block, so a large result never sits in memory whole.
-    do {
-        for (const TRecordItem* it = rs.First(); it; it = it->Next) {
+    while (true) {
+        if (TMySQLAPI::mysql_field_count(s) == 0) {
+            if (!printedRows) out << static_cast<int64_t>(TMySQLAPI::mysql_affected_rows(s)) << '\n';
+        } else {
+            TMySqlResultSet* r = api.mysql_use_result(s);
+            if (r == nullptr) connection.RaiseError();
             line.clear();
-            for (size_t c = 0; c < rs.ColumnCount(); ++c) {
+            for (size_t c = 0; c < r->Fields.size(); ++c) {
                 if (c > 0) line += '\t';
-                line += FormatValue(rs, it->Record(), c);
+                line += Escape(Cp1252ToUtf8(r->Fields[c].Name));
             }
             out << line << '\n';
+            // Rows are printed as they arrive, so a large result never sits in memory whole.
+            while (const std::string_view* row = api.mysql_fetch_row(s, r)) {
+                line.clear();
+                for (size_t c = 0; c < r->Fields.size(); ++c) {
+                    if (c > 0) line += '\t';
+                    line += FormatValue(r->Fields[c], row[c]);
+                }
+                out << line << '\n';
+            }
+            if (TMySQLAPI::mysql_errno(s) != 0) connection.RaiseError();
+            api.mysql_free_result(s, r);
+            printedRows = true;
         }
-        rs.ClearItems();
-    } while (rs.Fetch());
-    return true;
+        if (!api.mysql_more_results(s)) break;
+        connection.Check(api.mysql_next_result(s));
+    }
 }
 
 }  // namespace
@@ -244,6 +248,7 @@ int RunSqlTool(const std::vector<std::string>& args, std::istream& in, std::ostr
             for (std::string& s : SplitStatements(e)) statements.push_back(std::move(s));
     }
     TMyConnection connection;
+    connection.ConnectionTimeout = o.ConnectTimeout;
     connection.SetServer(Utf8ToCp1252(o.Host));
     connection.SetPort(o.Port);
     connection.SetUsername(Utf8ToCp1252(o.User));
@@ -251,7 +256,7 @@ int RunSqlTool(const std::vector<std::string>& args, std::istream& in, std::ostr
     connection.SetDatabase(Utf8ToCp1252(o.Database));
     try {
         connection.Open();
-        for (const std::string& s : statements) RunStatement(connection, s, out);
+        for (const std::string& s : statements) RunStatement(*connection.ProtocolConnection(), s, o.ReadTimeout, out);
     } catch (const EMyError& e) {
         out.flush();
         err << "ERROR " << e.ErrorCode() << ": " << Cp1252ToUtf8(OneLine(e.Message())) << '\n';

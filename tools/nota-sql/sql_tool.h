@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/wire/recordset.h"
+#include "db/wire/replies.h"
 
 namespace nota::sqltool {
 
@@ -19,26 +19,31 @@ struct TToolOptions {
     std::string Password;
     std::string Database;
     std::vector<std::string> Statements;  // from -e; empty means standard input
+    int ConnectTimeout = 15;  // seconds to wait for the server while logging in
+    int ReadTimeout = 0;      // seconds to wait for a reply; 0 means no limit
     bool Help = false;
 };
 
 // Parses -h -P -u -p<password> -D -e and --host --port --user --password
-// --database --execute (with "=" or a separate value). Raises
-// EArgumentError on an unknown option or a missing value.
+// --database --execute --connect-timeout --read-timeout (with "=" or a
+// separate value). Raises EArgumentError on an unknown option, a missing
+// value or a number that is not one.
 TToolOptions ParseArguments(const std::vector<std::string>& args);
 
 // Splits a script into statements at ";" outside quotes, backquotes and
 // comments; blank statements are dropped.
 std::vector<std::string> SplitStatements(std::string_view script);
 
-// A column value as the tool prints it: NULL as \N, dates as YYYY-MM-DD,
-// date-times as YYYY-MM-DD HH:MM:SS, floats in their shortest exact form
-// with ".", text converted from CP1252 to UTF-8, with tab, line breaks,
-// backslash and NUL escaped.
-std::string FormatValue(const TMySQLRecordset& rs, const uint8_t* record, size_t col);
+// A column value as the tool prints it: NULL as \N; otherwise the text the
+// server sent (numbers, decimals and dates exactly as stored), except that a
+// BIT value prints as its unsigned number. Text of a character column is
+// converted from CP1252 to UTF-8; the bytes of a binary column (charset 63)
+// are printed as they are. Tab, line breaks, backslash and NUL are escaped.
+std::string FormatValue(const TMySqlField& field, std::string_view value);
 
 // Runs the tool; returns the exit code (0, or 1 after an error, 2 for bad
-// arguments).
+// arguments). Every result of a statement is printed in order (a CALL may
+// return several); an error in any of them is printed and ends the run.
 int RunSqlTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace nota::sqltool

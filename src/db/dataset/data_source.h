@@ -46,12 +46,10 @@ private:
     bool editing_ = false;
 };
 
-class TDataSource {
+class TDataSource : public TComponentBase {
 public:
-    TDataSource() = default;
-    virtual ~TDataSource();
-    TDataSource(const TDataSource&) = delete;
-    TDataSource& operator=(const TDataSource&) = delete;
+    explicit TDataSource(TComponentBase* owner = nullptr) : TComponentBase(owner) {}
+    ~TDataSource() override;
 
     TDataSet* DataSet() const { return dataSet_; }
     void SetDataSet(TDataSet* dataSet);
@@ -78,6 +76,9 @@ private:
 };
 
 // The data source of the database layer; nothing to add to the plain one.
-class TDbDataSource : public TDataSource {};
+class TDbDataSource : public TDataSource {
+public:
+    using TDataSource::TDataSource;
+};
 
 }  // namespace nota

@@ -26,7 +26,7 @@ private:
 
 }  // namespace
 
-TDataSet::TDataSet() = default;
+TDataSet::TDataSet(TComponentBase* owner) : TComponentBase(owner) {}
 
 TDataSet::~TDataSet() {
     // Data sources outlive nothing: they only forget this dataset.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/component.h"
 #include "db/dataset/dataset_error.h"
 #include "db/dataset/field.h"
 #include "db/dataset/field_def.h"
@@ -46,16 +47,14 @@ using TDataSetNotifyEvent = std::function<void(TDataSet&)>;
 using TFilterRecordEvent = std::function<void(TDataSet&, bool& accept)>;
 using TDataSetErrorEvent = std::function<void(TDataSet&, const Exception&, TDataAction&)>;
 
-class TDataSet {
+// A component: Name prefixes the dataset's error messages, and an owner
+// frees the datasets it owns.
+class TDataSet : public TComponentBase {
 public:
-    TDataSet();
-    virtual ~TDataSet();
+    explicit TDataSet(TComponentBase* owner = nullptr);
+    ~TDataSet() override;
     TDataSet(const TDataSet&) = delete;
     TDataSet& operator=(const TDataSet&) = delete;
-
-    // The component name that prefixes this dataset's error messages.
-    const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
 
     TDataSetState State() const { return state_; }
     bool Active() const { return state_ != dsInactive; }
@@ -123,7 +122,6 @@ public:
         field->SetFieldName(std::move(name));
         return static_cast<F&>(DeclareField(std::move(field), fkCalculated));
     }
-    bool HasDeclaredFields() const { return !declared_.empty(); }
 
     // Local filter: with Filtered on, OnFilterRecord (and the filter text of
     // the derived class) decides which records are visible.
@@ -202,7 +200,7 @@ protected:
     void CheckActive() const;
     void CheckInactive() const;
     void CheckCanModify() const;
-    [[noreturn]] void Error(std::string_view message) const { DatabaseError(message, name_); }
+    [[noreturn]] void Error(std::string_view message) const { DatabaseError(message, Name); }
     void SetState(TDataSetState state);
     void RunEvent(const TDataSetNotifyEvent& event) {
         if (event) event(*this);
@@ -233,7 +231,6 @@ private:
     // The active record's buffer, made anew when the rows' layout changed.
     void EnsureBuffer(const TRecordStore& store);
 
-    std::string name_;
     TDataSetState state_ = dsInactive;
     bool modified_ = false;
     bool readOnly_ = false;

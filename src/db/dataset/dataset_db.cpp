@@ -3,7 +3,9 @@
 #include "core/text.h"
 #include "db/dataset/data_source.h"
 #include "db/dataset/value_in_field.h"
+#include "db/dataset/field_name_list.h"
 #include "db/dataset/master_detail.h"
+#include "db/wire/recordset.h"
 #include "db/param_lexer.h"
 #include "db/dataset/sql_condition.h"
 
@@ -35,8 +37,9 @@ bool LinkValuesMatch(const TVariant& detail, const TVariant& master) {
 
 }  // namespace
 
-TCustomDbDataSet::TCustomDbDataSet() {
-    UseStore(&recordSet_);
+TCustomDbDataSet::TCustomDbDataSet(TComponentBase* owner)
+    : TMemoryDataSet(owner), recordSet_(std::make_unique<TMySQLRecordset>()) {
+    UseStore(recordSet_.get());
     sql_.OnChange = [this] { StatementChanged(); };
 }
 
@@ -101,7 +104,7 @@ void TCustomDbDataSet::Run(bool executeOnly) {
     const std::string detail = DetailCondition();
     if (!detail.empty()) text = AddWhereCondition(text, detail);
 
-    TMySQLCommand& command = recordSet_.Command();
+    TMySQLCommand& command = recordSet_->Command();
     if (paramCheck_) {
         TParsedSql parsed = ParseSqlParams(text);
         // Names the added conditions bring (the master's fields) become
@@ -117,14 +120,13 @@ void TCustomDbDataSet::Run(bool executeOnly) {
     }
     command.CommandTimeout = CommandTimeout;
     command.OnStatement = OnStatement;
-    recordSet_.SetConnection(protocol);
-    recordSet_.FetchAll = fetchAll_;
-    recordSet_.FetchRows = fetchRows_;
-    ConfigureRecordSet(recordSet_);
-    finalText_ = command.BuildText();
+    recordSet_->SetConnection(protocol);
+    recordSet_->FetchAll = fetchAll_;
+    recordSet_->FetchRows = fetchRows_;
+    ConfigureRecordSet(*recordSet_);
 
     RunEvent(BeforeFetch);
-    const bool hasRows = recordSet_.Execute();
+    const bool hasRows = recordSet_->Execute();
     rowsAffected_ = command.RowsAffected();
     if (!hasRows) {
         if (executeOnly) throw NoResultSet{};
@@ -137,7 +139,7 @@ void TCustomDbDataSet::LoadRecords() {
     Run(executeOnly_);
     TFieldDefs& defs = FieldDefs();
     defs.Clear();
-    for (const TMySQLFieldDesc& d : recordSet_.Fields()) {
+    for (const TMySQLFieldDesc& d : recordSet_->Fields()) {
         TFieldDef& def = defs.Add(d.Name, d.DataType, static_cast<int>(d.Size), d.Required);
         def.Scale = d.Scale;
         def.TableName = d.TableName;
@@ -154,7 +156,7 @@ void TCustomDbDataSet::LoadRecords() {
 }
 
 void TCustomDbDataSet::CloseCursor() {
-    recordSet_.Close();
+    recordSet_->Close();
     TMemoryDataSet::CloseCursor();
     FieldDefs().Clear();
 }
@@ -197,12 +199,12 @@ void TCustomDbDataSet::Refresh() {
 // ---- rows fetched in blocks ----
 
 bool TCustomDbDataSet::FetchMore() {
-    if (recordSet_.FetchedAll()) return false;
-    TRecordItem* last = recordSet_.Last();
+    if (recordSet_->FetchedAll()) return false;
+    TRecordItem* last = recordSet_->Last();
     RunEvent(BeforeFetch);
-    const bool got = recordSet_.Fetch();
+    const bool got = recordSet_->Fetch();
     RunEvent(AfterFetch);
-    if (got) Cursor().ItemsAppended(last ? last->Next : recordSet_.First());
+    if (got) Cursor().ItemsAppended(last ? last->Next : recordSet_->First());
     return got;
 }
 
@@ -230,7 +232,7 @@ bool TCustomDbDataSet::CursorLast() {
 
 int TCustomDbDataSet::CursorRecordCount() {
     // Without every row read the count would be too small.
-    if (!recordSet_.FetchedAll() && Active()) FetchRest();
+    if (!recordSet_->FetchedAll() && Active()) FetchRest();
     return TMemoryDataSet::CursorRecordCount();
 }
 

@@ -13,16 +13,16 @@
 #include "db/dataset/dataset_sql_strings.h"
 #include "db/dataset/memory_dataset.h"
 #include "db/dataset/params_list.h"
-#include "db/wire/recordset.h"
 
 namespace nota {
 
 class TDataSource;
 class TMasterDetailLink;
+class TMySQLRecordset;
 
 class TCustomDbDataSet : public TMemoryDataSet, private TMyConnectionClient {
 public:
-    TCustomDbDataSet();
+    explicit TCustomDbDataSet(TComponentBase* owner = nullptr);
     ~TCustomDbDataSet() override;
 
     TMyConnection* Connection() const { return connection_; }
@@ -63,8 +63,6 @@ public:
     int64_t RowsAffected() const { return rowsAffected_; }
     // The statement as written, before conditions are added.
     std::string StatementText() const { return BaseSQL(); }
-    // The statement text sent at the last open, parameters written in.
-    const std::string& FinalText() const { return finalText_; }
 
     // Sees the final text of every statement this dataset sends (its query
     // and its modification statements).
@@ -98,7 +96,7 @@ protected:
     virtual void ConfigureRecordSet(TMySQLRecordset& recordSet) {}
     void StatementChanged();
 
-    TMySQLRecordset& RecordSet() { return recordSet_; }
+    TMySQLRecordset& RecordSet() { return *recordSet_; }
     void SetRowsAffected(int64_t rows) { rowsAffected_ = rows; }
     // The protocol connection, connecting the component first.
     TMySQLConnection* OpenConnection();
@@ -124,11 +122,11 @@ private:
     bool CopyMasterParams();  // true when a value changed
 
     TMyConnection* connection_ = nullptr;
-    TMySQLRecordset recordSet_;
+    // Its records are the dataset's record store.
+    std::unique_ptr<TMySQLRecordset> recordSet_;
     TSQLStrings sql_;
     TParams params_;
     std::string filterSQL_;
-    std::string finalText_;
     std::unique_ptr<TMasterDetailLink> masterLink_;
     std::string masterFields_;
     std::string detailFields_;

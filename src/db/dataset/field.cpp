@@ -1,6 +1,10 @@
 #include "db/dataset/field.h"
 
+#include <cstdint>
+
+#include "core/numfmt.h"
 #include "db/dataset/dataset.h"
+#include "db/dataset/dataset_error.h"
 #include "db/dataset/value_in_field.h"
 
 namespace nota {
@@ -31,11 +35,22 @@ std::string TField::AsString() const {
 }
 
 // Numbers and dates of a text field are read in the user's locale; NULL is 0.
-int32_t TField::AsInteger() const { return static_cast<int32_t>(AsLargeInt()); }
+// A value that does not fit the integer it is read into is refused with a
+// range error, never cut to a number of another size or sign.
+int32_t TField::AsInteger() const {
+    const int64_t v = AsLargeInt();
+    if (v < INT32_MIN || v > INT32_MAX)
+        throw EDatabaseError(FormatMessage(dbmsg::FieldRangeError, IntToStr(v), DisplayName(),
+                                           IntToStr(INT32_MIN) + " to " + IntToStr(INT32_MAX)));
+    return static_cast<int32_t>(v);
+}
 
 int64_t TField::AsLargeInt() const {
     const TVariant v = Value();
     if (v.IsNull()) return 0;
+    if (v.IsLargeUnsigned())
+        throw EDatabaseError(FormatMessage(dbmsg::FieldRangeError, v.AsString(), DisplayName(),
+                                           IntToStr(INT64_MIN) + " to " + IntToStr(INT64_MAX)));
     if (v.Type() == TVarType::String) return ConvertForType(v, TFieldType::ftLargeint).AsInteger();
     return v.AsInteger();
 }

@@ -52,7 +52,7 @@ std::string TIntegerField::FormatDisplay(const TVariant& value) const {
 
 std::string TLargeintField::FormatDisplay(const TVariant& value) const {
     if (DisplayFormat().empty()) return FormatText(value);
-    return FormatFloat(DisplayFormat(), static_cast<double>(value.AsInteger()));
+    return FormatFloat(DisplayFormat(), value.AsFloat());
 }
 
 std::string TFloatField::FormatDisplay(const TVariant& value) const {

@@ -17,17 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "db/dataset/filter_options.h"
 #include "db/wire/field_types.h"
 #include "db/wire/variant.h"
 
 namespace nota {
 
 class TField;
-
-// FilterOptions: compare text without regard to case; take "=" and "<>"
-// literally, without the wildcards "*", "%" and "_".
-enum TFilterOption : unsigned { foCaseInsensitive = 1, foNoPartialCompare = 2 };
-using TFilterOptions = unsigned;
 
 class TFilterExpression {
 public:

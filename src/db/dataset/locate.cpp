@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "db/dataset/field.h"
+#include "db/dataset/field_name_list.h"
 #include "db/dataset/value_in_field.h"
 #include "db/dataset/memory_dataset.h"
 #include "db/dataset/string_collation.h"
@@ -21,24 +22,22 @@ int CompareBytes(std::string_view a, std::string_view b) {
     return (c > 0) - (c < 0);
 }
 
-double StoredNumber(const TRecordStore& store, const uint8_t* record, int column, TSortValueKind kind) {
-    return kind == TSortValueKind::Integer ? static_cast<double>(store.GetInteger(record, column))
-                                           : store.GetFloat(record, column);
+// A stored number against a numeric key: -1, 0 or 1. An integer key on an
+// integer column is compared exactly (a double holds 53 bits, so two BIGINT
+// values far apart in meaning could read as one); the rest as doubles.
+int CompareStoredNumber(const TRecordStore& store, const uint8_t* record, int column, TSortValueKind kind,
+                        const TVariant& key) {
+    if (kind == TSortValueKind::Integer && key.Type() == TVarType::Integer) {
+        const int64_t bits = store.GetInteger(record, column);
+        const __int128 stored = store.IsUnsigned(column) ? static_cast<__int128>(static_cast<uint64_t>(bits)) : bits;
+        const __int128 sought = key.IsLargeUnsigned() ? static_cast<__int128>(key.IntegerBits())
+                                                      : static_cast<__int128>(static_cast<int64_t>(key.IntegerBits()));
+        return (stored > sought) - (stored < sought);
+    }
+    return Sign(store.GetFloat(record, column) - key.AsFloat());
 }
 
 bool IsTextKind(TSortValueKind kind) { return kind == TSortValueKind::Text || kind == TSortValueKind::Bytes; }
-
-std::vector<std::string> SplitKeyNames(std::string_view list) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t i = 0; i <= list.size(); ++i) {
-        if (i == list.size() || list[i] == ';') {
-            out.push_back(Trim(list.substr(start, i - start)));
-            start = i + 1;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -61,7 +60,9 @@ TLocateKey MakeLocateKey(TField* field, int column, TFieldType type, const TVari
         if (v.IsNull()) {
             key.Valid = false;
         } else {
-            key.Value = TVariant::FromFloat(v.AsFloat());
+            // An integer key on an integer column stays one, to be compared exactly.
+            const bool exact = SortValueKind(type) == TSortValueKind::Integer && v.Type() == TVarType::Integer;
+            key.Value = exact ? v : TVariant::FromFloat(v.AsFloat());
         }
     } catch (const EConvertError&) {
         key.Valid = false;
@@ -75,7 +76,7 @@ bool LocateKeyMatches(const TRecordStore& store, const uint8_t* record, const TL
     const bool storedNull = store.IsNull(record, key.Column);
     if (key.Value.IsNull() || storedNull) return key.Value.IsNull() && storedNull;
     const TSortValueKind kind = SortValueKind(key.Type);
-    if (!IsTextKind(kind)) return StoredNumber(store, record, key.Column, kind) == key.Value.AsFloat();
+    if (!IsTextKind(kind)) return CompareStoredNumber(store, record, key.Column, kind, key.Value) == 0;
     std::string_view stored = store.GetString(record, key.Column);
     std::string_view sought = key.Value.StringRef();
     std::string upperStored, upperSought;
@@ -99,7 +100,7 @@ int LocateKeyOrder(const TRecordStore& store, const uint8_t* record, const TLoca
     } else {
         const TSortValueKind kind = SortValueKind(key.Type);
         if (!IsTextKind(kind)) {
-            r = Sign(StoredNumber(store, record, key.Column, kind) - key.Value.AsFloat());
+            r = CompareStoredNumber(store, record, key.Column, kind, key.Value);
         } else {
             const std::string_view stored = store.GetString(record, key.Column);
             const std::string_view sought = key.Value.StringRef();
@@ -129,7 +130,7 @@ bool TMemoryDataSet::Locate(std::string_view keyFields, const std::vector<TVaria
     // The i-th value belongs to the i-th name; names that are no column of
     // the dataset are skipped with their values.
     std::vector<TLocateKey> keys;
-    const std::vector<std::string> names = SplitKeyNames(keyFields);
+    const std::vector<std::string> names = SplitFieldNames(keyFields, /*keepEmpty=*/true);
     for (size_t i = 0; i < names.size(); ++i) {
         TField* field = names[i].empty() ? nullptr : FindField(names[i]);
         if (!field || field->Calculated() || field->FieldNo() <= 0) continue;

@@ -3,23 +3,11 @@
 #include "core/text.h"
 #include "db/dataset/dataset_db.h"
 #include "db/dataset/field.h"
+#include "db/dataset/field_name_list.h"
 #include "db/dataset/value_in_field.h"
 #include "db/dataset/identifier.h"
 
 namespace nota {
-
-std::vector<std::string> SplitFieldNames(std::string_view list) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t i = 0; i <= list.size(); ++i) {
-        if (i == list.size() || list[i] == ';') {
-            std::string name = Trim(list.substr(start, i - start));
-            if (!name.empty()) out.push_back(std::move(name));
-            start = i + 1;
-        }
-    }
-    return out;
-}
 
 std::string MasterDetailCondition(std::string_view masterFields, std::string_view detailFields) {
     const auto masters = SplitFieldNames(masterFields);

@@ -17,9 +17,6 @@ namespace nota {
 
 class TCustomDbDataSet;
 
-// Names separated by ";", blanks around them dropped, empty ones skipped.
-std::vector<std::string> SplitFieldNames(std::string_view list);
-
 // The condition the link adds to the detail's statement: for each pair of
 // names "detail = :master", joined with " and " (names quoted where
 // needed). Empty when either list is.
@@ -38,7 +35,6 @@ public:
     // The detail read its rows with the current values: a delayed refresh
     // waiting for the timer is no longer needed.
     void CancelPendingRefresh();
-    bool RefreshPending() const { return timer_ && timer_->Pending(); }
 
 protected:
     void ActiveChanged() override;

@@ -1,10 +1,12 @@
 #include "db/dataset/memory_dataset.h"
 
+#include "db/dataset/filter_expression.h"
+
 #include "db/dataset/value_in_field.h"
 
 namespace nota {
 
-TMemoryDataSet::TMemoryDataSet() {
+TMemoryDataSet::TMemoryDataSet(TComponentBase* owner) : TDataSet(owner) {
     cursor_.Attach(store_);
     cursor_.SetFilter([this](const TRecordItem& item) { return AcceptRecord(item.Record()); });
 }

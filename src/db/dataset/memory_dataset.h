@@ -8,16 +8,18 @@
 #include <vector>
 
 #include "db/dataset/dataset.h"
-#include "db/dataset/filter_expression.h"
+#include "db/dataset/filter_options.h"
 #include "db/dataset/locate.h"
 #include "db/dataset/record_sort.h"
 #include "db/dataset/record_store_cursor.h"
 
 namespace nota {
 
+class TFilterExpression;
+
 class TMemoryDataSet : public TDataSet {
 public:
-    TMemoryDataSet();
+    explicit TMemoryDataSet(TComponentBase* owner = nullptr);
     ~TMemoryDataSet() override;
 
     // The rows every Open loads when the dataset has no other source; the
@@ -96,7 +98,7 @@ private:
     TRecordItem* posted_ = nullptr;
     std::vector<std::vector<TVariant>> rows_;
 
-    // Filter, sort and Locate (filter_dataset.cpp, sort_dataset.cpp, locate.cpp).
+    // Filter, sort and Locate (memory_dataset_filter.cpp, memory_dataset_sort.cpp, locate.cpp).
     void PrepareFilterAndSort();
     std::unique_ptr<TFilterExpression> CompileFilter(const std::string& text, bool bind);
     std::string filterText_;

@@ -1,8 +1,10 @@
 // The local filter of an in-memory dataset: the text is parsed when it is
 // set, bound to the fields while the dataset is open, and evaluated once per
 // record (the record keeps its result until it changes).
-#include "core/locale.h"
 #include "db/dataset/memory_dataset.h"
+
+#include "core/locale.h"
+#include "db/dataset/filter_expression.h"
 
 namespace nota {
 

@@ -2,6 +2,8 @@
 // preparation of the filter and the sort at each open.
 #include "db/dataset/memory_dataset.h"
 
+#include "db/dataset/filter_expression.h"
+
 namespace nota {
 
 namespace {

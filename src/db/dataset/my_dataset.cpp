@@ -1,11 +1,12 @@
 #include "db/dataset/my_dataset.h"
 
 #include "db/dataset/updater.h"
+#include "db/wire/recordset.h"
 
 namespace nota {
 
-TCustomMyDataSet::TCustomMyDataSet()
-    : service_(*this), updater_(std::make_unique<TCustomMyDataSetUpdater>(*this)) {}
+TCustomMyDataSet::TCustomMyDataSet(TComponentBase* owner)
+    : TCustomDbDataSet(owner), service_(*this), updater_(std::make_unique<TCustomMyDataSetUpdater>(*this)) {}
 
 TCustomMyDataSet::~TCustomMyDataSet() { CloseQuietly(); }
 

@@ -44,7 +44,7 @@ enum TStatementType : unsigned { stInsert = 1, stUpdate = 2, stDelete = 4, stRef
 
 class TCustomMyDataSet : public TCustomDbDataSet {
 public:
-    TCustomMyDataSet();
+    explicit TCustomMyDataSet(TComponentBase* owner = nullptr);
     ~TCustomMyDataSet() override;
 
     TMyDataSetOptions Options;

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "db/dataset/dataset_error.h"
+#include "db/dataset/field_name_list.h"
 #include "db/dataset/identifier.h"
 #include "db/dataset/my_dataset.h"
 #include "db/param_lexer.h"
@@ -185,16 +186,10 @@ void TCustomMyDataSetService::Prepare() {
 
     std::vector<TField*> keys;
     if (!dataSet_.KeyFields().empty()) {
-        const std::string& list = dataSet_.KeyFields();
-        size_t start = 0;
-        for (size_t i = 0; i <= list.size(); ++i) {
-            if (i < list.size() && list[i] != ';') continue;
-            const std::string name = Trim(list.substr(start, i - start));
-            start = i + 1;
-            if (name.empty()) continue;
+        for (const std::string& name : SplitFieldNames(dataSet_.KeyFields())) {
             TField* f = dataSet_.FindField(name);
             if (!f || f->Calculated()) {
-                throw EDatabaseError(FormatMessage(dbmsg::KeyFieldNotFound, dataSet_.Name(), name));
+                throw EDatabaseError(FormatMessage(dbmsg::KeyFieldNotFound, dataSet_.Name, name));
             }
             keys.push_back(f);
         }

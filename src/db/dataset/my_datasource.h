@@ -6,6 +6,9 @@
 
 namespace nota {
 
-class TMyDataSource : public TDbDataSource {};
+class TMyDataSource : public TDbDataSource {
+public:
+    using TDbDataSource::TDbDataSource;
+};
 
 }  // namespace nota

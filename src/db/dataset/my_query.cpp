@@ -2,7 +2,7 @@
 
 namespace nota {
 
-TMyQuery::TMyQuery() = default;
+TMyQuery::TMyQuery(TComponentBase* owner) : TCustomMyDataSet(owner) {}
 
 const TSQLStrings* TMyQuery::HandWritten(TStatementType type) const {
     switch (type) {

@@ -8,14 +8,14 @@ namespace nota {
 
 class TMyQuery : public TCustomMyDataSet {
 public:
-    TMyQuery();
+    explicit TMyQuery(TComponentBase* owner = nullptr);
 
     // Any change of the text closes the dataset and, with ParamCheck, finds
     // the parameters again (keeping the values of the names that stay).
     TSQLStrings& SQL() { return StatementSQL(); }
     const TSQLStrings& SQL() const { return StatementSQL(); }
     TParams& Params() { return StatementParams(); }
-    TDbParam& ParamByName(std::string_view name) { return StatementParams().ParamByName(name, Name()); }
+    TDbParam& ParamByName(std::string_view name) { return StatementParams().ParamByName(name, Name); }
     bool ParamCheck() const { return paramCheck_; }
     void SetParamCheck(bool value) { paramCheck_ = value; }
 

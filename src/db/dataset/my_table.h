@@ -10,6 +10,8 @@ namespace nota {
 
 class TCustomMyTable : public TCustomMyDataSet {
 public:
+    using TCustomMyDataSet::TCustomMyDataSet;
+
     // Setting the name closes the dataset; it must be set by open time.
     const std::string& TableName() const { return tableName_; }
     void SetTableName(std::string name);
@@ -36,6 +38,8 @@ private:
 
 class TMyTable : public TCustomMyTable {
 public:
+    using TCustomMyTable::TCustomMyTable;
+
     // Table options beyond the dataset's; accepted, not acted on.
     bool UseHandler = false;
     std::string HandlerIndex;

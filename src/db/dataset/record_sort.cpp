@@ -55,6 +55,10 @@ int CompareSortColumn(const TRecordStore& store, const uint8_t* a, const uint8_t
         case TSortValueKind::Integer: {
             const int64_t x = store.GetInteger(a, col);
             const int64_t y = store.GetInteger(b, col);
+            if (store.IsUnsigned(col)) {
+                const auto ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
+                return (ux > uy) - (ux < uy);
+            }
             return (x > y) - (x < y);
         }
         case TSortValueKind::Float: {

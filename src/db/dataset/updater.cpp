@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "db/dataset/dataset_error.h"
 #include "db/param_lexer.h"
+#include "db/wire/mysql_connection.h"
 
 namespace nota {
 namespace {

@@ -14,7 +14,7 @@ std::string VariantText(const TVariant& value) {
         case TVarType::Empty:
         case TVarType::Null: return {};
         case TVarType::Boolean: return value.AsInteger() ? "True" : "False";
-        case TVarType::Integer: return IntToStr(value.AsInteger());
+        case TVarType::Integer: return value.IsLargeUnsigned() ? value.AsString() : IntToStr(value.AsInteger());
         case TVarType::Float:
         case TVarType::Currency: return FloatToStr(value.AsFloat());
         case TVarType::Date: return DateTimeToStr(value.AsFloat());
@@ -56,6 +56,7 @@ TVariant ConvertForType(const TVariant& value, TFieldType type) {
         case TFieldType::ftWord:
         case TFieldType::ftAutoInc:
         case TFieldType::ftLargeint:
+            if (value.Type() == TVarType::Integer) return value;  // an unsigned one past 2^63 stays whole
             return TVariant::FromInteger(text ? StrToInt64(Trim(value.StringRef())) : value.AsInteger());
         case TFieldType::ftFloat: return TVariant::FromFloat(NumberOf(value));
         case TFieldType::ftCurrency: return TVariant::FromCurrency(NumberOf(value));

@@ -18,7 +18,6 @@ public:
     uint8_t* Data() { return data_.get(); }
     const uint8_t* Data() const { return data_.get(); }
     size_t Size() const { return size_; }
-    size_t Capacity() const { return capacity_; }
     std::string_view View(size_t from = 0) const {
         return {reinterpret_cast<const char*>(data_.get()) + from, size_ - from};
     }
@@ -47,9 +46,6 @@ public:
     void AppendByte(uint8_t b) {
         if (size_ == capacity_) Reserve(size_ + 1);
         data_[size_++] = b;
-    }
-    void Truncate(size_t size) {
-        if (size < size_) size_ = size;
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "db/wire/command.h"
 
+#include "db/wire/mysql_connection.h"
 #include "db/wire/value_to_literal.h"
 
 namespace nota {
@@ -50,11 +51,7 @@ void TMySQLCommand::Execute() {
         // Every result is read and dropped; an error in a later one still raises.
         state_ = TCursorState::csInactive;
         while (true) {
-            if (TMySQLAPI::mysql_field_count(s) != 0) {
-                TMySqlResultSet* r = api.mysql_use_result(s);
-                if (r == nullptr) connection_->Check(TMySQLAPI::mysql_errno(s));
-                api.mysql_free_result(s, r);
-            }
+            if (TMySQLAPI::mysql_field_count(s) != 0) connection_->DiscardRows();
             if (!api.mysql_more_results(s)) break;
             connection_->Check(api.mysql_next_result(s));
         }

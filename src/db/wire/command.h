@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "db/wire/mysql_connection.h"
 #include "db/wire/params.h"
 
 namespace nota {
+
+class TMySQLConnection;
+struct TMySqlResultSet;
 
 enum class TCursorState { csInactive, csExecuting, csExecuted, csFetching, csFetched };
 

@@ -17,56 +17,10 @@ void TMySqlNet::CloseVio() {
     if (vio_) vio_->Close();
 }
 
-void TMySqlNet::BeginPacket() {
+TPacketWriter& TMySqlNet::BeginPacket() {
     out_.Clear();
     out_.Resize(4);  // header placeholder, filled in by Send
-}
-
-void TMySqlNet::WriteInt2(uint16_t v) {
-    WriteInt1(static_cast<uint8_t>(v));
-    WriteInt1(static_cast<uint8_t>(v >> 8));
-}
-
-void TMySqlNet::WriteInt3(uint32_t v) {
-    for (int i = 0; i < 3; ++i) WriteInt1(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void TMySqlNet::WriteInt4(uint32_t v) {
-    for (int i = 0; i < 4; ++i) WriteInt1(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void TMySqlNet::WriteInt8(uint64_t v) {
-    for (int i = 0; i < 8; ++i) WriteInt1(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void TMySqlNet::WriteZString(std::string_view s) {
-    out_.Append(s);
-    out_.AppendByte(0);
-}
-
-void TMySqlNet::WriteLenEncInt(uint64_t v) {
-    if (v <= 250) {
-        WriteInt1(static_cast<uint8_t>(v));
-    } else if (v <= 0xFFFF) {
-        WriteInt1(252);
-        WriteInt2(static_cast<uint16_t>(v));
-    } else if (v <= 0xFFFFFF) {
-        WriteInt1(253);
-        WriteInt3(static_cast<uint32_t>(v));
-    } else {
-        WriteInt1(254);
-        WriteInt8(v);
-    }
-}
-
-void TMySqlNet::WriteRepeated(uint8_t byte, size_t count) {
-    const size_t at = out_.Size();
-    out_.Resize(at + count);
-    std::memset(out_.Data() + at, byte, count);
-}
-
-void TMySqlNet::DropLastByte() {
-    if (out_.Size() > 4) out_.Truncate(out_.Size() - 1);
+    return writer_;
 }
 
 void TMySqlNet::RaiseLost() const {
@@ -98,7 +52,9 @@ void TMySqlNet::ReadExactly(void* buffer, size_t size) {
     if (!vio_ || vio_->Read(buffer, size) != size) RaiseLost();
 }
 
-TPacketReader TMySqlNet::ReadMessage() {
+TPacketReader TMySqlNet::ReadMessage() { return ReadMessage(kMaxClientPacket); }
+
+TPacketReader TMySqlNet::ReadMessage(size_t limit) {
     in_.Clear();
     while (true) {
         uint8_t header[4];
@@ -111,6 +67,7 @@ TPacketReader TMySqlNet::ReadMessage() {
         }
         ++sequence_;
         const size_t at = in_.Size();
+        if (at + length > limit && limit < kMaxClientPacket) throw EMySqlException::Client(CR_MALFORMED_PACKET);
         if (at + length > kMaxClientPacket) throw EMySqlException::Client(CR_NET_PACKET_TOO_LARGE);
         in_.Resize(at + length);
         ReadExactly(in_.Data() + at, length);

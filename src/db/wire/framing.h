@@ -11,6 +11,7 @@
 
 #include "db/wire/byte_buffer.h"
 #include "db/wire/packet_reader.h"
+#include "db/wire/packet_writer.h"
 #include "db/wire/vio.h"
 
 namespace nota {
@@ -27,28 +28,20 @@ public:
     uint8_t Sequence() const { return sequence_; }
     void ResetSequence() { sequence_ = 0; }
 
-    // Building a packet: BeginPacket, the typed writes, then Send.
-    void BeginPacket();
-    void WriteInt1(uint8_t v) { out_.AppendByte(v); }
-    void WriteInt2(uint16_t v);
-    void WriteInt3(uint32_t v);
-    void WriteInt4(uint32_t v);
-    void WriteInt8(uint64_t v);
-    void WriteZString(std::string_view s);
-    void WriteBytes(std::string_view s) { out_.Append(s); }
-    void WriteLenEncInt(uint64_t v);
-    void WriteRepeated(uint8_t byte, size_t count);
-    void DropLastByte();
-    // The payload built so far (for tests and the login's SSL request).
-    std::string_view Payload() const { return out_.View(4); }
+    // Building a packet: BeginPacket, the writes into the payload through
+    // the writer it returns, then Send.
+    TPacketWriter& BeginPacket();
     // Sends the payload, split into as many packets as it needs. A short
     // write raises 2013 with the transport's error text.
     void Send();
 
     // Reads one message. An error packet (first byte 0xFF) raises the
     // server's error; a short read raises 2013; a sequence mismatch 1156; a
-    // message larger than the maximum packet 2020.
+    // message larger than the maximum packet 2020. A message longer than
+    // `limit` raises 2027 as soon as a header announces it, before its bytes
+    // are read (the login passes a small limit: see kMaxPreLoginMessage).
     TPacketReader ReadMessage();
+    TPacketReader ReadMessage(size_t limit);
 
 private:
     void ReadExactly(void* buffer, size_t size);
@@ -56,6 +49,7 @@ private:
 
     std::unique_ptr<TMySqlVio> vio_;
     TByteBuffer out_;
+    TPacketWriter writer_{out_};
     TByteBuffer in_;
     uint8_t sequence_ = 0;
 };

@@ -39,31 +39,31 @@ uint32_t LoginClientFlags(uint32_t requested, uint32_t stored, uint16_t serverCa
 
 void WriteLoginPacket(TMySqlNet& net, uint32_t flags, const TMySqlGreeting& g, std::string_view user,
                       std::string_view password, std::string_view database) {
-    net.BeginPacket();
+    TPacketWriter& out = net.BeginPacket();
     if (flags & CLIENT_PROTOCOL_41) {
-        net.WriteInt4(flags);
-        net.WriteInt4(kMaxClientPacket);
-        net.WriteInt1(kLatin1Charset);
-        net.WriteRepeated(0, 23);
+        out.WriteInt4(flags);
+        out.WriteInt4(kMaxClientPacket);
+        out.WriteInt1(kLatin1Charset);
+        out.WriteRepeated(0, 23);
     } else {
-        net.WriteInt2(static_cast<uint16_t>(flags));
-        net.WriteInt3(kMaxClientPacket & 0xFFFF);
+        out.WriteInt2(static_cast<uint16_t>(flags));
+        out.WriteInt3(kMaxClientPacket & 0xFFFF);
     }
-    net.WriteZString(user);
+    out.WriteZString(user);
     if (g.Capabilities & CLIENT_SECURE_CONNECTION) {
         if (password.empty()) {
-            net.WriteInt1(0);
+            out.WriteInt1(0);
         } else if (g.HasFullScramble()) {
-            net.WriteInt1(20);
-            net.WriteBytes(ScramblePassword41(password, g.Scramble));
+            out.WriteInt1(20);
+            out.WriteBytes(ScramblePassword41(password, g.Scramble));
         } else {
             // Such servers answer later with an exchange of their own.
-            net.WriteZString("xxxxxxxx");
+            out.WriteZString("xxxxxxxx");
         }
     } else if (password.empty()) {
-        net.WriteInt1(0);
+        out.WriteInt1(0);
     } else {
-        net.WriteZString(ScramblePasswordOld(password, g.Scramble));
+        out.WriteZString(ScramblePasswordOld(password, g.Scramble));
     }
     // The packet ends with the database name without its zero byte. With no
     // name the zero byte stays: without it the database field is missing
@@ -71,8 +71,10 @@ void WriteLoginPacket(TMySqlNet& net, uint32_t flags, const TMySqlGreeting& g, s
     // that takes no database gets no field, and nothing is cut, since that
     // would cut the password part.
     if (g.Capabilities & CLIENT_CONNECT_WITH_DB) {
-        net.WriteZString(database);
-        if (!database.empty()) net.DropLastByte();
+        if (database.empty())
+            out.WriteInt1(0);
+        else
+            out.WriteBytes(database);
     }
 }
 

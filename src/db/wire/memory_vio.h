@@ -21,7 +21,6 @@ public:
     size_t Write(const void* buffer, size_t size) override;
     std::string Description() const override { return "memory"; }
 
-    void AddInput(std::string_view bytes) { input_.append(bytes); }
     const std::string& Written() const { return written_; }
 
 private:

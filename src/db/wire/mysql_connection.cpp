@@ -127,14 +127,27 @@ void TMySQLConnection::ExecuteDiscard(std::string_view statement) {
     TMySqlSession* s = session_.get();
     Check(api_->mysql_real_query(s, statement));
     while (true) {
-        if (TMySQLAPI::mysql_field_count(s) != 0) {
-            TMySqlResultSet* r = api_->mysql_use_result(s);
-            if (r == nullptr) Check(TMySQLAPI::mysql_errno(s));
-            api_->mysql_free_result(s, r);
-        }
+        if (TMySQLAPI::mysql_field_count(s) != 0) DiscardRows();
         if (!api_->mysql_more_results(s)) break;
         Check(api_->mysql_next_result(s));
     }
+}
+
+void TMySQLConnection::DiscardRows() {
+    TMySqlSession* s = session_.get();
+    TMySqlResultSet* r = api_->mysql_use_result(s);
+    if (r == nullptr) {
+        Check(TMySQLAPI::mysql_errno(s));
+        return;
+    }
+    // Row by row, not by freeing the result: the server may end the rows
+    // with an error (a subquery that returned two rows at row 500), and that
+    // error is the statement's.
+    while (api_->mysql_fetch_row(s, r) != nullptr) {
+    }
+    const bool failed = TMySQLAPI::mysql_errno(s) != 0;
+    api_->mysql_free_result(s, r);
+    if (failed) RaiseError();
 }
 
 }  // namespace nota

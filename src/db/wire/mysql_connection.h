@@ -11,28 +11,13 @@
 #include <string_view>
 
 #include "db/wire/api.h"
+#include "db/wire/connect_params.h"
 #include "db/wire/errors.h"
 #include "db/wire/session.h"
 
 namespace nota {
 
 class TMyLocalConnectionPool;
-
-// What a protocol connection is opened with.
-struct TMyConnectParams {
-    std::string Server;
-    int Port = 3306;
-    std::string Database;
-    std::string Username;
-    std::string Password;
-    int ConnectionTimeout = 15;  // seconds
-    bool Compress = false;
-    bool UseUnicode = false;
-    std::string Charset;
-    TMyProtocol Protocol = TMyProtocol::mpDefault;
-    bool Embedded = false;
-    bool Direct = true;
-};
 
 class TMySQLConnection {
 public:
@@ -70,8 +55,12 @@ public:
     void SetReadTimeout(int seconds);
     void SelectDatabase(std::string_view database);
     void Ping();
-    // Runs a statement and drops whatever it returns (every result).
+    // Runs a statement and drops whatever it returns (every result); an
+    // error in any of them raises.
     void ExecuteDiscard(std::string_view statement);
+    // Reads and drops the rows of the result just read; an error the server
+    // sends among them raises.
+    void DiscardRows();
 
     TMySqlSession* Session() const { return session_.get(); }
     TMySQLAPI& API() const { return *api_; }

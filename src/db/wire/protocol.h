@@ -60,7 +60,13 @@ constexpr uint32_t kMaxPacketPayload = 0xFFFFFF;
 // The largest message this client accepts; it announces the same figure as
 // its maximum packet size in the login packet.
 constexpr uint32_t kMaxClientPacket = 0x40000000;
+// The greeting and the replies to the login are a few dozen bytes; a
+// server that sends more before the login is accepted is not one we can talk
+// to, and nothing it sends is worth a gigabyte of memory to find that out.
+constexpr uint32_t kMaxPreLoginMessage = 64 * 1024;
 constexpr uint8_t kLatin1Charset = 8;
+// The character set number of binary columns (and of numbers and dates).
+constexpr uint16_t kBinaryCharset = 63;
 constexpr int kDefaultPort = 3306;
 
 }  // namespace nota

@@ -12,7 +12,7 @@ void TRecordStore::SetLayout(const std::vector<std::pair<TFieldType, uint32_t>>&
     columns_.clear();
     size_t offset = 0;
     for (const auto& [type, size] : columns) {
-        Column c{type, size, static_cast<uint32_t>(offset), Storage::Int};
+        Column c{type, size, static_cast<uint32_t>(offset), Storage::Int, false};
         size_t valueSize = 8;
         switch (type) {
             case TFieldType::ftFloat:
@@ -134,7 +134,10 @@ int64_t TRecordStore::GetIntegerSlow(const uint8_t* record, size_t col) const {
 double TRecordStore::GetFloatSlow(const uint8_t* record, size_t col) const {
     const Column& c = columns_[col];
     if (record[c.offset]) return 0;
-    if (c.storage == Storage::Int) return static_cast<double>(GetInteger(record, col));
+    if (c.storage == Storage::Int) {
+        const int64_t v = GetInteger(record, col);
+        return c.isUnsigned ? static_cast<double>(static_cast<uint64_t>(v)) : static_cast<double>(v);
+    }
     if (c.storage != Storage::Float) return 0;
     double d;
     std::memcpy(&d, record + c.offset + 1, 8);
@@ -191,6 +194,7 @@ TVariant TRecordStore::GetValue(const uint8_t* record, size_t col) const {
         case TFieldType::ftWord:
         case TFieldType::ftAutoInc:
         case TFieldType::ftLargeint:
+            if (columns_[col].isUnsigned) return TVariant::FromUnsigned(static_cast<uint64_t>(GetInteger(record, col)));
             return TVariant::FromInteger(GetInteger(record, col));
         default:
             return TVariant::FromString(GetString(record, col));
@@ -201,6 +205,10 @@ void TRecordStore::SetValue(uint8_t* record, size_t col, const TVariant& value) 
     if (value.IsNull()) return SetNull(record, col);
     switch (columns_[col].storage) {
         case Storage::Int:
+            // An unsigned column takes a value past 2^63 as its bits; a
+            // signed one refuses it (AsInteger raises) rather than wrap.
+            if (columns_[col].isUnsigned && value.IsLargeUnsigned())
+                return SetInteger(record, col, static_cast<int64_t>(value.IntegerBits()));
             return SetInteger(record, col, value.AsInteger());
         case Storage::Float:
             return SetFloat(record, col, value.AsFloat());

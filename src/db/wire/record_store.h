@@ -48,6 +48,10 @@ public:
     size_t ColumnCount() const { return columns_.size(); }
     size_t RecordSize() const { return recordSize_; }
     TFieldType ColumnType(size_t col) const { return columns_[col].type; }
+    // An integer column whose 64 bits are unsigned (BIGINT UNSIGNED, BIT):
+    // its values from 2^63 up read as such, never as negative numbers.
+    void SetUnsigned(size_t col) { columns_[col].isUnsigned = true; }
+    bool IsUnsigned(size_t col) const { return columns_[col].isUnsigned; }
 
     // The items.
     size_t Count() const { return count_; }
@@ -95,7 +99,6 @@ public:
         record[c.offset] = 0;
         std::memcpy(record + c.offset + 1, &value, 8);
     }
-    void SetBoolean(uint8_t* record, size_t col, bool value) { SetInteger(record, col, value ? 1 : 0); }
     // Inline strings are cut to the column's size.
     void SetString(uint8_t* record, size_t col, std::string_view value);
     // NULL, or the value typed by the column's data type.
@@ -114,6 +117,7 @@ private:
         uint32_t size;
         uint32_t offset;  // of the null flag; the value follows it
         Storage storage;
+        bool isUnsigned = false;
     };
     static constexpr size_t kItemsPerBlock = 256;
 

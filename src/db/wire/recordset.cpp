@@ -3,6 +3,8 @@
 #include "core/text.h"
 #include "db/wire/value_from_wire.h"
 #include "db/wire/value_to_literal.h"
+#include "db/wire/errors.h"
+#include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
 
 namespace nota {
@@ -62,6 +64,10 @@ void TMySQLRecordset::BuildFields() {
         if (!known) tables_.emplace_back(d.TableName, d.OrgTable);
     }
     SetLayout(layout);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const TMySQLFieldDesc& d = fields_[i];
+        if (d.DataType == TFieldType::ftLargeint && (d.IsUnsigned || d.MySQLType == MYSQL_TYPE_BIT)) SetUnsigned(i);
+    }
     plan_.clear();
     for (const TMySQLFieldDesc& d : fields_) {
         Conversion c = Conversion::Bytes;
@@ -108,7 +114,7 @@ bool TMySQLRecordset::Fetch() {
             const std::string_view* row = api.mysql_fetch_row(s, r);
             if (row == nullptr) {
                 if (TMySQLAPI::mysql_errno(s) != 0) c->RaiseError();
-                FreeResult();
+                FreeResult(true);
                 break;
             }
             StoreRow(row);
@@ -163,7 +169,7 @@ void TMySQLRecordset::StoreRow(const std::string_view* values) {
     }
 }
 
-void TMySQLRecordset::FreeResult() {
+void TMySQLRecordset::FreeResult(bool raiseErrors) {
     if (!resultPending_) return;
     resultPending_ = false;
     TMySQLConnection* c = command_.Connection();
@@ -174,10 +180,21 @@ void TMySQLRecordset::FreeResult() {
     command_.SetCursorState(TCursorState::csFetched);
     // Results after this one (a procedure's status, further statements)
     // are read and dropped, or the next command would read them as its own.
-    while (api.mysql_more_results(s) && TMySQLAPI::mysql_errno(s) == 0) {
-        if (api.mysql_next_result(s) != 0) break;
-        if (TMySQLAPI::mysql_field_count(s) != 0) api.mysql_free_result(s, s->PendingResult());
+    // An error among them is the statement's error all the same: the first
+    // one met is raised rather than lost with the rows.
+    bool failed = false;
+    while (!failed && api.mysql_more_results(s)) {
+        failed = api.mysql_next_result(s) != 0;
+        if (failed || TMySQLAPI::mysql_field_count(s) == 0) continue;
+        TMySqlResultSet* r = api.mysql_use_result(s);
+        failed = r == nullptr;
+        if (failed) continue;
+        while (api.mysql_fetch_row(s, r) != nullptr) {
+        }
+        failed = TMySQLAPI::mysql_errno(s) != 0;
+        api.mysql_free_result(s, r);
     }
+    if (failed && raiseErrors) c->RaiseError();
 }
 
 void TMySQLRecordset::Close() {

@@ -59,7 +59,10 @@ private:
 
     void BuildFields();
     void StoreRow(const std::string_view* values);
-    void FreeResult();
+    // Frees the pending result and drains the results after it; with
+    // `raiseErrors` an error among those is raised, else it is dropped (a
+    // result abandoned by Close or the destructor).
+    void FreeResult(bool raiseErrors = false);
 
     TMySQLCommand command_;
     std::vector<TMySQLFieldDesc> fields_;

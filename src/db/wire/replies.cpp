@@ -43,6 +43,9 @@ TMySqlField ParseFieldPacket(TPacketReader m) {
     f.Type = block.ReadInt1();
     f.Flags = block.ReadInt2();
     f.Decimals = static_cast<uint8_t>(block.ReadInt2());
+    // The block is the last value of a field packet; a packet that goes on
+    // after it is not one this client understands.
+    if (!m.AtEnd()) throw EMySqlException::Client(CR_MALFORMED_PACKET);
     return f;
 }
 
@@ -68,6 +71,9 @@ void SplitRowPacket(TPacketReader m, size_t columns, std::vector<std::string_vie
         values[i] = isNull ? std::string_view() : v;
         p += rest.Position();
     }
+    // Bytes after the last column mean the row does not have the layout
+    // the field list announced.
+    if (p != end) throw EMySqlException::Client(CR_MALFORMED_PACKET);
 }
 
 }  // namespace nota

@@ -1,6 +1,7 @@
 // Parsers for the replies a command can get: OK, EOF, field description and
 // row packets. Each takes one message and raises 2027 when it is cut short
-// or otherwise malformed; none reads past the message.
+// or otherwise malformed; none reads past the message. A field or row packet
+// must also end with its last value: bytes left over are malformed too.
 #pragma once
 
 #include <cstdint>

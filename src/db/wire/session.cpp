@@ -32,20 +32,20 @@ void TMySqlSession::Connect(uint32_t requestedFlags) {
     if (!vio.Connect()) throw EMySqlException::Client(CR_CONN_HOST_ERROR, {Host, "10061"}, vio.LastError());
     try {
         net_.ResetSequence();
-        Greeting = ParseGreeting(net_.ReadMessage());
+        Greeting = ParseGreeting(net_.ReadMessage(kMaxPreLoginMessage));
         ClientFlags = LoginClientFlags(requestedFlags, ClientFlags, Greeting.Capabilities, Protocol == TMyProtocol::mpSSL);
         WriteLoginPacket(net_, ClientFlags, Greeting, User, Password, Database);
         net_.Send();
-        TPacketReader reply = net_.ReadMessage();
+        TPacketReader reply = net_.ReadMessage(kMaxPreLoginMessage);
         if ((Greeting.Capabilities & CLIENT_SECURE_CONNECTION) && reply.Size() == 1 && reply.At(0) == 0xFE) {
             // The account still has a password of the pre-4.1 kind.
-            net_.BeginPacket();
+            TPacketWriter& out = net_.BeginPacket();
             if (Password.empty())
-                net_.WriteInt1(0);
+                out.WriteInt1(0);
             else
-                net_.WriteZString(ScramblePasswordOld(Password, std::string_view(Greeting.Scramble).substr(0, 8)));
+                out.WriteZString(ScramblePasswordOld(Password, std::string_view(Greeting.Scramble).substr(0, 8)));
             net_.Send();
-            reply = net_.ReadMessage();
+            reply = net_.ReadMessage(kMaxPreLoginMessage);
         }
         // Anything but OK here is an exchange this client does not speak
         // (servers without the second scramble part expect one).
@@ -63,8 +63,7 @@ void TMySqlSession::Close() {
             pending_.reset();
             ResultState = kReady;
             net_.ResetSequence();
-            net_.BeginPacket();
-            net_.WriteInt1(COM_QUIT);
+            net_.BeginPacket().WriteInt1(COM_QUIT);
             net_.Send();
         } catch (...) {
             // The link may already be gone; closing goes on.
@@ -90,9 +89,9 @@ void TMySqlSession::Command(uint8_t command, std::string_view payload, bool read
         Info.clear();
         AffectedRows = 0;
         net_.ResetSequence();
-        net_.BeginPacket();
-        net_.WriteInt1(command);
-        net_.WriteBytes(payload);
+        TPacketWriter& out = net_.BeginPacket();
+        out.WriteInt1(command);
+        out.WriteBytes(payload);
         net_.Send();
         if (readReply) {
             const TPacketReader reply = net_.ReadMessage();
@@ -140,6 +139,9 @@ void TMySqlSession::ReadQueryResult() {
     } catch (const EMySqlException& e) {
         pending_.reset();
         ResultState = kReady;
+        // An error ends the statement: the server sends nothing after it,
+        // whatever the last OK or EOF said about further results.
+        Status &= static_cast<uint16_t>(~kMoreResultsExist);
         CloseOnStreamError(e.ErrorCode());
         throw;
     }
@@ -184,6 +186,7 @@ bool TMySqlSession::FetchRow() {
     } catch (const EMySqlException& e) {
         pending_->Eof = true;
         ResultState = kReady;
+        Status &= static_cast<uint16_t>(~kMoreResultsExist);
         CloseOnStreamError(e.ErrorCode());
         throw;
     }

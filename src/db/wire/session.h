@@ -9,13 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "db/wire/connect_params.h"
 #include "db/wire/greeting.h"
 #include "db/wire/framing.h"
 #include "db/wire/replies.h"
 
 namespace nota {
-
-enum class TMyProtocol { mpDefault, mpTCP, mpSocket, mpPipe, mpMemory, mpSSL };
 
 // A result whose rows are being read straight from the connection.
 struct TMySqlResultSet {

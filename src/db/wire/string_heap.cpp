@@ -11,14 +11,12 @@ std::string_view TStringHeap::Store(std::string_view bytes) {
         // Large values get a chunk of their own so they do not waste the tail of a shared one.
         chunks_.emplace_back(new char[n]);
         std::memcpy(chunks_.back().get(), bytes.data(), n);
-        held_ += n;
         return {chunks_.back().get(), n};
     }
     if (n > left_) {
         chunks_.emplace_back(new char[kChunkSize]);
         free_ = chunks_.back().get();
         left_ = kChunkSize;
-        held_ += kChunkSize;
     }
     char* at = free_;
     std::memcpy(at, bytes.data(), n);
@@ -31,7 +29,6 @@ void TStringHeap::Clear() {
     chunks_.clear();
     free_ = nullptr;
     left_ = 0;
-    held_ = 0;
 }
 
 }  // namespace nota

@@ -18,13 +18,11 @@ public:
     // A copy of `bytes` that lives until Clear.
     std::string_view Store(std::string_view bytes);
     void Clear();
-    size_t BytesHeld() const { return held_; }
 
 private:
     std::vector<std::unique_ptr<char[]>> chunks_;
     char* free_ = nullptr;
     size_t left_ = 0;
-    size_t held_ = 0;
 };
 
 }  // namespace nota

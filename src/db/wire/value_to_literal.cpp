@@ -1,5 +1,6 @@
 #include "db/wire/value_to_literal.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -8,10 +9,40 @@
 namespace nota {
 
 std::string ProtocolFloatText(double value) {
-    TFormatSettings fs;
-    fs.DecimalSeparator = '.';
-    fs.ThousandSeparator = ',';
-    return FloatToStr(value, fs);
+    if (!std::isfinite(value) || value == 0) {
+        TFormatSettings fs;
+        fs.DecimalSeparator = '.';
+        fs.ThousandSeparator = ',';
+        return FloatToStr(value, fs);
+    }
+    // The shortest digits that read back as this very double. Fifteen
+    // digits are not enough: 0.1+0.2 would be written as 0.3, so a row
+    // holding it could not be told from a row holding 0.3, and a value
+    // written back would lose its last bits.
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));  // [-]d[.ddd]e(+|-)dd
+    const size_t e = sci.find('e');
+    const bool negative = sci[0] == '-';
+    std::string digits;
+    for (const char c : sci.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
+        if (c != '.') digits += c;
+    int exponent = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+
+    std::string out = negative ? "-" : "";
+    const int n = static_cast<int>(digits.size());
+    if (exponent < -4 || exponent >= 17) {
+        // Exponent form, as the general format writes it (1.5E+20, 1E-07).
+        out += digits[0];
+        if (n > 1) out += "." + digits.substr(1);
+        char exp[16];
+        std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+        return out + exp;
+    }
+    if (exponent < 0) return out + "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    if (exponent + 1 >= n) return out + digits + std::string(static_cast<size_t>(exponent + 1 - n), '0');
+    return out + digits.substr(0, static_cast<size_t>(exponent + 1)) + "." + digits.substr(static_cast<size_t>(exponent + 1));
 }
 
 std::string DateText(TDateTime value) {
@@ -74,7 +105,8 @@ std::string ParamLiteral(TFieldType type, const TVariant& value, int serverMajor
         case TFieldType::ftWord:
         case TFieldType::ftAutoInc:
         case TFieldType::ftLargeint:
-            return std::to_string(value.AsInteger());
+            // An integer's own digits: an unsigned one past 2^63 keeps them.
+            return value.Type() == TVarType::Integer ? value.AsString() : std::to_string(value.AsInteger());
         case TFieldType::ftFloat:
         case TFieldType::ftCurrency:
             return ProtocolFloatText(value.AsFloat());

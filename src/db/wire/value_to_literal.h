@@ -15,7 +15,11 @@ namespace nota {
 // 0001-01-01 00:00:00, the value of a date the server holds as zeros.
 constexpr TDateTime kZeroDate = -693593.0;
 
-// Up to 15 significant digits with "." as the decimal separator.
+// The shortest text that reads back as the same double, with "." as the
+// decimal separator: 12.3 stays "12.3" (and matches a DECIMAL column
+// exactly), 0.1+0.2 is "0.30000000000000004". Plain digits from 1E-04 up to
+// 17 integer digits, the exponent form (1E-07, 1.5E+20) beyond. What people
+// read (screen, notice, paper) keeps the 15-digit general format instead.
 std::string ProtocolFloatText(double value);
 std::string DateText(TDateTime value);      // YYYY-MM-DD
 std::string DateTimeText(TDateTime value);  // YYYY-MM-DD HH:NN:SS

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/exceptions.h"
 #include "core/numfmt.h"
 #include "db/wire/value_to_literal.h"
 
@@ -10,7 +11,10 @@ namespace nota {
 int64_t TVariant::AsInteger() const {
     switch (type_) {
         case TVarType::Boolean:
+            return i_;
         case TVarType::Integer:
+            if (unsigned_)
+                throw EConvertError(std::to_string(IntegerBits()) + " is out of the range of a 64-bit integer");
             return i_;
         case TVarType::Float:
         case TVarType::Currency:
@@ -27,7 +31,7 @@ double TVariant::AsFloat() const {
     switch (type_) {
         case TVarType::Boolean:
         case TVarType::Integer:
-            return static_cast<double>(i_);
+            return unsigned_ ? static_cast<double>(IntegerBits()) : static_cast<double>(i_);
         case TVarType::Float:
         case TVarType::Currency:
         case TVarType::Date:
@@ -44,7 +48,7 @@ std::string TVariant::AsString() const {
         case TVarType::Boolean:
             return i_ ? "True" : "False";
         case TVarType::Integer:
-            return std::to_string(i_);
+            return unsigned_ ? std::to_string(IntegerBits()) : std::to_string(i_);
         case TVarType::Float:
         case TVarType::Currency:
             return ProtocolFloatText(d_);
@@ -62,7 +66,7 @@ bool operator==(const TVariant& a, const TVariant& b) {
     switch (a.type_) {
         case TVarType::Boolean:
         case TVarType::Integer:
-            return a.i_ == b.i_;
+            return a.i_ == b.i_ && a.unsigned_ == b.unsigned_;
         case TVarType::Float:
         case TVarType::Currency:
         case TVarType::Date:

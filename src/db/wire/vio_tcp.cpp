@@ -9,16 +9,36 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
+#include "core/socket_error_numbers.h"
 #include "db/wire/protocol.h"
-#include "db/wire/socket_errors.h"
 
 namespace nota {
 namespace {
 
 void Pause10ms() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+
+// The socket error numbers reported are the 10xxx numbers the support staff
+// know from the stores' other machines (10061 for a refused connection).
+int VioErrorNumber(int err) {
+    // A receive time-out ends the wait with EAGAIN; for the database link
+    // that is a time-out, not a "would block".
+    if (err == EAGAIN || err == EWOULDBLOCK) return 10060;
+    return SocketErrorFromErrno(err);
+}
+
+// "Socket error on connect. WSAGetLastError return 10061($274D)".
+std::string VioErrorText(std::string_view what, int err) {
+    const int n = VioErrorNumber(err);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "Socket error on %.*s. WSAGetLastError return %d($%X)", static_cast<int>(what.size()),
+                  what.data(), n, static_cast<unsigned>(n));
+    return buf;
+}
 
 }  // namespace
 
@@ -47,7 +67,7 @@ bool TMySqlVioTcp::Connect() {
     }
     socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (socket_ < 0) {
-        lastError_ = SocketErrorText("connect", errno);
+        lastError_ = VioErrorText("connect", errno);
         return false;
     }
     int rc;
@@ -55,7 +75,7 @@ bool TMySqlVioTcp::Connect() {
         rc = ::connect(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        lastError_ = SocketErrorText("connect", errno);
+        lastError_ = VioErrorText("connect", errno);
         Close();
         return false;
     }
@@ -92,14 +112,14 @@ void TMySqlVioTcp::ApplyTimeout() {
 
 long TMySqlVioTcp::ReceiveOnce(void* buffer, size_t size) {
     if (socket_ < 0) {
-        lastError_ = SocketErrorText("read", EBADF);
+        lastError_ = VioErrorText("read", EBADF);
         return -1;
     }
     ssize_t n;
     do {
         n = ::recv(socket_, buffer, size, 0);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) lastError_ = SocketErrorText("read", errno);
+    if (n < 0) lastError_ = VioErrorText("read", errno);
     return static_cast<long>(n);
 }
 
@@ -142,7 +162,7 @@ size_t TMySqlVioTcp::Write(const void* buffer, size_t size) {
     int failures = 0;
     while (done < size) {
         if (socket_ < 0) {
-            lastError_ = SocketErrorText("write", EBADF);
+            lastError_ = VioErrorText("write", EBADF);
             break;
         }
         const ssize_t n = ::send(socket_, in + done, size - done, MSG_NOSIGNAL);
@@ -151,7 +171,7 @@ size_t TMySqlVioTcp::Write(const void* buffer, size_t size) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) lastError_ = SocketErrorText("write", errno);
+        if (n < 0) lastError_ = VioErrorText("write", errno);
         if (++failures >= 3) break;
         Pause10ms();
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/text.h"
 #include "mail/mime/charset_utf7.h"
 
 namespace nota {
@@ -16,26 +17,25 @@ constexpr SingleByteTable kTables[] = {
 #include "mail/mime/charset_tables.inc"
 };
 
+// Windows-1252, the program's own character set, comes from the one table
+// the text helpers keep.
+SingleByteTable MakeCp1252Table() {
+    SingleByteTable t{TMimeChar::CP1252, {}};
+    for (int i = 0; i < 128; ++i) t.high[i] = static_cast<char16_t>(Cp1252ToCodePoint(static_cast<unsigned char>(0x80 + i)));
+    return t;
+}
+
 const SingleByteTable* TableOf(TMimeChar set) {
+    if (set == TMimeChar::CP1252) {
+        static const SingleByteTable cp1252 = MakeCp1252Table();
+        return &cp1252;
+    }
     for (const SingleByteTable& t : kTables)
         if (t.set == set) return &t;
     return nullptr;
 }
 
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
-void AppendUtf8(std::string& out, char16_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Strict UTF-8: overlong forms, surrogates, stray continuation bytes and cut
 // sequences are skipped one byte at a time; characters outside the BMP are

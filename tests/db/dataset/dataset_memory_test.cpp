@@ -315,7 +315,7 @@ TEST(DataSetErrors, MessagesCarryTheDatasetNameWhenItHasOne) {
     for (const auto& c : cases) {
         for (const char* name : {"", "MySaida"}) {
             TTestDataSet ds;
-            ds.SetName(name);
+            ds.Name = name;
             ds.SetSimpleRows({{1, "a"}});
             ds.Open();
             const std::string expected = std::string(*name ? "MySaida: " : "") + c.message;
@@ -421,7 +421,7 @@ TEST(DataSetBinding, PersistentFieldsBindByNameAndTypeFamily) {
     };
     for (const auto& c : cases) {
         TMemoryDataSet ds;
-        ds.SetName("MyQuery1");
+        ds.Name = "MyQuery1";
         ds.FieldDefs().Add("Codigo", TFieldType::ftInteger);
         ds.FieldDefs().Add("Grande", TFieldType::ftLargeint);
         ds.FieldDefs().Add("Data", TFieldType::ftDate);

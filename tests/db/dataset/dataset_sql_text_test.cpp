@@ -1,15 +1,16 @@
 // Statement texts as the dataset layer reads and writes them: parameters,
 // the added condition, identifier quoting, and the parameter list that
-// survives a change of text.
+// survives a change of text, and the field name lists of the properties.
 #include <gtest/gtest.h>
 
 #include "db/dataset/dataset_error.h"
+#include "db/dataset/field_name_list.h"
 #include "db/dataset/identifier.h"
 #include "db/param_lexer.h"
 #include "db/dataset/params_list.h"
 #include "db/dataset/sql_condition.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 TEST(SqlParams, FoundOutsideStringsAndComments) {
@@ -112,5 +113,23 @@ TEST(Params, RebuildKeepsTheValuesOfSurvivingNames) {
     }
 }
 
+TEST(FieldNameList, SplitAtSemicolonsTrimmedEmptyOnesKeptOnlyWhenAsked) {
+    struct Case {
+        const char* list;
+        std::vector<std::string> names;
+        std::vector<std::string> kept;  // keepEmpty
+    };
+    const Case cases[] = {
+        {"codigo", {"codigo"}, {"codigo"}},
+        {" codigo ; nome;;loja ;", {"codigo", "nome", "loja"}, {"codigo", "nome", "", "loja", ""}},
+        {"", {}, {""}},
+        {"a,b; \tc", {"a,b", "c"}, {"a,b", "c"}},  // only ";" separates
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SplitFieldNames(c.list), c.names) << c.list;
+        EXPECT_EQ(SplitFieldNames(c.list, true), c.kept) << c.list;
+    }
+}
+
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -33,7 +33,7 @@ protected:
     // A query on the fixture's connection whose statements land in `sent`.
     std::unique_ptr<TMyQuery> Query(const std::string& sql, const std::string& name = "MyQuery1") {
         auto q = std::make_unique<TMyQuery>();
-        q->SetName(name);
+        q->Name = name;
         q->SetConnection(&connection);
         q->OnStatement = [this](const std::string& text) { sent.push_back(text); };
         if (!sql.empty()) q->SQL().SetText(sql);
@@ -42,7 +42,7 @@ protected:
 
     std::unique_ptr<TMyTable> Table(const std::string& tableName, const std::string& name = "tbTabela") {
         auto t = std::make_unique<TMyTable>();
-        t->SetName(name);
+        t->Name = name;
         t->SetConnection(&connection);
         t->OnStatement = [this](const std::string& text) { sent.push_back(text); };
         t->SetTableName(tableName);

@@ -168,15 +168,65 @@ TEST_F(MyQueryTest, ClosingTheConnectionClosesItsDatasets) {
 }
 
 TEST_F(MyQueryTest, ServerErrorLeavesTheQueryClosed) {
-    auto q = Query("select * from tabela_que_nao_existe");
-    try {
-        q->Open();
-        FAIL();
-    } catch (const EMyError& e) {
-        EXPECT_EQ(e.ErrorCode(), 1146);
+    // The error may come with the first result or with one after it, which
+    // the query drains: either way the open fails with it.
+    for (const char* sql : {"select * from tabela_que_nao_existe", "select 1 as a; select * from tabela_que_nao_existe"}) {
+        auto q = Query(sql);
+        try {
+            q->Open();
+            ADD_FAILURE() << sql;
+        } catch (const EMyError& e) {
+            EXPECT_EQ(e.ErrorCode(), 1146) << sql;
+        }
+        EXPECT_FALSE(q->Active()) << sql;
+        EXPECT_EQ(q->RecordCount(), 0) << sql;
     }
-    EXPECT_FALSE(q->Active());
-    EXPECT_EQ(q->RecordCount(), 0);
+    auto after = Query("select 2 as b");
+    after->Open();
+    EXPECT_EQ(after->FieldByName("b").AsInteger(), 2);
+}
+
+// BIGINT UNSIGNED and BIT(64) hold values past 2^63: they keep their
+// magnitude and never read as negative numbers; an integer read that cannot
+// hold them is refused.
+TEST_F(MyQueryTest, UnsignedValuesPastTwoToTheSixtyThree) {
+    Exec("CREATE TABLE grande (u BIGINT UNSIGNED PRIMARY KEY, b BIT(64), nome VARCHAR(5))");
+    Exec("INSERT INTO grande VALUES (18446744073709551615, b'1000000000000000000000000000000000000000000000000000000000000001', 'max'),"
+         " (9223372036854775808, 0, 'meio'), (7, 7, 'sete')");
+    auto q = Query("select * from grande");
+    q->SetIndexFieldNames("u");
+    q->Open();
+    std::string order;
+    for (q->First(); !q->Eof(); q->Next()) order += q->FieldByName("nome").AsString() + " ";
+    EXPECT_EQ(order, "sete meio max ") << "sorted as unsigned numbers";
+
+    q->Last();
+    TField& u = q->FieldByName("u");
+    TField& b = q->FieldByName("b");
+    EXPECT_EQ(u.AsString(), "18446744073709551615");
+    EXPECT_EQ(u.AsFloat(), 18446744073709551615.0);
+    EXPECT_EQ(b.AsString(), "9223372036854775809");
+    EXPECT_GT(b.AsFloat(), 9.2e18);
+    EXPECT_EQ(ErrorOf([&] { u.AsLargeInt(); }),
+              "18446744073709551615 is not a valid value for field 'u'. The allowed range is -9223372036854775808 to "
+              "9223372036854775807");
+    EXPECT_NE(ErrorOf([&] { u.AsInteger(); }), "");
+    q->First();
+    EXPECT_EQ(u.AsLargeInt(), 7);
+    EXPECT_EQ(u.AsInteger(), 7);
+
+    // The row is found by its key and written back with the key's digits.
+    // Compared exactly: as doubles, 2^64-2 and 2^64-1 are the same number.
+    EXPECT_FALSE(q->Locate("u", TVariant::FromUnsigned(UINT64_MAX - 1)));
+    ASSERT_TRUE(q->Locate("u", TVariant::FromUnsigned(9223372036854775808u)));
+    EXPECT_EQ(q->FieldByName("nome").AsString(), "meio");
+    q->Last();
+    q->Edit();
+    q->FieldByName("nome").SetAsString("topo");
+    q->Post();
+    EXPECT_EQ(Scalar("select nome from grande where u = 18446744073709551615"), "topo");
+    q->Delete();
+    EXPECT_EQ(Scalar("select count(*) from grande"), "2");
 }
 
 TEST_F(MyQueryTest, FetchRowsLimitsAndBlocks) {

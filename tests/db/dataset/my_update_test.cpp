@@ -154,6 +154,45 @@ TEST_F(MyUpdateTest, TableWithoutKeysIsMatchedByEveryPlainColumn) {
     EXPECT_EQ(Scalar("select count(*) from livre"), "3");
 }
 
+// Without a key the row is found by its values, so a double must be written
+// with every bit it has: 0.1+0.2 is not 0.3, and 10/3 is not 3.33333333333333.
+TEST_F(MyUpdateTest, DoublesInTheWhereClauseMatchOnlyTheirOwnRow) {
+    Exec("CREATE TABLE solta (nome CHAR(1), valor DOUBLE, preco DECIMAL(10,2))");
+    // Literals with an exponent are doubles (0.1 + 0.2 alone would be
+    // decimal arithmetic, exactly 0.3).
+    Exec("INSERT INTO solta VALUES ('B', 0.3, 12.3), ('B', 1e-1 + 2e-1, 12.3), ('C', 10e0 / 3, 1.1)");
+    auto q = Query("select * from solta order by nome, valor");
+    q->Open();
+    ASSERT_EQ(q->RecordCount(), 3);
+
+    // The second row is 0.1+0.2: deleting it leaves the row holding 0.3.
+    q->First();
+    q->Next();
+    ASSERT_EQ(q->FieldByName("valor").AsFloat(), 0.1 + 0.2);
+    q->Delete();
+    EXPECT_EQ(Scalar("select count(*) from solta where valor = 0.3"), "1");
+    EXPECT_EQ(Scalar("select count(*) from solta where nome = 'B'"), "1");
+    EXPECT_EQ(q->RecordCount(), 2);
+
+    // 10/3 is found, and writing another column leaves its value whole.
+    q->Last();
+    const double third = q->FieldByName("valor").AsFloat();
+    q->Edit();
+    q->FieldByName("nome").SetAsString("D");
+    q->Post();
+    EXPECT_EQ(Scalar("select count(*) from solta where nome = 'D' and valor = 10e0 / 3"), "1");
+    // A double written into a column comes back as the same double.
+    q->Edit();
+    q->FieldByName("valor").SetAsFloat(third + 1e-15);
+    q->Post();
+    // The DECIMAL column is matched by its short literal, exactly.
+    EXPECT_NE(sent.back().find("preco = 1.1"), std::string::npos) << sent.back();
+    q->Close();
+    q->Open();
+    q->Last();
+    EXPECT_EQ(q->FieldByName("valor").AsFloat(), third + 1e-15);
+}
+
 TEST_F(MyUpdateTest, KeyRulesInOrder) {
     Exec("CREATE TABLE chaves (a INT, b VARCHAR(5), c INT, PRIMARY KEY (a, b), UNIQUE KEY (c))");
     Exec("INSERT INTO chaves VALUES (1, 'x', 10)");

@@ -170,7 +170,7 @@ TEST(IndexFieldNamesOrder, ErrorsLeaveTheOrderInForce) {
     EXPECT_EQ(WalkCodes(ds), sorted);
 
     // Plain errors, without the dataset's name.
-    ds.SetName("MyProduto");
+    ds.Name = "MyProduto";
     try {
         ds.SetIndexFieldNames("Preco");
         ADD_FAILURE() << "no error";

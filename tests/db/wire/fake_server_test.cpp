@@ -10,10 +10,8 @@
 #include "support/fake_server.h"
 #include "support/packet_bytes.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
-
-using namespace nota::test;
 
 struct FakeServerTest : ::testing::Test {
     TFakeServer server;
@@ -156,5 +154,46 @@ TEST_F(FakeServerTest, ServerClosingMidResultIsALostConnection) {
     EXPECT_FALSE(rs.Active());
 }
 
+// Before the login is accepted the server has no business sending more than
+// a few dozen bytes: a header announcing a huge packet is refused at once
+// instead of the client reading (and buffering) what it announces.
+TEST(FakeServerLogin, OversizedPacketsBeforeLoginAreRefusedAtOnce) {
+    // 100 KB of a packet announced as 0xFFFFFF bytes: a client that read on
+    // would meet the close and report a lost connection instead.
+    const std::string huge = Int3(0xFFFFFF) + std::string(1, '\0') + std::string(100 * 1024, 'x');
+    const std::string hugeReply = Int3(0xFFFFFF) + std::string(1, '\2') + std::string(100 * 1024, 'x');
+    struct Case {
+        const char* name;
+        bool greetingFirst;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"endless greeting", false, huge},
+        {"endless login reply", true, hugeReply},
+    };
+    for (const Case& c : cases) {
+        TFakeServer server;
+        if (c.greetingFirst) {
+            server.Send(Packet(0, Greeting()));
+            server.ReceivePacket();
+        }
+        server.Send(c.bytes);
+        server.Close();
+        server.Start();
+        TMyConnection connection;
+        connection.SetServer("127.0.0.1");
+        connection.SetPort(server.Port());
+        connection.SetUsername("u");
+        try {
+            connection.Open();
+            ADD_FAILURE() << c.name << ": Open succeeded";
+        } catch (const EMyError& e) {
+            EXPECT_EQ(e.ErrorCode(), 2027) << c.name << ": " << e.Message();
+        }
+        EXPECT_FALSE(connection.Connected()) << c.name;
+        server.Join();
+    }
+}
+
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

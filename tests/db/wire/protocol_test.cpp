@@ -1,5 +1,6 @@
 // The protocol layers without a server: digests and password tokens, bounded
-// packet reads, framing, greeting, login flags and error texts.
+// packet reads and the writes that match them, framing, greeting, login flags
+// and error texts.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,15 +9,14 @@
 #include "db/wire/greeting.h"
 #include "db/wire/memory_vio.h"
 #include "db/wire/framing.h"
+#include "db/wire/packet_writer.h"
 #include "db/wire/password.h"
 #include "db/wire/protocol.h"
 #include "db/wire/sha1.h"
 #include "support/packet_bytes.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
-
-using namespace nota::test;
 
 std::string Hex(const uint8_t* p, size_t n) {
     static const char* d = "0123456789abcdef";
@@ -116,6 +116,51 @@ TEST(PacketReader, ReadsPastTheEndAreMalformed) {
     }
 }
 
+TEST(PacketWriter, WritesWhatTheReaderReadsBack) {
+    // Length-coded integers at each width's edges, and the exact bytes of each.
+    const struct {
+        uint64_t value;
+        std::string bytes;
+    } lengths[] = {
+        {0, std::string("\x00", 1)},
+        {250, "\xFA"},
+        {251, std::string("\xFC\xFB\x00", 3)},
+        {0xFFFF, "\xFC\xFF\xFF"},
+        {0x10000, std::string("\xFD\x00\x00\x01", 4)},
+        {0xFFFFFF, "\xFD\xFF\xFF\xFF"},
+        {0x1000000, std::string("\xFE\x00\x00\x00\x01\x00\x00\x00\x00", 9)},
+        {UINT64_MAX, "\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"},
+    };
+    for (const auto& c : lengths) {
+        TByteBuffer out;
+        TPacketWriter(out).WriteLenEncInt(c.value);
+        EXPECT_EQ(out.View(), c.bytes) << c.value;
+        TPacketReader r(out.View());
+        EXPECT_EQ(r.ReadLenEncInt(), c.value);
+        EXPECT_TRUE(r.AtEnd());
+    }
+
+    TByteBuffer out;
+    TPacketWriter w(out);
+    w.WriteInt1(0x01);
+    w.WriteInt2(0x0302);
+    w.WriteInt3(0x060504);
+    w.WriteInt4(0x0A090807);
+    w.WriteInt8(0x1211100F0E0D0C0BULL);
+    w.WriteZString("user");
+    w.WriteRepeated(0, 3);
+    w.WriteBytes("db");
+    TPacketReader r(out.View());
+    EXPECT_EQ(r.ReadInt1(), 0x01);
+    EXPECT_EQ(r.ReadInt2(), 0x0302);
+    EXPECT_EQ(r.ReadInt3(), 0x060504u);
+    EXPECT_EQ(r.ReadInt4(), 0x0A090807u);
+    EXPECT_EQ(r.ReadInt8(), 0x1211100F0E0D0C0BULL);
+    EXPECT_EQ(r.ReadZString(), "user");
+    EXPECT_EQ(r.ReadBytes(3), std::string(3, '\0'));
+    EXPECT_EQ(r.ReadRest(), "db");
+}
+
 struct NetFixture : ::testing::Test {
     TMySqlVioMemory* vio = nullptr;
     TMySqlNet net;
@@ -129,8 +174,7 @@ struct NetFixture : ::testing::Test {
 
 TEST_F(NetFixture, PayloadOfExactlyMaxSizeIsFollowedByEmptyPacket) {
     Feed("");
-    net.BeginPacket();
-    net.WriteRepeated('q', kMaxPacketPayload);
+    net.BeginPacket().WriteRepeated('q', kMaxPacketPayload);
     net.Send();
     const std::string& w = vio->Written();
     ASSERT_EQ(w.size(), 4 + kMaxPacketPayload + 4);
@@ -142,8 +186,7 @@ TEST_F(NetFixture, PayloadOfExactlyMaxSizeIsFollowedByEmptyPacket) {
 TEST_F(NetFixture, LongPayloadIsSplitAndReassembled) {
     Feed("");
     const std::string payload = std::string(kMaxPacketPayload, 'a') + "tail";
-    net.BeginPacket();
-    net.WriteBytes(payload);
+    net.BeginPacket().WriteBytes(payload);
     net.Send();
     const std::string w = vio->Written();
     EXPECT_EQ(w.substr(4 + kMaxPacketPayload, 8), std::string("\x04\x00\x00\x01tail", 8));
@@ -244,4 +287,4 @@ TEST(ErrorTexts, TableFormattingAndClassification) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

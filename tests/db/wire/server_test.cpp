@@ -12,10 +12,12 @@
 #include "core/locale.h"
 #include "core/text.h"
 #include "db/db.h"
+#include "db/wire/api.h"
+#include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
 #include "support/db_test_env.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::DbServerTest;
@@ -358,6 +360,26 @@ TEST_F(DbServerTest, ExecSQLAndCommandResults) {
     EXPECT_EQ(q.rs.Count(), 2u);
     EXPECT_EQ(q.Value(1, "Codigonota").AsInteger(), 6);
     EXPECT_EQ(Query(connection, "SELECT COUNT(*) AS n FROM Saida WHERE cancelado='S'").Value(0, "n").AsInteger(), 2);
+    // An error in a result after the one read is not dropped with its rows:
+    // a later statement or a procedure's second select that fails raises.
+    // The server may also end a result's rows with an error (a subquery that
+    // returns two rows for the second row): dropping the rows keeps it.
+    connection.ExecSQL("CREATE TABLE dupla (i INT)");
+    connection.ExecSQL("INSERT INTO dupla VALUES (2), (1)");
+    const std::string subquery = "SELECT i, (SELECT i FROM dupla WHERE i >= x.i) AS s FROM dupla x";
+    EXPECT_EQ(MyErrorOf([&] { connection.ExecSQL(subquery); }).ErrorCode(), 1242);
+    EXPECT_EQ(MyErrorOf([&] { connection.ExecSQL(subquery, {TVariant::FromInteger(1)}); }).ErrorCode(), 1242);
+    EXPECT_EQ(MyErrorOf([&] { connection.ExecSQL("SELECT 1; " + subquery); }).ErrorCode(), 1242);
+    connection.ExecSQL("CREATE PROCEDURE dois() BEGIN SELECT 1 AS a; SELECT * FROM nao_existe; END");
+    for (const char* sql : {"SELECT 1 AS a; SELECT * FROM nao_existe", "SELECT 1 AS a; SELECT 2; SELEC 3",
+                            "CALL dois()"}) {
+        TMySQLRecordset failing(connection.ProtocolConnection());
+        failing.Command().SetSQL(sql);
+        const int expected = std::string_view(sql).find("SELEC 3") != std::string_view::npos ? 1064 : 1146;
+        EXPECT_EQ(MyErrorOf([&] { failing.Open(); }).ErrorCode(), expected) << sql;
+        EXPECT_FALSE(failing.Active()) << sql;
+        EXPECT_EQ(Query(connection, "SELECT 4 AS n").Value(0, "n").AsInteger(), 4) << sql;
+    }
 
     // A server error leaves the connection usable.
     EXPECT_EQ(MyErrorOf([&] { connection.ExecSQL("SELEC 1"); }).ErrorCode(), 1064);
@@ -432,4 +454,4 @@ TEST_F(DbServerTest, LinkBrokenByTheServerClosesTheComponent) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

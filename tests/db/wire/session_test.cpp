@@ -10,10 +10,8 @@
 #include "db/wire/session.h"
 #include "support/packet_bytes.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
-
-using namespace nota::test;
 
 struct SessionFixture : ::testing::Test {
     TMySqlSession session;
@@ -146,6 +144,9 @@ TEST_F(SessionFixture, MalformedRepliesRaise2027AndCloseTheLink) {
         Packet(1, ""),                                                    // empty reply
         ResultSet({Field("a", 3), Field("b", 3)}, {Row({"1"})}),          // row with a column missing
         ResultSet({Field("a", 3)}, {std::string("\xFE\x01\x02", 3)}),     // EOF packet cut short
+        ResultSet({Field("a", 3)}, {Row({"1"}) + "x"}),                   // row with bytes after its last value
+        ResultSet({Field("a", 3)}, {Row({nullptr}) + LenEnc("")}),        // a NULL row with an extra empty value
+        ResultSet({Field("a", 3) + LenEnc("")}, {Row({"1"})}),            // field packet going on after its block
     };
     for (const std::string& reply : cases) {
         TMySqlSession s;
@@ -166,4 +167,4 @@ TEST_F(SessionFixture, MalformedRepliesRaise2027AndCloseTheLink) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

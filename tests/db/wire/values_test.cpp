@@ -14,7 +14,7 @@
 #include "db/wire/protocol.h"
 #include "db/wire/record_store.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 // The protocol never uses the user's locale: every test here runs under the
@@ -124,7 +124,19 @@ TEST_F(Literals, EveryKindOfParameter) {
         {TFieldType::ftInteger, TVariant::FromInteger(-42), 5, "-42"},
         {TFieldType::ftFloat, TVariant::FromFloat(1234.5), 5, "1234.5"},
         {TFieldType::ftCurrency, TVariant::FromCurrency(0.1), 5, "0.1"},
-        {TFieldType::ftFloat, TVariant::FromFloat(2.0 / 3), 5, "0.666666666666667"},
+        // Floats: the shortest text that reads back as the same double.
+        {TFieldType::ftFloat, TVariant::FromFloat(2.0 / 3), 5, "0.6666666666666666"},
+        {TFieldType::ftFloat, TVariant::FromFloat(0.1 + 0.2), 5, "0.30000000000000004"},
+        {TFieldType::ftFloat, TVariant::FromFloat(10.0 / 3), 5, "3.3333333333333335"},
+        {TFieldType::ftFloat, TVariant::FromFloat(12.3), 5, "12.3"},
+        {TFieldType::ftFloat, TVariant::FromFloat(100000), 5, "100000"},
+        {TFieldType::ftFloat, TVariant::FromFloat(-0.0001), 5, "-0.0001"},
+        {TFieldType::ftFloat, TVariant::FromFloat(1e-7), 5, "1E-07"},
+        {TFieldType::ftFloat, TVariant::FromFloat(12345678901234567.0), 5, "12345678901234568"},
+        {TFieldType::ftFloat, TVariant::FromFloat(1.5e20), 5, "1.5E+20"},
+        {TFieldType::ftFloat, TVariant::FromFloat(-1e100), 5, "-1E+100"},
+        {TFieldType::ftFloat, TVariant::FromFloat(5e-324), 5, "5E-324"},
+        {TFieldType::ftFloat, TVariant::FromFloat(-0.0), 5, "0"},
         {TFieldType::ftDate, TVariant::FromDateTime(when), 5, "'2025-01-09'"},
         {TFieldType::ftDateTime, TVariant::FromDateTime(when), 5, "'2025-01-09 19:30:05'"},
         {TFieldType::ftTime, TVariant::FromDateTime(EncodeTime(8, 5, 9, 0)), 5, "'08:05:09'"},
@@ -139,7 +151,34 @@ TEST_F(Literals, EveryKindOfParameter) {
         {TFieldType::ftUnknown, TVariant::FromDateTime(when), 5, "'2025-01-09 19:30:05'"},
     };
     for (const auto& c : cases) EXPECT_EQ(ParamLiteral(c.type, c.value, c.major), c.literal) << c.literal;
+    // Whatever the value, its literal reads back as the same double.
+    for (const double v : {0.1, 1.0 / 3, 2.2250738585072014e-308, 1.7976931348623157e308, 123456.789e-9, 9007199254740993.0,
+                           -98765.4321, 1e16, 1e17, 0.00012345678901234567})
+        EXPECT_EQ(std::strtod(ProtocolFloatText(v).c_str(), nullptr), v) << ProtocolFloatText(v);
     EXPECT_EQ(kZeroDate, EncodeDate(1, 1, 1));
+}
+
+TEST(Variant, UnsignedPastTwoToTheSixtyThree) {
+    const TVariant max = TVariant::FromUnsigned(UINT64_MAX);
+    EXPECT_TRUE(max.IsLargeUnsigned());
+    EXPECT_EQ(max.AsString(), "18446744073709551615");
+    EXPECT_EQ(max.AsFloat(), 18446744073709551615.0);
+    EXPECT_THROW(max.AsInteger(), EConvertError);
+    EXPECT_FALSE(max == TVariant::FromInteger(-1));
+    EXPECT_EQ(ParamLiteral(TFieldType::ftLargeint, max, 5), "18446744073709551615");
+    // Values a signed integer holds are ordinary integers.
+    EXPECT_EQ(TVariant::FromUnsigned(5), TVariant::FromInteger(5));
+    EXPECT_FALSE(TVariant::FromUnsigned(INT64_MAX).IsLargeUnsigned());
+
+    // A record store column marked unsigned keeps the bits and reads them so.
+    TRecordStore store;
+    store.SetLayout({{TFieldType::ftLargeint, 0}, {TFieldType::ftLargeint, 0}});
+    store.SetUnsigned(0);
+    uint8_t* r = store.Append()->Record();
+    store.SetValue(r, 0, max);
+    EXPECT_EQ(store.GetValue(r, 0), max);
+    EXPECT_EQ(store.GetFloat(r, 0), 18446744073709551615.0);
+    EXPECT_THROW(store.SetValue(r, 1, max), EConvertError) << "a signed column refuses it";
 }
 
 TEST(TypeMapping, EveryColumnType) {
@@ -288,4 +327,4 @@ TEST(RecordStore, ValuesNullsAndListOrder) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

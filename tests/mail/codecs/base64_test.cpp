@@ -2,7 +2,7 @@
 
 #include "mail/codecs/base64.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 TEST(Base64, Rfc4648Vectors) {
@@ -36,4 +36,4 @@ TEST(Base64, RejectsWhatIsNotBase64) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -9,7 +9,7 @@
 #include "mail/mime/mime_part.h"
 #include "mail/mime/qp.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -210,4 +210,4 @@ TEST(QuotedPrintable, PartBodyOfTextAndBinary) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -8,7 +8,7 @@
 #include "mail/mime/charset_builtin.h"
 #include "mail/mime/charset_convert.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 bool IsUnicodeForm(TMimeChar set) {
@@ -222,4 +222,4 @@ TEST(BuiltinTables, MalformedUnicodeInputIsSkipped) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -11,7 +11,7 @@
 #include "mail/mime/mime_fold.h"
 #include "mail/mime/mime_message.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -317,4 +317,4 @@ TEST(TypeFromFileExtension, KnownAndUnknownExtensions) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

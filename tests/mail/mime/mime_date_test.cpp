@@ -8,7 +8,7 @@
 #include "core/datetime.h"
 #include "mail/mime/mail_date.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 // Sets TZ for one test and puts the old value back afterwards.
@@ -65,4 +65,4 @@ TEST(FormatMailDate, EnglishNamesAndTheCurrentZone) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -5,7 +5,7 @@
 #include "core/text.h"
 #include "mail/mime/mime_header_word.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 TEST(NeedsEncoding, SpecialsControlAndHighBytes) {
@@ -85,4 +85,4 @@ TEST(Addresses, NameAndAddressParts) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

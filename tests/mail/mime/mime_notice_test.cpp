@@ -7,7 +7,7 @@
 #include "mail/mime/mail_date.h"
 #include "support/mime_notice_fixture.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -114,4 +114,4 @@ TEST(CancellationNotice, AccentedSenderNameBecomesOneEncodedWord) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -16,7 +16,7 @@
 #include "mail/mime/mail_date.h"
 #include "support/mime_notice_fixture.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,4 +159,4 @@ TEST_F(PythonReadsOurMail, QuotedPrintableEightBitAndAnAttachment) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -9,7 +9,7 @@
 #include "mail/transport/transport.h"
 #include "mail/transport/socket_errors.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using test::FakeSmtpConfig;
@@ -549,4 +549,4 @@ TEST(SmtpClient, StartsWithTheSmtpDefaults) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

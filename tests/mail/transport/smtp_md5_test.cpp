@@ -2,7 +2,7 @@
 
 #include "mail/transport/md5.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 TEST(Md5, Rfc1321TestSuite) {
@@ -51,4 +51,4 @@ TEST(HmacMd5, Rfc2104AndRfc2202Vectors) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

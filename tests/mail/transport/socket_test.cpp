@@ -15,7 +15,7 @@
 #include "mail/transport/socket_errors.h"
 #include "mail/transport/tcp_socket.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -500,4 +500,4 @@ TEST(SocketErrors, PlatformErrorsMapOntoTheClassicTable) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test

@@ -13,7 +13,7 @@
 #include "mail/transport/socket_errors.h"
 #include "mail/transport/tcp_socket.h"
 
-namespace nota {
+namespace nota::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -206,4 +206,4 @@ TEST(TlsLoaderDeathTest, MissingOpenSslFailsTheHandshakeWithoutACrash) {
 }
 
 }  // namespace
-}  // namespace nota
+}  // namespace nota::test
