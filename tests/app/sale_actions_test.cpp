@@ -286,8 +286,12 @@ TEST_F(SaleActionsTest, SearchCases) {
         dialogs_.Clear();
         const TLookupOutcome r = c.byNumber ? SearchByNumber(*data_, c.typed) : SearchByCustomer(*data_, c.typed);
         EXPECT_EQ(r, c.outcome);
-        if (r == TLookupOutcome::kFound) EXPECT_EQ(SaleList(), c.list);
-        if (r == TLookupOutcome::kNotFound) EXPECT_EQ(data_->MySaida.RecordCount(), 0);
+        if (r == TLookupOutcome::kFound) {
+            EXPECT_EQ(SaleList(), c.list);
+        }
+        if (r == TLookupOutcome::kNotFound) {
+            EXPECT_EQ(data_->MySaida.RecordCount(), 0);
+        }
         if (*c.message) {
             ASSERT_EQ(dialogs_.Shown().size(), 1u);
             EXPECT_EQ(dialogs_.Shown()[0].Text, Ansi(c.message));
