@@ -68,6 +68,11 @@ TAdminSettings ReadAdminSettings(const std::string& path) {
     // A new sender without its own login logs in as that sender.
     s.SmtpUsuario = ini.ReadString("CANCELAMENTO", "SMTPUSUARIO", TAdminSettings::SmtpLoginOf(s.SmtpRemetente));
     s.SmtpSenha = ini.ReadString("CANCELAMENTO", "SMTPSENHA", s.SmtpSenha);
+    // Zero would mean waiting for ever, which is what the key is there to
+    // prevent; a value out of range is a typing slip, not a wish.
+    const int32_t timeout = ReadInteger(ini, "CANCELAMENTO", "SMTPTIMEOUT", s.SmtpTimeout);
+    if (timeout >= 1 && timeout <= 3600) s.SmtpTimeout = timeout;
+    s.SmtpVerificar = ini.ReadString("CANCELAMENTO", "SMTPVERIFICAR", "0") == "1";
     return s;
 }
 

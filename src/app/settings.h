@@ -38,6 +38,15 @@ struct TAdminSettings {
     AnsiString SmtpRemetente = kBuiltInSender;      // SMTPREMETENTE, the sender mailbox
     AnsiString SmtpUsuario = SmtpLoginOf(kBuiltInSender);  // SMTPUSUARIO
     AnsiString SmtpSenha = kBuiltInSmtpPassword;    // SMTPSENHA
+    // How the notices travel.
+    // SMTPTIMEOUT: seconds any one wait of a notice's delivery may last
+    // (connect, handshake, each reply, each send). 60 by default: a slow
+    // relay answers within seconds, and at 60 s the deletion notice, which
+    // holds the window, gives up after a few minutes at worst. A value that
+    // is not a whole number of seconds from 1 to 3600 keeps the default.
+    int32_t SmtpTimeout = 60;
+    // SMTPVERIFICAR: "1" checks the mail server's certificate and name.
+    bool SmtpVerificar = false;
 
     static constexpr const char* kBuiltInDbUser = "root";
     static constexpr const char* kBuiltInDbPassword = "ctn2025";

@@ -36,6 +36,12 @@ bool TMailSender::SetSSL() const { return smtp_->FullSSL; }
 void TMailSender::SetSSL(bool value) { smtp_->FullSSL = value; }
 bool TMailSender::SetTLS() const { return smtp_->AutoTLS; }
 void TMailSender::SetTLS(bool value) { smtp_->AutoTLS = value; }
+bool TMailSender::VerifyCert() const { return smtp_->Sock().SSL().VerifyCert; }
+void TMailSender::SetVerifyCert(bool value) { smtp_->Sock().SSL().VerifyCert = value; }
+const std::string& TMailSender::CAFile() const { return smtp_->Sock().SSL().CertCAFile; }
+void TMailSender::SetCAFile(const std::string& value) { smtp_->Sock().SSL().CertCAFile = value; }
+const std::string& TMailSender::SNIHost() const { return smtp_->Sock().SSL().SNIHost; }
+void TMailSender::SetSNIHost(const std::string& value) { smtp_->Sock().SSL().SNIHost = value; }
 TMessPriority TMailSender::Priority() const { return message_->Header.Priority; }
 void TMailSender::SetPriority(TMessPriority value) { message_->Header.Priority = value; }
 TMessageHeader& TMailSender::Header() { return message_->Header; }
@@ -102,6 +108,8 @@ void TMailSender::ClearMessage() {
     Attachments.Clear();
     message_->Clear();  // the header too: Date 0, priority unknown
     encoded_.clear();
+    encodedStale_ = false;
+    encodedSize_ = 0;
     ReplyToList.clear();
     BccList.clear();
     Subject.clear();
@@ -119,6 +127,9 @@ void TMailSender::Assign(const TComponentBase* source) {
     SetPassword(other->Password());
     SetSSL(other->SetSSL());
     SetTLS(other->SetTLS());
+    SetVerifyCert(other->VerifyCert());
+    SetCAFile(other->CAFile());
+    SetSNIHost(other->SNIHost());
     SetPriority(other->Priority());
     ReadingConfirmation = other->ReadingConfirmation;
     DeliveryConfirmation = other->DeliveryConfirmation;

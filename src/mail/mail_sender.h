@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,9 +75,20 @@ public:
     // Implicit TLS: the handshake right after the TCP connection.
     bool SetSSL() const;
     void SetSSL(bool value);
-    // STARTTLS when the server offers it; ignored when SetSSL is on.
+    // STARTTLS, required: a server that does not offer it is refused before
+    // any credential or message byte goes out. Ignored when SetSSL is on.
     bool SetTLS() const;
     void SetTLS(bool value);
+    // Check the server's certificate against the system's trust store (and
+    // CAFile) and its name against SNIHost, or else Host. Off by default.
+    bool VerifyCert() const;
+    void SetVerifyCert(bool value);
+    // An extra trust anchor (PEM), for a relay with a private authority.
+    const std::string& CAFile() const;
+    void SetCAFile(const std::string& value);
+    // The server name sent in the handshake, and checked when verifying.
+    const std::string& SNIHost() const;
+    void SetSNIHost(const std::string& value);
 
     // --- kept by the message header; ClearMessage resets it to MP_unknown ---
     TMessPriority Priority() const;
@@ -91,7 +103,9 @@ public:
     bool DeliveryConfirmation = false;
     bool IsHTML = false;
     bool UseThread = false;  // what SendMail() without argument does
-    int TimeOut = 0;         // ms; > 0 replaces the reply and connection time-outs
+    // ms; > 0 replaces the reply, connection, handshake and send time-outs.
+    // At 0 every wait is still bounded, by the SMTP client's 60 s.
+    int TimeOut = 0;
     // Texts are in IDECharset: CP1252 bytes (AnsiString) in this program.
     AnsiString From;         // bare address
     AnsiString FromName;
@@ -116,8 +130,11 @@ public:
     // --- for inspection ---
     TSmtpClient& Smtp() { return *smtp_; }
     TMimeMessage& MimeMessage() { return *message_; }
-    // The last built message: its lines, each followed by CR LF.
-    const std::string& EncodedMessage() const { return encoded_; }
+    // The last built message: its lines, each followed by CR LF. Made on
+    // first request, so a send does not hold the message twice.
+    const std::string& EncodedMessage() const;
+    // Its size in octets, without making it.
+    size_t EncodedSize() const { return encodedSize_; }
     // The message of the last failure.
     const std::string& LastError() const { return lastError_; }
 
@@ -156,19 +173,29 @@ private:
     void Report(TMailStatus status);
     // Runs `step` up to Attempts times, collecting the failures' texts;
     // after the last failed try fails with `failure` and what was collected.
-    void RunStep(const std::function<bool()>& step, const char* failure, bool collectSocketError = false);
+    // `id` names the step across reconnections, so its tries add up. A
+    // step whose connection broke off is not repeated on that connection:
+    // the send starts again from a new one.
+    enum class StepKind { Login, Transaction, Data, Logout };
+    void RunStep(int id, const std::function<bool()>& step, const char* failure,
+                 StepKind kind = StepKind::Transaction);
+    // Sign-on, sender, recipients and data over one connection.
+    void RunTransaction();
     void CollectError(const std::string& text);
     [[noreturn]] void Fail(const std::string& message);
-    void SendToList(const std::vector<std::string>& list, const char* failure);
+    void SendToList(int firstId, const std::vector<std::string>& list, const char* failure);
     void AddTextPart(TMimePart* parent, const std::vector<std::string>& lines, const char* subtype,
                      const char* description);
 
     std::unique_ptr<TSmtpClient> smtp_;
     std::unique_ptr<TMimeMessage> message_;
     uint8_t attempts_ = 3;
-    std::string encoded_;
+    mutable std::string encoded_;
+    mutable bool encodedStale_ = false;
+    size_t encodedSize_ = 0;
     std::string lastError_;
     std::string collected_;  // the failures of the send under way
+    std::map<int, int> failures_;  // failed tries of each step of the send under way
 };
 
 }  // namespace nota

@@ -34,8 +34,14 @@ std::string JoinReplyTo(const std::vector<std::string>& entries) {
 }
 
 std::string LinesAsText(const std::vector<std::string>& lines) {
+    size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 2;
     std::string out;
-    for (const std::string& line : lines) out += line + "\r\n";
+    out.reserve(size);
+    for (const std::string& line : lines) {
+        out += line;
+        out += "\r\n";
+    }
     return out;
 }
 
@@ -104,10 +110,24 @@ void TMailSender::BuildMessage() {
         part->ConvertCharset = false;
         part->EncodeBody();
         part->EncodeHeaderLines();
+        // The file's bytes stay in the attachment; a second copy in the part
+        // has done its job once encoded.
+        std::string().swap(part->DecodedLines);
     }
 
     message_->Encode();
-    encoded_ = LinesAsText(message_->Lines);
+    encodedSize_ = 0;
+    for (const std::string& line : message_->Lines) encodedSize_ += line.size() + 2;
+    encoded_.clear();
+    encodedStale_ = true;
+}
+
+const std::string& TMailSender::EncodedMessage() const {
+    if (encodedStale_) {
+        encoded_ = LinesAsText(message_->Lines);
+        encodedStale_ = false;
+    }
+    return encoded_;
 }
 
 }  // namespace nota

@@ -43,65 +43,101 @@ void TMailSender::Fail(const std::string& message) {
     throw error;
 }
 
-void TMailSender::RunStep(const std::function<bool()>& step, const char* failure, bool collectSocketError) {
-    for (int attempt = 1;; ++attempt) {
+// Thrown inside a send when the connection broke off in the middle of the
+// dialogue: it is closed, and the send starts again from a new one.
+struct RestartOnNewConnection {};
+
+void TMailSender::RunStep(int id, const std::function<bool()>& step, const char* failure, StepKind kind) {
+    for (;;) {
         if (step()) return;
+        const int attempt = ++failures_[id];
         CollectError(smtp_->ResultString());
-        if (collectSocketError) {
+        CollectError(smtp_->FailureText());
+        if (kind == StepKind::Login) {
             // Also when the socket has no error: a refused greeting then
             // shows as "0 - " after the server's reply.
             const TTcpSocket& sock = smtp_->Sock();
             CollectError(std::to_string(sock.LastErrorCode()) + " - " + sock.LastErrorText());
         }
+        if (kind == StepKind::Data && smtp_->DataOutcomeUnknown()) {
+            // Another try could deliver a second copy; a plain failure could
+            // hide a delivered message. Say which it is not known to be.
+            CollectError("The message may have been delivered: the server did not answer its end.");
+            Fail(std::string(failure) + "\r\n" + collected_);
+        }
+        // QUIT comes after the message was taken: never start over for it.
+        if (kind == StepKind::Logout && smtp_->ConnectionLost()) Fail(std::string(failure) + "\r\n" + collected_);
         if (attempt >= attempts_) Fail(std::string(failure) + "\r\n" + collected_);
+        // A reply that is late, cut off or out of bounds leaves the
+        // connection out of step: a command repeated on it would be paired
+        // with the answer to the one before. (A sign-on always reconnects.)
+        if (kind != StepKind::Login && smtp_->ConnectionLost()) throw RestartOnNewConnection{};
     }
 }
 
-void TMailSender::SendToList(const std::vector<std::string>& list, const char* failure) {
+void TMailSender::SendToList(int firstId, const std::vector<std::string>& list, const char* failure) {
+    int id = firstId;
     for (const std::string& entry : list) {
         const std::string address = RecipientAddress(entry);
-        RunStep([&] { return smtp_->SendRcptTo(address); }, failure);
+        RunStep(id++, [&] { return smtp_->SendRcptTo(address); }, failure);
     }
+}
+
+void TMailSender::RunTransaction() {
+    RunStep(0, [&] { return smtp_->SignOn(); }, "SMTP Error: Unable to Login.", StepKind::Login);
+    if (DeliveryConfirmation) {
+        if (smtp_->FindCapability("DSN").empty())
+            Fail("SMTP Error: The SMTP Server does not support Delivery Status Notification");
+        smtp_->DeliveryStatusNotification = {dsnSucecess, dsnFailure};
+    }
+    Report(pmsStartSends);
+    const int size = static_cast<int>(encodedSize_);
+    RunStep(1, [&] { return smtp_->SendMailFrom(From, size); }, "SMTP Error: Unable to send MailFrom.");
+    Report(pmsSendTo);
+    SendToList(100000, Header().ToList, "SMTP Error: Unable to send MailTo.");
+    if (!Header().CCList.empty()) {
+        Report(pmsSendCC);
+        SendToList(200000, Header().CCList, "SMTP Error: Unable to send CC list.");
+    }
+    if (!BccList.empty()) {
+        Report(pmsSendBCC);
+        SendToList(300000, BccList, "SMTP Error: Unable to send BCC list.");
+    }
+    Report(pmsSendData);
+    RunStep(2, [&] { return smtp_->SendData(message_->Lines); }, "SMTP Error: Unable to send Mail data.",
+            StepKind::Data);
 }
 
 void TMailSender::SendBlocking() {
     try {
         collected_.clear();
+        failures_.clear();
         BuildMessage();
         if (TimeOut > 0) {
             smtp_->Timeout = TimeOut;
             smtp_->Sock().ConnectionTimeout = TimeOut;
+            smtp_->Sock().NonblockSendTimeout = TimeOut;
         }
         Report(pmsLoginSMTP);
         if (Host().empty()) Fail("SMTP Error: Server not informed");
-        RunStep([&] { return smtp_->SignOn(); }, "SMTP Error: Unable to Login.", true);
-        if (DeliveryConfirmation) {
-            if (smtp_->FindCapability("DSN").empty())
-                Fail("SMTP Error: The SMTP Server does not support Delivery Status Notification");
-            smtp_->DeliveryStatusNotification = {dsnSucecess, dsnFailure};
+        for (;;) {
+            try {
+                RunTransaction();
+                break;
+            } catch (const RestartOnNewConnection&) {
+                smtp_->Sock().Close();
+                Report(pmsLoginSMTP);
+            }
         }
-        Report(pmsStartSends);
-        const int size = static_cast<int>(encoded_.size());
-        RunStep([&] { return smtp_->SendMailFrom(From, size); }, "SMTP Error: Unable to send MailFrom.");
-        Report(pmsSendTo);
-        SendToList(std::vector<std::string>(Header().ToList), "SMTP Error: Unable to send MailTo.");
-        if (!Header().CCList.empty()) {
-            Report(pmsSendCC);
-            SendToList(std::vector<std::string>(Header().CCList), "SMTP Error: Unable to send CC list.");
-        }
-        if (!BccList.empty()) {
-            Report(pmsSendBCC);
-            SendToList(std::vector<std::string>(BccList), "SMTP Error: Unable to send BCC list.");
-        }
-        Report(pmsSendData);
-        RunStep([&] { return smtp_->SendData(message_->Lines); }, "SMTP Error: Unable to send Mail data.");
         // The server has the message now, but a QUIT that is not answered
         // still counts as a failed send.
         Report(pmsLogoutSMTP);
-        RunStep([&] { return smtp_->SignOff(); }, "SMTP Error: Unable to Logout.");
+        RunStep(3, [&] { return smtp_->SignOff(); }, "SMTP Error: Unable to Logout.", StepKind::Logout);
         Report(pmsDone);
         if (OnAfterMailProcess) OnAfterMailProcess(this);
     } catch (...) {
+        // A failed send leaves no connection open behind it.
+        if (smtp_->Sock().Socket() >= 0) smtp_->Sock().Close();
         ClearMessage();
         throw;
     }

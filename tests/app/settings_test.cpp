@@ -44,6 +44,8 @@ TEST_F(SettingsTest, NoFileGivesEveryDefault) {
     EXPECT_EQ(s.PortaEmail, "465");
     EXPECT_TRUE(s.Ssl);
     EXPECT_TRUE(s.Tls);
+    EXPECT_EQ(s.SmtpTimeout, 60);
+    EXPECT_FALSE(s.SmtpVerificar);
 }
 
 TEST_F(SettingsTest, FullFile) {
@@ -91,6 +93,28 @@ TEST_F(SettingsTest, OnlyTheTextOneSwitchesTlsOn) {
         const TAdminSettings s = Load(std::string("[GERAL]\nSSL=") + c.value + "\nTLS=" + c.value + "\n");
         EXPECT_EQ(s.Ssl, c.on) << c.value;
         EXPECT_EQ(s.Tls, c.on) << c.value;
+    }
+}
+
+// The mail keys of [CANCELAMENTO]: the time-out in seconds, never 0 (that
+// would wait for ever), and verification only on "1".
+TEST_F(SettingsTest, MailTimeOutAndVerification) {
+    struct Case { const char* text; int32_t timeout; bool verify; };
+    const Case cases[] = {
+        {"[CANCELAMENTO]\nSMTPTIMEOUT=120\nSMTPVERIFICAR=1\n", 120, true},
+        {"[cancelamento]\nsmtptimeout= 30 \nsmtpverificar=\"1\"\n", 30, true},
+        {"[CANCELAMENTO]\nSMTPTIMEOUT=0x1E\n", 30, false},
+        {"[CANCELAMENTO]\nSMTPTIMEOUT=0\nSMTPVERIFICAR=0\n", 60, false},
+        {"[CANCELAMENTO]\nSMTPTIMEOUT=-5\nSMTPVERIFICAR=S\n", 60, false},
+        {"[CANCELAMENTO]\nSMTPTIMEOUT=abc\nSMTPVERIFICAR=True\n", 60, false},
+        {"[CANCELAMENTO]\nSMTPTIMEOUT=3601\n", 60, false},
+        {"[CANCELAMENTO]\nSMTPTIMEOUT=3600\n", 3600, false},
+        {"[GERAL]\nSMTPTIMEOUT=10\nSMTPVERIFICAR=1\n", 60, false},  // other section: not these keys
+    };
+    for (const auto& c : cases) {
+        const TAdminSettings s = Load(c.text);
+        EXPECT_EQ(s.SmtpTimeout, c.timeout) << c.text;
+        EXPECT_EQ(s.SmtpVerificar, c.verify) << c.text;
     }
 }
 

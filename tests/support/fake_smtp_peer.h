@@ -39,6 +39,8 @@ public:
     void Close();
 
     bool InTls() const { return ssl_ != nullptr; }
+    // The server is shutting down: a handler that waits should stop.
+    bool Stopping() const { return stop_.load(); }
     std::string ServerName() const;  // SNI the client sent, "" if none
     int Fd() const { return fd_; }
 

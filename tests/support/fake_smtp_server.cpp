@@ -3,14 +3,24 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <poll.h>
+
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "mail/codecs/base64.h"
 
 namespace nota::test {
 
-const std::string kClose = "\x01close";
+// "\x01" stands apart: "\x01close" would read as the one byte 0x1C.
+const std::string kClose = "\x01" "close";
 const std::string kSilent = "\x01silent";
+const std::string kStall = "\x01stall";
+const std::string kEndlessLine = "\x01" "endless-line";
+const std::string kEndlessReply = "\x01" "endless-reply";
+
+std::string Late(int ms, const std::string& bytes) { return "\x01late:" + std::to_string(ms) + ":" + bytes; }
 
 namespace {
 
@@ -71,12 +81,41 @@ bool FakeSmtpServer::ReadLine(FakePeer& peer, std::string& line) {
 
 // Sends a reply or carries out an action; false when the session is over.
 bool FakeSmtpServer::Answer(FakePeer& peer, const std::string& verb, const std::string& reply) {
-    if (reply == kClose) return false;
-    if (reply == kSilent) {
+    const size_t mark = reply.find('\x01');
+    const std::string bytes = reply.substr(0, mark);
+    const std::string action = mark == std::string::npos ? std::string() : reply.substr(mark);
+    if (!bytes.empty() && !peer.Send(bytes)) return false;
+    if (action == kClose) return false;
+    if (action == kSilent) {
         peer.WaitForClose(10000);
         return false;
     }
-    if (!peer.Send(reply)) return false;
+    if (action == kStall) {
+        // Not a byte read: the client's sends fill the buffers and block.
+        // POLLRDHUP still tells when it has gone.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until && !peer.Stopping()) {
+            pollfd p{peer.Fd(), POLLRDHUP, 0};
+            if (::poll(&p, 1, 50) > 0) break;
+        }
+        return false;
+    }
+    if (action == kEndlessLine || action == kEndlessReply) {
+        std::string chunk;
+        if (action == kEndlessLine) {
+            chunk.assign(65536, 'x');
+        } else {
+            while (chunk.size() < 65536) chunk += "250-" + std::string(60, 'y') + "\r\n";
+        }
+        while (endlessSent_.load() < (16u << 20) && peer.Send(chunk)) endlessSent_ += chunk.size();
+        return false;
+    }
+    if (action.rfind("\x01late:", 0) == 0) {
+        const size_t colon = action.find(':', 6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(action.substr(6, colon - 6))));
+        return peer.Send(action.substr(colon + 1)) && verb != "QUIT";
+    }
+    if (bytes.empty()) return false;
     if (verb == "STARTTLS" && reply.rfind("220", 0) == 0) {
         if (!peer.StartTls()) return false;
         std::lock_guard<std::mutex> guard(mutex_);
@@ -129,6 +168,7 @@ void FakeSmtpServer::Session(FakePeer& peer) {
         std::lock_guard<std::mutex> guard(mutex_);
         usedTls_ = true;
     }
+    ++sessions_;
     if (!Answer(peer, "", config_.greeting)) return;
     std::string line;
     while (ReadLine(peer, line)) {
@@ -143,8 +183,11 @@ void FakeSmtpServer::Session(FakePeer& peer) {
             verb = "AUTH " + mechanism;
         }
         std::string reply;
+        const auto first = config_.firstConnectionReplies.find(verb);
         const auto custom = config_.replies.find(verb);
-        if (custom != config_.replies.end()) {
+        if (sessions_ == 1 && first != config_.firstConnectionReplies.end()) {
+            reply = first->second;
+        } else if (custom != config_.replies.end()) {
             reply = custom->second;
         } else if (verb == "EHLO") {
             reply = EhloReply(peer.InTls());
@@ -177,7 +220,7 @@ void FakeSmtpServer::Session(FakePeer& peer) {
                 std::lock_guard<std::mutex> guard(mutex_);
                 messages_.push_back(data);
             }
-            reply = "250 2.0.0 Ok: queued as 1\r\n";
+            reply = config_.dataReply;
         } else if (verb == "QUIT") {
             reply = "221 2.0.0 Bye\r\n";
         } else if (verb == "RSET" || verb == "NOOP") {

@@ -4,6 +4,7 @@
 // or be answered by closing the connection or by silence.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,11 +30,25 @@ struct FakeSmtpConfig {
     // Replies by command: "EHLO", "MAIL", "AUTH PLAIN", "QUIT", ... A
     // "STARTTLS" reply that starts with "220" is followed by the handshake.
     std::map<std::string, std::string> replies;
+    // The same, for the first connection only (later ones fall back to
+    // `replies` and the defaults).
+    std::map<std::string, std::string> firstConnectionReplies;
+    // The reply to the end of the message data.
+    std::string dataReply = "250 2.0.0 Ok: queued as 1\r\n";
 };
 
-// Reply values that are actions rather than bytes.
+// Reply values that are actions rather than bytes. Bytes may come before an
+// action ("354 go ahead\r\n" + kStall): they are sent first.
 extern const std::string kClose;   // close the connection without a word
 extern const std::string kSilent;  // say nothing until the client goes away
+// Read nothing more and say nothing until the client goes away.
+extern const std::string kStall;
+// A reply line that never ends, and a multi-line reply that never ends:
+// sent until the client goes away (or 16 MB have gone).
+extern const std::string kEndlessLine;
+extern const std::string kEndlessReply;
+// `bytes`, sent only after `ms` milliseconds of silence.
+std::string Late(int ms, const std::string& bytes);
 
 class FakeSmtpServer {
 public:
@@ -49,6 +64,8 @@ public:
     std::vector<std::string> Messages() const;
     // True when the last session ran (at least partly) over TLS.
     bool UsedTls() const;
+    // Bytes of the endless replies that went out before the client left.
+    size_t EndlessBytesSent() const { return endlessSent_.load(); }
 
 private:
     void Session(FakePeer& peer);
@@ -62,6 +79,8 @@ private:
     std::vector<std::string> commands_;
     std::vector<std::string> messages_;
     bool usedTls_ = false;
+    int sessions_ = 0;  // only the server thread touches it
+    std::atomic<size_t> endlessSent_{0};
     std::unique_ptr<FakeServer> server_;  // last: its thread uses the rest
 };
 

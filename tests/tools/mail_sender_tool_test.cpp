@@ -15,6 +15,7 @@
 
 #include "core/text.h"
 #include "support/fake_smtp_peer.h"
+#include "support/fake_smtp_tls.h"
 #include "support/mail_sender_fixture.h"
 
 namespace nota::test {
@@ -145,6 +146,85 @@ TEST_F(MailTool, DeliversBodiesAndAFileInEitherModeOverPlainOrImplicitTls) {
     }
 }
 
+// A file name in UTF-8, as this system writes it, arrives as the same name:
+// the tool hands the component Windows-1252 like every other text.
+TEST_F(MailTool, AnAttachmentKeepsItsAccentedName) {
+    const std::string text = File("aviso.txt", "Venda 77\r\n");
+    const std::string pdf = File("relatório ação €.pdf", "%PDF");
+    FakeSmtpServer server(FakeSmtpConfig{});
+    const ToolRun run = RunTool({"--port", server.Port(), "--from", "loja@exemplo.com.br", "--to",
+                                 "gerente@exemplo.com.br", "--text", text, "--attach", pdf});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Lines messages = server.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(test::PythonReads(
+        messages[0],
+        "{\"structure\":\"multipart/mixed(text/plain,application/pdf)\","
+        "\"parts\":[{\"type\":\"text/plain\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
+        "\"description\":\"Message text\",\"text\":" + Json("\xEF\xBB\xBFVenda 77\r\n") + "},"
+        "{\"type\":\"application/pdf\",\"disposition\":\"attachment\",\"description\":" +
+            Json("relatório ação €.pdf") + ",\"filename\":" + Json("relatório ação €.pdf") +
+            ",\"bytes_hex\":\"25504446\"}],\"defects\":[]}"));
+}
+
+// The options that reproduce a store's set-up: copies, attempts, time-out
+// and certificate checking.
+TEST_F(MailTool, OptionsForReproducingAStoresSetUp) {
+    const Lines base = {"--from", "loja@exemplo.com.br", "--to", "gerente@exemplo.com.br", "--subject", "teste"};
+    const auto with = [&](const FakeSmtpServer& server, Lines more) {
+        Lines args = base;
+        args.insert(args.end(), {"--port", server.Port()});
+        args.insert(args.end(), more.begin(), more.end());
+        return RunTool(args);
+    };
+    {
+        SCOPED_TRACE("copies");
+        FakeSmtpServer server(FakeSmtpConfig{});
+        const ToolRun run = with(server, {"--cc", "Auditoria <auditoria@exemplo.com.br>", "--bcc", "dono@exemplo.com.br"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(test::CommandsOf(server, "RCPT"),
+                  (Lines{"RCPT TO:<gerente@exemplo.com.br>", "RCPT TO:<auditoria@exemplo.com.br>",
+                         "RCPT TO:<dono@exemplo.com.br>"}));
+        ASSERT_EQ(server.Messages().size(), 1u);
+        EXPECT_NE(server.Messages()[0].find("CC: \"Auditoria\" <auditoria@exemplo.com.br>\r\n"), std::string::npos);
+        EXPECT_EQ(server.Messages()[0].find("dono@"), std::string::npos);
+    }
+    for (const int attempts : {1, 2}) {
+        SCOPED_TRACE("attempts " + std::to_string(attempts));
+        FakeSmtpConfig config;
+        config.greeting = "554 5.3.2 busy\r\n";
+        FakeSmtpServer server(config);
+        EXPECT_EQ(with(server, {"--attempts", std::to_string(attempts)}).exitCode, 1);
+        EXPECT_EQ(server.Connections(), attempts);
+    }
+    {
+        SCOPED_TRACE("time-out");
+        FakeSmtpConfig config;
+        config.greeting = test::kSilent;
+        FakeSmtpServer server(config);
+        const ToolRun run = with(server, {"--timeout", "300", "--attempts", "1"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find("timed out waiting for the greeting"), std::string::npos) << run.output;
+    }
+    const std::string ca = test::TestTlsSetup().certificateFile;
+    struct Verify { const char* name; Lines options; int exitCode; };
+    const Verify verifications[] = {
+        {"not checked", {"--ssl"}, 0},
+        {"checked, unknown authority", {"--ssl", "--verify", "--attempts", "1"}, 1},
+        {"checked, authority and name given", {"--ssl", "--verify", "--ca", ca, "--sni", "localhost"}, 0},
+        {"checked, wrong name", {"--ssl", "--verify", "--ca", ca, "--sni", "mail.example.com", "--attempts", "1"}, 1},
+    };
+    for (const Verify& v : verifications) {
+        SCOPED_TRACE(v.name);
+        FakeSmtpConfig config;
+        config.security = FakeSmtpConfig::ImplicitTls;
+        FakeSmtpServer server(config);
+        const ToolRun run = with(server, v.options);
+        EXPECT_EQ(run.exitCode, v.exitCode) << run.output;
+        EXPECT_EQ(server.Messages().size(), v.exitCode == 0 ? 1u : 0u);
+    }
+}
+
 // The standard library's SMTP server in a process of its own.
 class SmtpSink {
 public:
@@ -245,6 +325,9 @@ TEST_F(MailTool, RefusesBadArguments) {
                            {"--to"},
                            {"--from", "loja@exemplo.com.br"},
                            {"--to", "a@exemplo.com.br", "--ssl=yes"},
+                           {"--to", "a@exemplo.com.br", "--timeout", "soon"},
+                           {"--to", "a@exemplo.com.br", "--attempts", "0"},
+                           {"--to", "a@exemplo.com.br", "--verify=1"},
                            {"--to", "a@exemplo.com.br", "--text", (dir_ / "missing.txt").string()}};
     for (const Lines& args : cases) {
         SCOPED_TRACE(args.back());

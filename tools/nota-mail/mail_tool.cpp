@@ -4,6 +4,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "core/numfmt.h"
 #include "core/text.h"
 #include "core/ui_dispatcher.h"
 #include "mail/mime/content_type.h"
@@ -27,7 +28,15 @@ const char* const kUsage =
     "  --subject TEXT      subject\n"
     "  --text FILE         plain-text body, a Windows-1252 file\n"
     "  --html FILE         HTML body, a Windows-1252 file\n"
+    "  --cc RECIPIENT      copy recipient, like --to (repeatable)\n"
+    "  --bcc ADDRESS       blind-copy recipient (repeatable)\n"
     "  --attach FILE       attach a file (repeatable)\n"
+    "  --timeout MS        bound of every wait: connect, handshake, each reply,\n"
+    "                      each send (default: 60000, as for the reply)\n"
+    "  --attempts N        tries of each step, 1 to 255 (3)\n"
+    "  --verify            check the server's certificate and host name\n"
+    "  --ca FILE           also trust the authority in this PEM file\n"
+    "  --sni NAME          server name to send, and to check with --verify\n"
     "  --background        send on a worker thread, as the program does\n"
     "Prints every stage of the send; exits 0 only when the server took the\n"
     "message and closed the dialogue.\n";
@@ -64,6 +73,25 @@ void AddRecipient(TMailSender& mail, const std::string& utf8) {
     std::string name = Trim(text.substr(0, open));
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
     mail.AddRecipient(Trim(text.substr(open + 1, close - open - 1)), name);
+}
+
+// Copy recipients take the same forms as --to; the component adds "To"
+// entries only, so they are made there and moved to the copy list.
+void AddCopyRecipient(TMailSender& mail, const std::string& utf8) {
+    std::vector<std::string>& to = mail.Header().ToList;
+    const size_t before = to.size();
+    AddRecipient(mail, utf8);
+    std::vector<std::string>& cc = mail.Header().CCList;
+    cc.insert(cc.end(), to.begin() + static_cast<std::ptrdiff_t>(before), to.end());
+    to.resize(before);
+}
+
+int WholeNumber(const std::string& name, const std::string& value, int lowest, int highest) {
+    int n = 0;
+    if (!TryStrToInt(value, n) || n < lowest || n > highest)
+        throw EArgumentError("option " + name + " needs a whole number from " + std::to_string(lowest) + " to " +
+                             std::to_string(highest));
+    return n;
 }
 
 // Error texts from the server or the component end lines with CR LF.
@@ -109,6 +137,13 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
         else if (name == "--text") o.TextFile = text();
         else if (name == "--html") o.HtmlFile = text();
         else if (name == "--attach") o.Attach.push_back(text());
+        else if (name == "--cc") o.Cc.push_back(text());
+        else if (name == "--bcc") o.Bcc.push_back(text());
+        else if (name == "--timeout") o.TimeoutMs = WholeNumber(name, text(), 1, 3600000);
+        else if (name == "--attempts") o.Attempts = WholeNumber(name, text(), 1, 255);
+        else if (name == "--verify") flag(o.Verify);
+        else if (name == "--ca") o.CaFile = text();
+        else if (name == "--sni") o.Sni = text();
         else if (name == "--background") flag(o.Background);
         else if (name == "--help" || name == "-h") flag(o.Help);
         else throw EArgumentError("unknown option " + name);
@@ -130,12 +165,19 @@ int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::os
         mail.SetPort(o.Port);
         mail.SetSSL(o.Ssl);
         mail.SetTLS(o.Tls);
+        mail.SetVerifyCert(o.Verify);
+        mail.SetCAFile(o.CaFile);
+        mail.SetSNIHost(o.Sni);
+        mail.TimeOut = o.TimeoutMs;
+        mail.SetAttempts(static_cast<uint8_t>(o.Attempts));
         mail.SetUsername(o.User);
         mail.SetPassword(o.Password);
         mail.From = o.From;
         mail.FromName = Utf8ToCp1252(o.FromName);
         mail.Subject = Utf8ToCp1252(o.Subject);
         for (const std::string& to : o.To) AddRecipient(mail, to);
+        for (const std::string& cc : o.Cc) AddCopyRecipient(mail, cc);
+        for (const std::string& bcc : o.Bcc) mail.BccList.push_back(Utf8ToCp1252(bcc));
         if (!o.TextFile.empty()) mail.TextBody = ReadLines(o.TextFile);
         if (!o.HtmlFile.empty()) {
             mail.HtmlBody = ReadLines(o.HtmlFile);
@@ -148,7 +190,10 @@ int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::os
             } catch (const Exception&) {
                 throw EArgumentError("cannot read " + path);
             }
-            file.Description = FileNameOfPath(path);
+            // The path is UTF-8 on this system; the message's texts are
+            // Windows-1252 like every other text the component is given.
+            file.FileName = Utf8ToCp1252(path);
+            file.Description = Utf8ToCp1252(FileNameOfPath(path));
             file.Inline = false;
         }
     } catch (const EArgumentError& e) {

@@ -24,6 +24,13 @@ struct TToolOptions {
     std::string TextFile;            // Windows-1252 text
     std::string HtmlFile;            // Windows-1252 HTML
     std::vector<std::string> Attach;
+    std::vector<std::string> Cc;     // like --to
+    std::vector<std::string> Bcc;    // bare addresses
+    int TimeoutMs = 0;               // 0: the component's own bound
+    int Attempts = 3;
+    bool Verify = false;             // certificate and host name check
+    std::string CaFile;              // extra trust anchor (PEM)
+    std::string Sni;                 // server name sent and checked
     bool Background = false;
     bool Help = false;
 };

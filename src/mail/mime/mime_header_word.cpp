@@ -1,5 +1,7 @@
 #include "mail/mime/mime_header_word.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 #include "mail/mime/charset_convert.h"
 
@@ -13,6 +15,21 @@ bool IsSpecial(unsigned char b) {
 
 // The length at which a word is closed at its next blank.
 constexpr size_t kWordLength = 32;
+// The longest encoded word RFC 2047 allows, delimiters and charset included.
+constexpr size_t kMaxEncodedWord = 75;
+// A plain run longer than this could not be folded under the 998 characters
+// a header line may have once its name is in front.
+constexpr size_t kLongestPlainRun = 900;
+
+// True when the text has a run of more than `limit` characters without a blank.
+bool HasLongRun(std::string_view text, size_t limit) {
+    size_t run = 0;
+    for (char ch : text) {
+        run = ch == ' ' ? 0 : run + 1;
+        if (run > limit) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -23,20 +40,16 @@ bool NeedsEncoding(std::string_view text) {
 }
 
 std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to) {
-    if (!NeedsEncoding(text)) return std::string(text);
+    if (!NeedsEncoding(text) && !HasLongRun(text, kLongestPlainRun)) return std::string(text);
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    for (char ch : TranscodeText(text, from, to)) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (IsSpecial(b) || b == '_') {
-            escaped += '=';
-            escaped += kHex[b >> 4];
-            escaped += kHex[b & 15];
-        } else {
-            escaped += ch;
-        }
-    }
+    const std::string bytes = TranscodeText(text, from, to);
     const std::string prefix = "=?" + CharsetName(to) + "?Q?";
+    // RFC 2047 caps an encoded word at 75 characters; a word may not split a
+    // character, so a multi-byte character is moved whole to the next word.
+    const size_t longest = kMaxEncodedWord > prefix.size() + 2 + 12 ? kMaxEncodedWord - prefix.size() - 2 : 12;
+    const size_t width = to == TMimeChar::UCS_2 || to == TMimeChar::UCS_2LE   ? 2
+                         : to == TMimeChar::UCS_4 || to == TMimeChar::UCS_4LE ? 4
+                                                                              : 1;
     std::string out;
     std::string chunk;
     auto emit = [&] {
@@ -44,13 +57,33 @@ std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to
         out += prefix + chunk + "?=";
         chunk.clear();
     };
-    for (char ch : escaped) {
-        if (ch == ' ') {
-            chunk += '_';
-            if (chunk.size() > kWordLength) emit();
-        } else {
-            chunk += ch;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        // One character: its bytes, escaped.
+        size_t n = width;
+        if (to == TMimeChar::UTF_8)
+            for (n = 1; i + n < bytes.size() && (static_cast<unsigned char>(bytes[i + n]) & 0xC0) == 0x80;) ++n;
+        n = std::min(n, bytes.size() - i);
+        std::string piece;
+        bool blank = false;
+        for (size_t k = i; k < i + n; ++k) {
+            const auto b = static_cast<unsigned char>(bytes[k]);
+            if (b == ' ') {
+                piece += '_';
+                blank = true;
+            } else if (IsSpecial(b) || b == '_') {
+                piece += '=';
+                piece += kHex[b >> 4];
+                piece += kHex[b & 15];
+            } else {
+                piece += static_cast<char>(b);
+            }
         }
+        i += n;
+        if (!chunk.empty() && chunk.size() + piece.size() > longest) emit();
+        chunk += piece;
+        // The usual break: the first blank once the word holds 32 characters.
+        if (blank && chunk.size() > kWordLength) emit();
     }
     if (!chunk.empty()) emit();
     return out;

@@ -17,7 +17,11 @@ bool NeedsEncoding(std::string_view text);
 // `from` to `to` and written as "Q" encoded words in the `to` set. A word is
 // closed at the first blank met once it holds 32 characters or more, so long
 // texts become several words joined by one blank; the blank that closes a
-// word is its last character, written "_".
+// word is its last character, written "_". A word is also closed before it
+// would grow past RFC 2047's 75 characters, blank or not (never inside a
+// character), so a header line can always be folded. A plain text with a run
+// of more than 900 characters without a blank, which no folding could bring
+// under the 998 a header line may have, is encoded for the same reason.
 std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to);
 
 // `"name" <address>` with the name encoded as a header word (the quotes stay

@@ -47,8 +47,12 @@ void TMimeMessage::Encode() {
         }
     }
     MessagePart.Headers = std::move(headers);
-    MessagePart.Compose();
-    Lines = MessagePart.Lines;
+    // Composed straight into Lines: a copy held by the top part as well
+    // would double the memory a large message takes.
+    Lines.clear();
+    MessagePart.Lines.clear();
+    Lines.reserve(MessagePart.ComposedLineCount());
+    MessagePart.ComposeInto(Lines);
 }
 
 }  // namespace nota

@@ -30,7 +30,8 @@ public:
 
     // The message header lines followed by the top part's Content-* lines
     // (type, description, disposition, ID, transfer encoding) become the top
-    // part's Headers; the top part is composed into Lines. The parts must
+    // part's Headers; the top part is composed into Lines (its own Lines
+    // stay empty, so the message is held once). The parts must
     // have had EncodeBody and EncodeHeaderLines already.
     void Encode();
 };

@@ -144,18 +144,23 @@ void TMimePart::EncodeBody() {
         PartBody = SplitLines(DecodedLines);
         return;
     }
-    std::string s = DecodedLines;
+    // The content is read in place unless it has to be converted: a large
+    // attachment is not worth a second copy.
+    std::string converted;
+    std::string_view s = DecodedLines;
     if (ConvertCharset && PrimaryCode == TMimePrimary::MP_TEXT && EncodingCode != TMimeEncoding::ME_7BIT &&
-        CharsetCode != TargetCharset)
-        s = ByteOrderMark(CharsetCode) + TranscodeText(s, TargetCharset, CharsetCode);
+        CharsetCode != TargetCharset) {
+        converted = ByteOrderMark(CharsetCode) + TranscodeText(DecodedLines, TargetCharset, CharsetCode);
+        s = converted;
+    }
 
     if (EncodingCode == TMimeEncoding::ME_BASE64) {
-        for (size_t i = 0; i < s.size(); i += kBase64Piece)
-            PartBody.push_back(Base64Encode(std::string_view(s).substr(i, kBase64Piece)));
+        PartBody.reserve((s.size() + kBase64Piece - 1) / kBase64Piece);
+        for (size_t i = 0; i < s.size(); i += kBase64Piece) PartBody.push_back(Base64Encode(s.substr(i, kBase64Piece)));
         return;
     }
     const bool binary = PrimaryCode == TMimePrimary::MP_BINARY;
-    std::vector<std::string> lines = binary ? std::vector<std::string>{s} : SplitLines(s);
+    std::vector<std::string> lines = binary ? std::vector<std::string>{std::string(s)} : SplitLines(s);
     if (EncodingCode != TMimeEncoding::ME_QUOTED_PRINTABLE) {
         PartBody = std::move(lines);
         return;
@@ -200,24 +205,34 @@ void TMimePart::EncodeHeaderLines() {
 
 void TMimePart::Compose() {
     Lines.clear();
+    ComposeInto(Lines);
+}
+
+size_t TMimePart::ComposedLineCount() const {
+    size_t n = Headers.size() * 2 + 1 + PrePart.size() + PostPart.size() + 1 + PartBody.size();
+    for (const auto& sub : subParts_) n += 1 + sub->ComposedLineCount();
+    return n;
+}
+
+// Sub-parts are composed straight into the caller's list: with a large
+// attachment every intermediate copy of its lines would cost its size again.
+void TMimePart::ComposeInto(std::vector<std::string>& out) const {
     for (const std::string& header : Headers)
-        for (std::string& line : FoldHeaderLine(header, MaxLineLength)) Lines.push_back(std::move(line));
-    Lines.emplace_back();
+        for (std::string& line : FoldHeaderLine(header, MaxLineLength)) out.push_back(std::move(line));
+    out.emplace_back();
     if (PrimaryCode == TMimePrimary::MP_MULTIPART) {
-        Lines.insert(Lines.end(), PrePart.begin(), PrePart.end());
+        out.insert(out.end(), PrePart.begin(), PrePart.end());
         for (const auto& sub : subParts_) {
-            Lines.push_back("--" + Boundary);
-            sub->Compose();
-            Lines.insert(Lines.end(), sub->Lines.begin(), sub->Lines.end());
+            out.push_back("--" + Boundary);
+            sub->ComposeInto(out);
         }
-        Lines.push_back("--" + Boundary + "--");
-        Lines.insert(Lines.end(), PostPart.begin(), PostPart.end());
+        out.push_back("--" + Boundary + "--");
+        out.insert(out.end(), PostPart.begin(), PostPart.end());
     }
     if (PrimaryCode != TMimePrimary::MP_MESSAGE) {
-        Lines.insert(Lines.end(), PartBody.begin(), PartBody.end());
+        out.insert(out.end(), PartBody.begin(), PartBody.end());
     } else if (!subParts_.empty()) {
-        subParts_.front()->Compose();
-        Lines.insert(Lines.end(), subParts_.front()->Lines.begin(), subParts_.front()->Lines.end());
+        subParts_.front()->ComposeInto(out);
     }
 }
 

@@ -97,8 +97,13 @@ public:
     void EncodeHeaderLines();
     // Builds Lines: the folded headers, an empty line, then the sub-parts
     // between boundaries (multipart), the body lines, or the first sub-part
-    // (message).
+    // (message). Sub-parts are composed into this part's Lines directly;
+    // their own Lines are left as they were.
     void Compose();
+    // The same, appended to `out` (Lines untouched).
+    void ComposeInto(std::vector<std::string>& out) const;
+    // About how many lines ComposeInto appends (folding aside), to reserve.
+    size_t ComposedLineCount() const;
 
     // Primary and Secondary from the extension of `path`.
     void TypeFromFileExtension(std::string_view path);

@@ -38,6 +38,9 @@ int ResolverErrorFromHErrno(int herr) {
     }
 }
 
+// The most a close reads and discards of what the peer still had in flight.
+constexpr size_t kMaxPurge = 1 << 20;
+
 }  // namespace
 
 TBlockingSocket::TBlockingSocket() : lib_(&SocketLibrary()) {}
@@ -295,7 +298,10 @@ void TBlockingSocket::Close() {
             // it still had in flight so the close does not turn into a reset.
             lib_->shutdown(handle_, SHUT_WR);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            while ((!buffer_.empty() || PendingBytes() > 0) && lastError_ == 0) ReadPacket(0);
+            // Bounded: a peer that never stops sending must not keep us here.
+            size_t purged = 0;
+            while ((!buffer_.empty() || PendingBytes() > 0) && lastError_ == 0 && purged < kMaxPurge)
+                purged += ReadPacket(0).size();
             ResetLastError();
         }
         lib_->close(handle_);
@@ -368,8 +374,10 @@ int TBlockingSocket::PlainSend(const char* data, int length) {
         ssize_t r;
         do {
             // MSG_NOSIGNAL: a peer that has gone away must give an error
-            // number, not a signal that ends the process.
-            r = lib_->send(handle_, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+            // number, not a signal that ends the process. MSG_DONTWAIT: a
+            // peer that stops reading must not hold a blocking handle in
+            // send() for ever; the wait below is bounded instead.
+            r = lib_->send(handle_, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
         } while (r < 0 && errno == EINTR);
         return r;
     };
@@ -513,7 +521,10 @@ std::string TBlockingSocket::ReceiveLine(int timeout) {
             }
         }
         scanned = work.size();
-        if (MaxLineLength != 0 && work.size() > static_cast<size_t>(MaxLineLength)) {
+        // Only the line itself counts: the packet that ends it may carry
+        // the next lines too.
+        const size_t lineLength = end != std::string::npos ? end : work.size();
+        if (MaxLineLength != 0 && lineLength > static_cast<size_t>(MaxLineLength)) {
             SetError(WSAENOBUFS);
             break;
         }

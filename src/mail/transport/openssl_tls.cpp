@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/clock.h"
 #include "mail/transport/socket_errors.h"
 #include "mail/transport/tcp_socket.h"
 
@@ -298,24 +299,25 @@ bool TOpenSslTls::ClientHandshake() {
         socket_.SetNonBlockMode(true);
         int code;
         bool expired = false;
+        // The time-out bounds the handshake as a whole: a peer that feeds it
+        // a byte now and then must not stretch it for ever.
+        const uint32_t start = GetTickCount();
         for (;;) {
             code = a.SSL_get_error(ssl_, a.SSL_connect(ssl_));
-            if (code == kErrorWantRead) {
-                if (socket_.WaitReadable(socket_.ConnectionTimeout)) continue;
-            } else if (code == kErrorWantWrite) {
-                if (socket_.WaitWritable(socket_.ConnectionTimeout)) continue;
-            } else {
-                break;
-            }
+            if (code != kErrorWantRead && code != kErrorWantWrite) break;
+            const int left = socket_.ConnectionTimeout - static_cast<int>(TicksSince(start));
+            if (left > 0 && (code == kErrorWantRead ? socket_.WaitReadable(left) : socket_.WaitWritable(left)))
+                continue;
             expired = true;
             break;
         }
         socket_.SetNonBlockMode(previous);
         if (code != kErrorNone) {
             CollectTlsError();
-            if (expired && errorText_.empty()) {
+            if (expired) {
                 error_ = -1;
                 errorText_ = SocketErrorText(WSAETIMEDOUT);
+                timedOut_ = true;
             }
             return false;
         }
@@ -351,7 +353,17 @@ int TOpenSslTls::WriteEncrypted(const char* data, int length) {
         const int r = api_->SSL_write(ssl_, data, length);
         const int code = api_->SSL_get_error(ssl_, r);
         if (code == kErrorNone) return r;
-        if (code == kErrorWantRead || code == kErrorWantWrite) continue;
+        if (code == kErrorWantRead || code == kErrorWantWrite) {
+            // The handle is non-blocking under TLS: wait, within the send
+            // time-out, for the peer to take (or give) bytes, then retry
+            // the same write as the library requires.
+            const int wait = socket_.NonblockSendTimeout;
+            if (code == kErrorWantRead ? socket_.WaitReadable(wait) : socket_.WaitWritable(wait)) continue;
+            error_ = -1;
+            errorText_ = SocketErrorText(WSAETIMEDOUT);
+            timedOut_ = true;
+            return -1;
+        }
         if (code == kErrorZeroReturn) return 0;
         StoreIoError(code);
         return r;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/clock.h"
 #include "core/numfmt.h"
 #include "core/text.h"
 #include "mail/codecs/base64.h"
@@ -57,12 +58,27 @@ void SplitLines(std::string_view entry, std::vector<std::string_view>& out) {
     }
 }
 
+// How a command is named in messages: its verb ("MAIL FROM", "AUTH
+// PLAIN"), never its argument, which may be a credential.
+std::string CommandName(const std::string& command) {
+    if (command == ".") return "the end of the message data";
+    for (const char* two : {"MAIL FROM", "RCPT TO"})
+        if (command.rfind(two, 0) == 0) return two;
+    size_t end = command.find(' ');
+    if (command.rfind("AUTH ", 0) == 0) end = command.find(' ', 5);
+    return command.substr(0, end);
+}
+
 }  // namespace
 
 TSmtpClient::TSmtpClient() : sock_(std::make_unique<TTcpSocket>()) {
     TargetPort = "25";
     Timeout = 60000;
     sock_->ConvertLineEnd = true;
+    // A reply is bounded in size and in time as a whole (ReadReply), so a
+    // server can neither exhaust memory nor hold a step by trickling bytes.
+    sock_->MaxLineLength = MaxReplyLine;
+    sock_->InterPacketTimeout = false;
     sock_->Owner = this;
     SystemName = sock_->LocalHostName();
 }
@@ -82,16 +98,51 @@ void TSmtpClient::RefuseCommand(const std::string& why) {
     fullResult_.push_back(why);
 }
 
-bool TSmtpClient::Command(const std::string& command) {
+void TSmtpClient::StartStep() {
+    failureText_.clear();
+    replyError_.clear();
+    connectionLost_ = false;
+    dataOutcomeUnknown_ = false;
+}
+
+void TSmtpClient::LoseConnection(const std::string& what) {
+    // The first break is the one worth telling; what follows on a closed
+    // connection only echoes it.
+    if (failureText_.empty()) failureText_ = what;
+    connectionLost_ = true;
+    // Whatever the server says later belongs to a command we have given up
+    // on; read on this connection it would pass for the answer to the next.
+    sock_->Close();
+}
+
+bool TSmtpClient::SocketOk(const std::string& what) {
+    const int code = sock_->LastErrorCode();
+    if (code == 0 && replyError_.empty()) return true;
+    if (!replyError_.empty()) {
+        LoseConnection(replyError_ + " (" + what + ")");
+    } else if (code == WSAETIMEDOUT || (code == WSASYSNOTREADY && sock_->SSL().TimedOut())) {
+        LoseConnection("timed out " + what);
+    } else if (code == WSAENOBUFS) {
+        LoseConnection("a reply line longer than " + std::to_string(MaxReplyLine) + " bytes (" + what + ")");
+    } else {
+        // Refused, reset, closed: the socket's own error says it all.
+        LoseConnection("");
+    }
+    return false;
+}
+
+bool TSmtpClient::Command(const std::string& command) { return Command(command, CommandName(command)); }
+
+bool TSmtpClient::Command(const std::string& command, const std::string& name) {
     sock_->SendText(command + kCrLf);
-    if (sock_->LastErrorCode() != 0) {
+    if (!SocketOk("sending " + name)) {
         // No reply can follow a command that never left; the socket error
         // says why, and a stale reply must not pass for this one's.
         ClearReply();
         return false;
     }
     ReadReply();
-    return true;
+    return SocketOk("waiting for the reply to " + name);
 }
 
 void TSmtpClient::ParseEnhancedCode(const std::string& line) {
@@ -115,9 +166,17 @@ void TSmtpClient::ParseEnhancedCode(const std::string& line) {
 
 int TSmtpClient::ReadReply() {
     fullResult_.clear();
+    replyError_.clear();
     std::string line;
+    const uint32_t start = GetTickCount();
     do {
-        line = sock_->ReceiveLine(Timeout);
+        if (fullResult_.size() >= static_cast<size_t>(MaxReplyLines)) {
+            replyError_ = "a reply of more than " + std::to_string(MaxReplyLines) + " lines";
+            break;
+        }
+        // The time-out bounds the whole reply, not each line of it.
+        const int left = Timeout - static_cast<int>(TicksSince(start));
+        line = sock_->ReceiveLine(std::max(left, 1));
         resultString_ = line;
         fullResult_.push_back(line);
         // A continuation line is code, "-", text: its first "-" is the
@@ -133,10 +192,24 @@ int TSmtpClient::ReadReply() {
 
 bool TSmtpClient::Connect() {
     sock_->Close();
+    // A connect or handshake without a bound of its own is held to the
+    // reply time-out: a host that accepts and stays silent must not keep
+    // the handshake waiting for ever.
+    const int configured = sock_->ConnectionTimeout;
+    if (configured <= 0) sock_->ConnectionTimeout = Timeout > 0 ? Timeout : 60000;
+    const std::string where = TargetHost + ":" + TargetPort;
     sock_->Bind(IPInterface, "0");
-    if (sock_->LastErrorCode() == 0) sock_->Connect(TargetHost, TargetPort);
-    if (sock_->LastErrorCode() == 0 && FullSSL) sock_->StartClientTls();
-    return sock_->LastErrorCode() == 0;
+    bool ok = SocketOk("binding to " + IPInterface);
+    if (ok) {
+        sock_->Connect(TargetHost, TargetPort);
+        ok = SocketOk("connecting to " + where);
+    }
+    if (ok && FullSSL) {
+        sock_->StartClientTls();
+        ok = SocketOk("in the TLS handshake with " + where);
+    }
+    sock_->ConnectionTimeout = configured;
+    return ok;
 }
 
 bool TSmtpClient::Ehlo() {
@@ -150,8 +223,11 @@ bool TSmtpClient::Helo() {
 bool TSmtpClient::StartTls() {
     if (FindCapability("STARTTLS").empty()) return false;
     if (!Command("STARTTLS") || resultCode_ != 220) return false;
+    const int configured = sock_->ConnectionTimeout;
+    if (configured <= 0) sock_->ConnectionTimeout = Timeout > 0 ? Timeout : 60000;
     sock_->StartClientTls();
-    return sock_->LastErrorCode() == 0;
+    sock_->ConnectionTimeout = configured;
+    return SocketOk("in the TLS handshake after STARTTLS");
 }
 
 bool TSmtpClient::AuthenticatePlain() {
@@ -161,8 +237,8 @@ bool TSmtpClient::AuthenticatePlain() {
 
 bool TSmtpClient::AuthenticateLogin() {
     if (!Command("AUTH LOGIN") || resultCode_ != 334) return false;
-    if (!Command(Base64Encode(UserName)) || resultCode_ != 334) return false;
-    return Command(Base64Encode(Password)) && resultCode_ == 235;
+    if (!Command(Base64Encode(UserName), "AUTH LOGIN") || resultCode_ != 334) return false;
+    return Command(Base64Encode(Password), "AUTH LOGIN") && resultCode_ == 235;
 }
 
 bool TSmtpClient::AuthenticateCramMd5() {
@@ -171,11 +247,11 @@ bool TSmtpClient::AuthenticateCramMd5() {
     if (!Base64Decode(resultString_.size() > 4 ? resultString_.substr(4) : std::string(), challenge)) {
         // A challenge we cannot read: cancel the exchange (RFC 4954) so the
         // server is not left waiting for a response.
-        Command("*");
+        Command("*", "AUTH CRAM-MD5");
         return false;
     }
     const std::string digest = HexLower(HmacMd5(Password, challenge));
-    return Command(Base64Encode(UserName + " " + digest)) && resultCode_ == 235;
+    return Command(Base64Encode(UserName + " " + digest), "AUTH CRAM-MD5") && resultCode_ == 235;
 }
 
 bool TSmtpClient::AuthenticateXOAuth2() {
@@ -186,7 +262,7 @@ bool TSmtpClient::AuthenticateXOAuth2() {
         // ends when we answer with an empty line, and the server then sends
         // its final reply. Without it the next command would be taken as
         // that answer.
-        Command("");
+        Command("", "AUTH XOAUTH2");
     }
     return resultCode_ == 235;
 }
@@ -206,23 +282,40 @@ std::string TSmtpClient::FindCapability(std::string_view prefix) const {
 }
 
 bool TSmtpClient::SignOn() {
+    StartStep();
     esmtp_ = true;
     authDone_ = false;
     esmtpCap_.clear();
     esmtpSize_ = false;
     maxSize_ = 0;
     if (!Connect()) return false;
-    if (ReadReply() != 220) return false;
+    ReadReply();
+    if (!SocketOk("waiting for the greeting")) return false;
+    if (resultCode_ != 220) return false;
     if (!Ehlo()) {
+        if (connectionLost_) return false;
         esmtp_ = false;
         if (!Helo()) return false;
     }
+    // STARTTLS asked for on a connection still in clear text: without the
+    // upgrade the login and the message would travel readable by anyone on
+    // the way, and whoever is on the way can strip the offer. Stop before a
+    // single credential or message byte goes out.
+    const bool mustUpgrade = !FullSSL && AutoTLS;
+    if (esmtp_) FillCapabilities();
+    if (mustUpgrade && (!esmtp_ || FindCapability("STARTTLS").empty())) {
+        const std::string why = "STARTTLS not offered by the server";
+        RefuseCommand(why);
+        failureText_ = why;
+        sock_->Close();
+        return false;
+    }
     if (!esmtp_) return true;  // HELO: no capabilities, no STARTTLS, no login
 
-    FillCapabilities();
-    if (!FullSSL && AutoTLS && !FindCapability("STARTTLS").empty()) {
+    if (mustUpgrade) {
         if (!StartTls()) return false;
-        Ehlo();  // what the server offers over TLS replaces what it offered before
+        // What the server offers over TLS replaces what it offered before.
+        if (!Ehlo() && connectionLost_) return false;
         FillCapabilities();
     }
     if (!UserName.empty() || !Password.empty()) {
@@ -246,6 +339,7 @@ bool TSmtpClient::SignOn() {
 }
 
 bool TSmtpClient::SendMailFrom(const std::string& address, int size) {
+    StartStep();
     if (HasLineBreak(address)) {
         RefuseCommand("Line break in the sender address");
         return false;
@@ -257,6 +351,7 @@ bool TSmtpClient::SendMailFrom(const std::string& address, int size) {
 }
 
 bool TSmtpClient::SendRcptTo(const std::string& address) {
+    StartStep();
     if (HasLineBreak(address)) {
         RefuseCommand("Line break in the recipient address");
         return false;
@@ -278,6 +373,7 @@ bool TSmtpClient::SendRcptTo(const std::string& address) {
 }
 
 bool TSmtpClient::SendData(const std::vector<std::string>& lines) {
+    StartStep();
     if (!Command("DATA") || resultCode_ != 354) return false;
     std::string buffer;
     std::vector<std::string_view> pieces;
@@ -291,7 +387,7 @@ bool TSmtpClient::SendData(const std::vector<std::string>& lines) {
             if (buffer.size() + length >= kDataBatch) {
                 sock_->SendText(buffer);
                 buffer.clear();
-                if (sock_->LastErrorCode() != 0) {
+                if (!SocketOk("sending the message data")) {
                     ClearReply();
                     return false;
                 }
@@ -302,14 +398,27 @@ bool TSmtpClient::SendData(const std::vector<std::string>& lines) {
         }
     }
     sock_->SendText(buffer);
-    if (sock_->LastErrorCode() != 0) {
+    if (!SocketOk("sending the message data")) {
         ClearReply();
         return false;
     }
-    return Command(".") && resultCode_ / 100 == 2;
+    sock_->SendText(std::string(".") + kCrLf);
+    if (!SocketOk("sending the end of the message data")) {
+        ClearReply();
+        return false;
+    }
+    ReadReply();
+    if (!SocketOk("waiting for the reply to the end of the message data")) {
+        // The whole message is with the server; only its answer is
+        // missing. It may well have taken the message.
+        dataOutcomeUnknown_ = true;
+        return false;
+    }
+    return resultCode_ / 100 == 2;
 }
 
 bool TSmtpClient::SignOff() {
+    StartStep();
     const bool sent = Command("QUIT");
     sock_->Close();
     return sent && resultCode_ == 221;

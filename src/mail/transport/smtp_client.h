@@ -47,6 +47,25 @@ public:
     TTcpSocket& Sock() { return *sock_; }
     const TTcpSocket& Sock() const { return *sock_; }
 
+    // Why the last step (SignOn, SendMailFrom, SendRcptTo, SendData or
+    // SignOff) failed, when neither the server's reply nor the socket's
+    // error says it: "timed out waiting for the reply to DATA", "STARTTLS
+    // not offered by the server", a reply too long to accept. Empty
+    // otherwise.
+    const std::string& FailureText() const { return failureText_; }
+    // The connection can no longer be trusted to pair replies with commands
+    // (a wait timed out, a reply broke a bound, the peer went away): it has
+    // been closed, and only a new connection can carry on.
+    bool ConnectionLost() const { return connectionLost_; }
+    // The end of the message data went out but no reply to it came: the
+    // server may have taken the message.
+    bool DataOutcomeUnknown() const { return dataOutcomeUnknown_; }
+
+    // A reply may have at most this many lines of at most MaxReplyLine
+    // bytes; RFC 5321 asks for 512 octets a line, we accept far more.
+    static constexpr int MaxReplyLines = 500;
+    static constexpr int MaxReplyLine = 65536;
+
     // --- steps ---
     int ReadReply();
     bool Connect();
@@ -69,6 +88,16 @@ private:
     // Sends `command` + CR LF and reads the reply. False (with the reply
     // fields emptied) when the command could not be sent.
     bool Command(const std::string& command);
+    // The same, with the name the command goes by in messages (a
+    // continuation line of a login is named after its AUTH command and
+    // never shown).
+    bool Command(const std::string& command, const std::string& name);
+    // Records why the connection broke off during `what` and closes it.
+    void LoseConnection(const std::string& what);
+    // After a socket operation: false, with the connection lost, when it
+    // left an error.
+    bool SocketOk(const std::string& what);
+    void StartStep();
     void ClearReply();
     void RefuseCommand(const std::string& why);
     void ParseEnhancedCode(const std::string& line);
@@ -86,6 +115,10 @@ private:
     int enhCode1_ = 0;
     int enhCode2_ = 0;
     int enhCode3_ = 0;
+    std::string failureText_;
+    std::string replyError_;  // why the last ReadReply gave up, if it did
+    bool connectionLost_ = false;
+    bool dataOutcomeUnknown_ = false;
 };
 
 }  // namespace nota

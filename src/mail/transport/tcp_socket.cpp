@@ -25,7 +25,15 @@ void TTcpSocket::StartClientTls() {
     // man in the middle sending ahead after "220" to STARTTLS) must never
     // be read as if it had come through TLS.
     DropReceiveBuffer();
-    if (!tls_->ClientHandshake()) SetError(WSASYSNOTREADY);
+    if (!tls_->ClientHandshake()) {
+        SetError(WSASYSNOTREADY);  // with "Connection timed out" when that was it
+    } else {
+        // From now on OpenSSL reads and writes the handle itself. Blocking,
+        // a record that arrives only in part, or a peer that stops reading,
+        // would hold it inside the library beyond any time-out of ours;
+        // non-blocking, it hands back and we wait with our own bounds.
+        SetNonBlockMode(true);
+    }
     ErrorBookkeeping();
 }
 
@@ -41,7 +49,7 @@ int TTcpSocket::SendBuffer(const char* data, int length) {
     if (!tls_->SSLEnabled()) return PlainSend(data, length);
     const int sent = tls_->WriteEncrypted(data, length);
     if (tls_->LastError() != 0) {
-        SetError(WSASYSNOTREADY);
+        SetError(tls_->TimedOut() ? WSAETIMEDOUT : WSASYSNOTREADY);
         return -1;
     }
     return sent;

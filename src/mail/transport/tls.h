@@ -51,6 +51,8 @@ public:
     bool SSLEnabled() const { return enabled_; }
     int LastError() const { return error_; }
     const std::string& LastErrorDesc() const { return errorText_; }
+    // The last operation failed because the peer did not answer in time.
+    bool TimedOut() const { return timedOut_; }
 
     // --- operations (see the implementation for the contract of each) ---
     virtual bool Prepare();
@@ -67,12 +69,14 @@ protected:
     void ClearError() {
         error_ = 0;
         errorText_.clear();
+        timedOut_ = false;
     }
 
     TTcpSocket& socket_;
     bool enabled_ = false;
     int error_ = 0;
     std::string errorText_;
+    bool timedOut_ = false;
 };
 
 // The process-wide choice of TLS class. Sockets created after a change get

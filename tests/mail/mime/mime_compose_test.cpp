@@ -10,6 +10,7 @@
 #include "mail/mime/mime_boundary.h"
 #include "mail/mime/mime_fold.h"
 #include "mail/mime/mime_message.h"
+#include "support/mime_notice_fixture.h"
 
 namespace nota::test {
 namespace {
@@ -294,6 +295,27 @@ TEST(MimeMessage, EncodeCarriesOneOfEachContentLineInAFixedOrder) {
     EXPECT_TRUE(m.Lines.empty());
     EXPECT_TRUE(m.MessagePart.Headers.empty());
     EXPECT_EQ(m.Header.Date, 0);
+}
+
+// A sender name and a subject without a blank in hundreds of characters:
+// the words are split, so every header line folds to 78 characters (a line
+// over 998 would have the message refused).
+TEST(Compose, LongNamesWithoutBlanksFoldWithinTheLineLimit) {
+    test::Notice notice = test::CancellationNotice();
+    notice.fromName.clear();
+    for (int i = 0; i < 120; ++i) notice.fromName += "Comércio";
+    TMimeMessage m;
+    test::ComposeNotice(m, notice);
+    std::string subject;
+    for (int i = 0; i < 150; ++i) subject += "Cancelamento-ção";
+    m.Header.Subject = Ansi(subject);
+    m.Encode();
+    bool sawSubject = false;
+    for (const std::string& line : m.Lines) {
+        EXPECT_LE(line.size(), 78u) << line;
+        sawSubject = sawSubject || line.rfind("Subject: ", 0) == 0 || line == "Subject:";
+    }
+    EXPECT_TRUE(sawSubject);
 }
 
 TEST(TypeFromFileExtension, KnownAndUnknownExtensions) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/text.h"
@@ -57,6 +58,62 @@ TEST(EncodeHeaderWord, AWordClosesAtTheFirstBlankOnceItHolds32Characters) {
         {a29 + ": ", "=?UTF-8?Q?" + a29 + "=3A_?="},
     };
     for (const Case& c : cases) EXPECT_EQ(EncodeHeaderWord(c.text, TMimeChar::CP1252, TMimeChar::UTF_8), c.expected);
+}
+
+// Undoes EncodeHeaderWord's words (joined by blanks) into the target bytes,
+// checking the form of each word on the way.
+std::string DecodeWords(const std::string& encoded, size_t& longest) {
+    std::string out;
+    longest = 0;
+    size_t start = 0;
+    while (start <= encoded.size()) {
+        size_t end = encoded.find(' ', start);
+        if (end == std::string::npos) end = encoded.size();
+        const std::string word = encoded.substr(start, end - start);
+        longest = std::max(longest, word.size());
+        EXPECT_EQ(word.rfind("=?UTF-8?Q?", 0), 0u) << word;
+        EXPECT_EQ(word.substr(word.size() - 2), "?=") << word;
+        const std::string text = word.substr(10, word.size() - 12);
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '_') out += ' ';
+            else if (text[i] == '=') out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)), i += 2;
+            else out += text[i];
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+// However long a run without blanks, no encoded word passes 75 characters,
+// and none splits a character: each word decodes to whole UTF-8 text.
+TEST(EncodeHeaderWord, WordsStayWithin75CharactersBlankOrNot) {
+    struct Case { const char* name; std::string text; };
+    const Case cases[] = {
+        {"accented letters, no blank", Ansi(std::string(40, 'x') + "çãõ€" + std::string(300, 'x') + "ção")},
+        {"only accented letters", [] { std::string s; for (int i = 0; i < 200; ++i) s += Ansi("é"); return s; }()},
+        {"a long run among blanks", Ansi("Venda: " + std::string(150, 'n') + " cancelada por João")},
+        {"plain but too long to fold", std::string(1000, 'p')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string encoded = EncodeHeaderWord(c.text, TMimeChar::CP1252, TMimeChar::UTF_8);
+        size_t longest = 0;
+        const std::string decoded = DecodeWords(encoded, longest);
+        EXPECT_LE(longest, 75u);
+        EXPECT_EQ(decoded, Cp1252ToUtf8(c.text));
+        // Every word on its own is valid UTF-8: no character is cut.
+        size_t start = 0;
+        while (start < encoded.size()) {
+            size_t end = encoded.find(' ', start);
+            if (end == std::string::npos) end = encoded.size();
+            size_t unused = 0;
+            const std::string part = DecodeWords(encoded.substr(start, end - start), unused);
+            EXPECT_EQ(Cp1252ToUtf8(Utf8ToCp1252(part)), part) << part;
+            start = end + 1;
+        }
+    }
+    // A plain run of 900 is still foldable after a header name: left alone.
+    EXPECT_EQ(EncodeHeaderWord(std::string(900, 'p'), TMimeChar::CP1252, TMimeChar::UTF_8), std::string(900, 'p'));
 }
 
 TEST(Addresses, NameAndAddressParts) {

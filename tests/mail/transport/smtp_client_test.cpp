@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -183,12 +184,10 @@ TEST(SmtpClient, GreetingOtherThan220StopsBeforeEhlo) {
 
 TEST(SmtpClient, RefusedEhloFallsBackToHeloWithNothingElse) {
     FakeSmtpConfig config;
-    config.security = FakeSmtpConfig::StartTls;
     config.replies["EHLO"] = "500 5.5.1 Command unrecognized\r\n";
     FakeSmtpServer server(config);
     TSmtpClient client;
     Aim(client, server);
-    client.AutoTLS = true;
     client.UserName = "ana";
     client.Password = "s3nha";
     EXPECT_TRUE(client.SignOn());
@@ -199,35 +198,55 @@ TEST(SmtpClient, RefusedEhloFallsBackToHeloWithNothingElse) {
     EXPECT_EQ(server.Commands(), (Lines{"EHLO client.test", "HELO client.test"}));
 }
 
-TEST(SmtpClient, StartTlsOnlyWhenOfferedAndNeverUnderImplicitTls) {
+TEST(SmtpClient, StartTlsNeverUnderImplicitTls) {
+    FakeSmtpConfig config;
+    config.security = FakeSmtpConfig::ImplicitTls;
+    config.extensions = {"STARTTLS"};
+    FakeSmtpServer server(config);
+    TSmtpClient client;
+    Aim(client, server);
+    client.AutoTLS = true;
+    client.FullSSL = true;
+    ASSERT_TRUE(client.SignOn());
+    EXPECT_TRUE(client.SendMailFrom("a@example.com", 0));
+    EXPECT_TRUE(client.SendRcptTo("b@example.com"));
+    EXPECT_TRUE(client.SendData({"hello"}));
+    EXPECT_TRUE(client.SignOff());
+    EXPECT_FALSE(Contains(server.Commands(), "STARTTLS"));
+    EXPECT_TRUE(server.UsedTls());
+}
+
+// STARTTLS asked for on a clear connection and not to be had (never offered,
+// stripped by someone on the way, or EHLO refused so that only HELO is left):
+// sign-on stops after the greeting exchange, before any credential.
+TEST(SmtpClient, StartTlsThatIsNotOfferedStopsBeforeAnyCredential) {
     struct Case {
         const char* name;
-        FakeSmtpConfig::Security security;
-        Lines extensions;
-        bool fullSsl;
-        bool tls;
+        std::map<std::string, std::string> replies;
+        Lines commands;
     };
     const Case cases[] = {
-        {"AutoTLS, not offered: clear text throughout", FakeSmtpConfig::Plain, {"SIZE 100"}, false, false},
-        {"implicit TLS, STARTTLS offered: not sent", FakeSmtpConfig::ImplicitTls, {"STARTTLS"}, true, true},
+        {"not offered", {}, {"EHLO client.test"}},
+        {"EHLO refused, HELO accepted", {{"EHLO", "500 5.5.1 Command unrecognized\r\n"}},
+         {"EHLO client.test", "HELO client.test"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSmtpConfig config;
-        config.security = c.security;
-        config.extensions = c.extensions;
+        FakeSmtpConfig config;  // plain: STARTTLS is not in its capabilities
+        config.replies = c.replies;
         FakeSmtpServer server(config);
         TSmtpClient client;
         Aim(client, server);
         client.AutoTLS = true;
-        client.FullSSL = c.fullSsl;
-        ASSERT_TRUE(client.SignOn());
-        EXPECT_TRUE(client.SendMailFrom("a@example.com", 0));
-        EXPECT_TRUE(client.SendRcptTo("b@example.com"));
-        EXPECT_TRUE(client.SendData({"hello"}));
-        EXPECT_TRUE(client.SignOff());
-        EXPECT_FALSE(Contains(server.Commands(), "STARTTLS"));
-        EXPECT_EQ(server.UsedTls(), c.tls);
+        client.UserName = "ana";
+        client.Password = "s3nha";
+        EXPECT_FALSE(client.SignOn());
+        EXPECT_EQ(client.FailureText(), "STARTTLS not offered by the server");
+        EXPECT_EQ(client.ResultString(), "STARTTLS not offered by the server");
+        EXPECT_FALSE(client.AuthDone());
+        EXPECT_EQ(client.Sock().Socket(), -1);
+        EXPECT_EQ(server.Commands(), c.commands);
+        EXPECT_EQ(server.Received().find("AUTH"), std::string::npos);
     }
 }
 

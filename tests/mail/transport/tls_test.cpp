@@ -42,7 +42,9 @@ TEST(Tls, HandshakeBlockingAndUnderAConnectionTimeout) {
         socket.StartClientTls();
         ASSERT_EQ(socket.LastErrorCode(), 0) << socket.LastErrorText();
         EXPECT_TRUE(socket.SSL().SSLEnabled());
-        EXPECT_FALSE(socket.NonBlockMode());
+        // Under TLS the handle stays non-blocking, so that the library can
+        // never hold a read or write beyond our own time-outs.
+        EXPECT_TRUE(socket.NonBlockMode());
         EXPECT_EQ(socket.ReceiveLine(3000), "sni=");  // no server name unless one is set
         const std::string big(100000, 'b');  // more than one record and one send piece
         socket.SendText(big + "\r\n");
@@ -90,6 +92,7 @@ TEST(Tls, SilentServerDuringTheHandshakeIsBoundedByConnectionTimeout) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_EQ(socket.LastErrorCode(), WSASYSNOTREADY);
     EXPECT_EQ(socket.LastErrorText(), "Connection timed out");
+    EXPECT_TRUE(socket.SSL().TimedOut());
     EXPECT_FALSE(socket.NonBlockMode());
 }
 
