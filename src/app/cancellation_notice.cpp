@@ -16,9 +16,7 @@ namespace {
 constexpr char kSubject[] = "Cancelamento de Notas";
 constexpr char kCrLf[] = "\r\n";
 
-// The one place the notice sets its transport values. The relay's
-// time-out and certificate checking stay at the component's defaults
-// until the settings carry them.
+// The one place the notice sets its transport values.
 void SetTransport(TMailSender& mail, const TAdminSettings& s) {
     mail.From = s.SmtpRemetente;
     mail.SetHost(s.SmtpHost);
@@ -27,6 +25,8 @@ void SetTransport(TMailSender& mail, const TAdminSettings& s) {
     mail.SetPort(s.PortaEmail);
     mail.SetSSL(s.Ssl);
     mail.SetTLS(s.Tls);
+    mail.TimeOut = s.SmtpTimeout * 1000;
+    mail.SetVerifyCert(s.SmtpVerificar);
 }
 
 void AddRow(std::vector<std::string>& html, const char* label, const char* cellTag, const AnsiString& value) {
