@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mail/mail.h"
+#include "mail/transport/transport.h"
 #include "support/fake_smtp_server.h"
 #include "support/fake_smtp_tls.h"
 #include "support/mail_sender_fixture.h"
