@@ -14,13 +14,20 @@
 
 #include "app/button_pictures.h"
 #include "app/data_module.h"
+#include "app/receipt_roll.h"
+#include "app/rpt_venda_a4.h"
+#include "app/text_printer_windows.h"
 #include "app/cancellation_notice.h"
 #include "app/sale_cancellation.h"
+#include "app/sale_deletion.h"
 #include "app/sale_lookup.h"
+#include "app/sale_writes.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
+#include "core/dialogs.h"
 #include "core/numfmt.h"
 #include "ui/db_grid.h"
+#include "report/window/report_printing.h"
 #include "ui/qt_text.h"
 
 namespace nota {
@@ -129,6 +136,15 @@ TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const Ansi
     };
     Log.OnLine = [this](const AnsiString& line) { mmoProcesso->appendPlainText(ToQString(line)); };
 
+    // The receipt roll goes through the spooler with the Epson codes; the
+    // preview looks like tractor-fed striped paper.
+    TextPrinter1.UsaGerenciadorImpr = true;
+    TextPrinter1.TestarPorta = false;
+    TextPrinter1.OpcoesPreview.PaginaZebrada = true;
+    TextPrinter1.OpcoesPreview.Remalina = true;
+    textUi_ = MakeTextPrinterWindows();
+    TextPrinter1.SetUi(textUi_.get());
+
     Timer1.setInterval(500);
     QObject::connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
@@ -196,6 +212,7 @@ void TCancelamentoNota::CreateControls() {
     BitBtn2 = MakeButton(Panel1, "Cancelar", {219, 6, 105, 25}, CancelPicture());
     BitBtn2->setObjectName("BitBtn2");
     QObject::connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    QObject::connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
     QObject::connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
 
     Label4 = MakeLabel(Panel1, "Aguarde um momento !!!", {330, 4, 527, 25}, 19, Qt::white);
@@ -250,7 +267,7 @@ void TCancelamentoNota::CreateGrids() {
     DBGrid2->WidenColumnFor(6, ToQString(FormatFloat("#,##0.00", largest)));
     DBGrid3->WidenColumnFor(4, ToQString(FormatMoney(largest)));
     for (TDBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
-        g->OnKeyDown = [this](QKeyEvent& key, bool& handled) { DBGridKeyDown(key, handled); };
+        g->OnKeyDown = [this, g](QKeyEvent& key, bool& handled) { DBGridKeyDown(*g, key, handled); };
 }
 
 void TCancelamentoNota::SetTabOrder() {
@@ -320,6 +337,23 @@ void TCancelamentoNota::BitBtn2Click() {
     Timer1.stop();
 }
 
+void TCancelamentoNota::BitBtn6Click() {
+    TReceiptSources sources{DM.tbConfiguracao, Data.MySaida, Data.MyReceber, Data.MyItensSaida, &DM.tbCliente};
+    // The A4 report reads the number typed in the search box, as the
+    // operator left it; a text that is no number ends the action here with
+    // "&Cancela Venda" as it was.
+    // The roll mixes the sale row with the loaded details: not when the
+    // sale list has moved to another sale.
+    ReprintSale(
+        TextPrinter1, sources,
+        [this] {
+            RunRptVendaA4(DM.MyConnection1, FromQString(edtLocalizar->text()),
+                          [](TBandReport& report) { InstallReportWindows(report); });
+        },
+        [this] { return LoadedSaleIsCurrent(Data); });
+    BitBtn5->hide();
+}
+
 void TCancelamentoNota::BitBtn5Click() {
     TCancelView view;
     view.HideCancelButton = [this] { BitBtn5->hide(); };
@@ -337,10 +371,45 @@ void TCancelamentoNota::Timer1Timer() {
     Label4->setVisible(!Label4->isVisible());
 }
 
-void TCancelamentoNota::DBGridKeyDown(QKeyEvent& key, bool& handled) {
+void TCancelamentoNota::DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handled) {
     const Qt::KeyboardModifiers held =
         key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (key.key() == Qt::Key_Delete && held == Qt::ControlModifier) handled = true;
+    if (key.key() != Qt::Key_Delete || !(held & Qt::ControlModifier)) return;
+    if (held == Qt::ControlModifier) {  // Ctrl alone: swallowed
+        handled = true;
+        return;
+    }
+    // The installment and item grids delete their row their own way.
+    if (&grid != DBGrid1) return;
+    handled = true;
+    // The sale list's row deletion asks as every grid does, then runs the
+    // whole deletion: the notice, the stock and the dependent rows with the
+    // sale row itself.
+    if (!Data.MySaida.Active() || Data.MySaida.IsEmpty()) return;
+    if (MessageBox("Confirm", "Delete record?", TMsgDlgType::mtConfirmation, mbOKCancel, mrOK) != mrOK) return;
+    DeleteSaleRow();
+}
+
+void TCancelamentoNota::DeleteSaleRow() {
+    TDeleteView view;
+    // The notice is delivered in this thread and the window cannot repaint
+    // meanwhile: say so before it starts, with a busy cursor.
+    const QString shownText = Label4->text();
+    const bool shownVisible = Label4->isVisible();
+    view.NoticeBusy = [this, shownText, shownVisible](bool busy) {
+        if (busy) {
+            Label4->setText(ToQString(Ansi("Enviando o aviso de exclusão, aguarde...")));
+            Label4->show();
+            Label4->repaint();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+            QApplication::restoreOverrideCursor();
+            Label4->setText(shownText);
+            Label4->setVisible(shownVisible);
+        }
+    };
+    const TNoticeContext context{AdminSettings(), DM.StoreName(), NomeUsuario()};
+    DeleteSale(Data, MailSender1, Log, context, view);
 }
 
 }  // namespace nota

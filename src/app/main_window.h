@@ -13,6 +13,7 @@
 #include "app/sale_datasets.h"
 #include "core/text.h"
 #include "mail/mail.h"
+#include "textprint/text_printer.h"
 
 class QFrame;
 class QLabel;
@@ -41,6 +42,7 @@ public:
     TDM& DM;
     TSaleDatasets Data;
     TMailSender MailSender1;
+    TTextPrinter TextPrinter1;
     TProcessLog Log;  // mmoProcesso and the daily log file
     QTimer Timer1;
 
@@ -74,12 +76,16 @@ private:
     void BitBtn3Click();
     void BitBtn4Click();
     void BitBtn2Click();
+    void BitBtn6Click();
     void BitBtn5Click();
     void Timer1Timer();
-    void DBGridKeyDown(QKeyEvent& key, bool& handled);
+    void DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handled);
+    void DeleteSaleRow();
     void ShowActions(bool visible);
 
     bool centred_ = false;
+    // The text print windows of TextPrinter1 (preview, setup, progress).
+    std::unique_ptr<ITextPrinterUi> textUi_;
 };
 
 }  // namespace nota

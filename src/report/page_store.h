@@ -12,16 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/colour.h"
 #include "core/exceptions.h"
 #include "core/text.h"
 
 namespace nota {
-
-// 0x00BBGGRR, or a system colour with the top byte 0xFF.
-using TColor = uint32_t;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clBtnFace = 0xFF00000F;
 
 enum TRptFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 

@@ -6,14 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/colour.h"
 #include "core/text.h"
 
 namespace nota {
-
-using TColor = uint32_t;            // 0x00BBGGRR, or a system colour with top byte 0xFF
-constexpr TColor clBlack = 0x00000000;
-constexpr TColor clWhite = 0x00FFFFFF;
-constexpr TColor clBtnFace = 0xFF00000F;
 
 enum class TModelo { Epson = 0, Rima = 1, HP = 2, Grafico = 3, Personalizado = 4 };
 enum class TAcento { Transliterate = 0, SemAcento = 1 };

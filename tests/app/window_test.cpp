@@ -16,8 +16,10 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,6 +29,7 @@
 #include "app/settings.h"
 #include "core/dialogs.h"
 #include "core/locale.h"
+#include "textprint/print_job.h"
 #include "ui/db_grid.h"
 #include "ui/error_report.h"
 #include "ui/qt_text.h"
@@ -401,6 +404,114 @@ TEST_F(WindowTest, ClosingAfterASearchDeactivatesTheWindowsDatasets) {
     EXPECT_TRUE(w.Data.MyProduto.Active());  // left as it was
     EXPECT_FALSE(w.Timer1.isActive());
     EXPECT_EQ(w.DBGrid1->model()->rowCount(), 0);
+}
+
+
+// Waits (pumping events) for the top-level window named `objectName` to be
+// up, then hands it to `use` and closes it; the reprint's previews are
+// modal and return only when closed.
+void WhenWindowOpens(const char* objectName, std::function<void(QWidget&)> use) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, objectName, use] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != objectName || !w->isVisible()) continue;
+            poll->stop();
+            poll->deleteLater();
+            QApplication::processEvents();
+            use(*w);
+            w->close();
+            return;
+        }
+    });
+    poll->start(20);
+}
+
+TEST_F(WindowTest, PrintButtonAnsweredNoPrintsNothingAndHidesCancel) {
+    TCancelamentoNota& w = Start();
+    QTest::keyClicks(w.edtLocalizar, "11");
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    dialogs_.Answer(mrNo);
+    QTest::mouseClick(w.BitBtn6, Qt::LeftButton);
+    ASSERT_EQ(dialogs_.Shown().size(), 1u);
+    EXPECT_EQ(dialogs_.Shown()[0].Text, "Deseja Reimprimir Nota?");
+    EXPECT_FALSE(w.BitBtn5->isVisible());
+    EXPECT_TRUE(w.BitBtn6->isVisible());
+    EXPECT_FALSE(TextJob().open);
+}
+
+TEST_F(WindowTest, PrintButtonOnTheRollShowsTheStripedPreview) {
+    TCancelamentoNota& w = Start();
+    QTest::keyClicks(w.edtLocalizar, "11");
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    dialogs_.Answer(mrYes);
+    dialogs_.Answer(mrYes);
+    bool shown = false;
+    WhenWindowOpens("TextPreviewForm", [&](QWidget& preview) {
+        shown = true;
+        EXPECT_TRUE(TextJob().open);
+        EXPECT_EQ(w.TextPrinter1.TamanhoQteLinhas, 38);  // one item, two installments: G = 23
+        preview.grab().save(QString::fromStdString(::testing::TempDir()) + "receipt_preview.png");
+    });
+    QTest::mouseClick(w.BitBtn6, Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(dialogs_.Shown().size(), 2u);
+    EXPECT_FALSE(TextJob().open) << "the preview's close ends the job";
+    EXPECT_FALSE(w.BitBtn5->isVisible());
+}
+
+TEST_F(WindowTest, PrintButtonOnA4OpensTheReportMaximisedOrFailsOnAName) {
+    TCancelamentoNota& w = Start();
+    QTest::keyClicks(w.edtLocalizar, "11");
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    dialogs_.Answer(mrYes);
+    dialogs_.Answer(mrNo);
+    bool shown = false;
+    WhenWindowOpens("ReportPreviewForm", [&](QWidget& preview) {
+        shown = true;
+        EXPECT_TRUE(preview.isMaximized());
+    });
+    QTest::mouseClick(w.BitBtn6, Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(w.BitBtn5->isVisible());
+
+    // After a search by name the box holds no number: the conversion error,
+    // no report, and "&Cancela Venda" as it was.
+    dialogs_.Clear();
+    w.edtLocalizar->clear();
+    QTest::keyClicks(w.edtLocalizar, "ANA");
+    QTest::mouseClick(w.BitBtn4, Qt::LeftButton);
+    ASSERT_TRUE(w.BitBtn5->isVisible());
+    dialogs_.Answer(mrYes);
+    dialogs_.Answer(mrNo);
+    QTest::mouseClick(w.BitBtn6, Qt::LeftButton);
+    ASSERT_EQ(dialogs_.Shown().size(), 3u);
+    EXPECT_EQ(dialogs_.Shown()[2].Text, "'ANA' is not a valid floating point value");
+    EXPECT_EQ(dialogs_.Shown()[2].Caption, "Cancelamento de Notas");
+    EXPECT_TRUE(w.BitBtn5->isVisible());
+}
+
+
+TEST_F(WindowTest, SaleListDeleteWithTheMailServerDownChangesNothing) {
+    // The mail server: loopback port 1, where nothing listens.
+    std::ofstream(ini_, std::ios::app) << "SMTPHOST=127.0.0.1\n[GERAL]\nPORTA=1\nSSL=0\nTLS=0\n";
+    TCancelamentoNota& w = Start();
+    QTest::keyClicks(w.edtLocalizar, "11");
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    dialogs_.Clear();
+    dialogs_.Answer(mrOK);
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(dialogs_.Shown().size(), 2u);
+    EXPECT_EQ(dialogs_.Shown()[0].Text, "Delete record?");
+    EXPECT_EQ(dialogs_.Shown()[1].Caption, "Cancelamento de Notas") << "the mail error, by the error report";
+    EXPECT_EQ(dialogs_.Shown()[1].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM saida WHERE Codigonota = 11"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM itenssaida WHERE Codigonota = 11"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM receber WHERE CodigoNota = '11'"), 2);
+    EXPECT_TRUE(w.mmoProcesso->toPlainText().contains("Erro ao enviar email - Cancelamento de Notas"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor ends with the delivery";
+    EXPECT_FALSE(w.Label4->isVisible());
+    EXPECT_EQ(w.DBGrid1->model()->rowCount(), 2);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// Deleting the sale row from the sale list (the grid's Ctrl+Shift+Delete,
+// confirmed with OK): the deletion notice goes out first, in the calling
+// thread, and only once it is delivered are the loaded sale's stock given
+// back and its installments, items, cash-book entries and sale row deleted,
+// all in one transaction where the tables allow it. Runs without a display:
+// the window's part comes in through TDeleteView.
+#pragma once
+
+#include <functional>
+
+namespace nota {
+
+class TMailSender;
+class TProcessLog;
+class TSaleDatasets;
+struct TNoticeContext;
+
+struct TDeleteView {
+    // True while the notice is being delivered (the window does not answer
+    // then, so it says why); false once the delivery has ended either way.
+    std::function<void(bool busy)> NoticeBusy;
+};
+
+enum class TDeleteOutcome {
+    kRefused,  // the sale list stands on another sale than the loaded one: nothing changed
+    kDeleted,  // the notice went out and everything is deleted and committed
+};
+
+// MySaida's before-delete work: each item's quantity back to its product
+// (an item whose product row no longer exists is skipped: editing the empty
+// detail would create a product row), then every installment, item and
+// cash-book row of the loaded sale deleted.
+void MySaidaBeforeDelete(TSaleDatasets& d);
+
+// The whole deletion of the row the sale list stands on. A failed delivery
+// raises the mail component's error with nothing changed (the status
+// handler has written cancelado 'N'). A failed write raises after
+// everything has been rolled back and the lists read again. On success the
+// operator is told "Operação Concluida com Sucesso" after the commit.
+TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log, const TNoticeContext& context,
+                          const TDeleteView& view);
+
+}  // namespace nota

@@ -1,0 +1,30 @@
+#include "app/text_printer_windows.h"
+
+#include "textprint/window/qt_text_printer_ui.h"
+#include "textprint/window/text_dialogs.h"
+
+namespace nota {
+namespace {
+
+// The dialogs live as long as the interface that asks through them.
+class TextPrinterWindows : public ITextPrinterUi {
+public:
+    void ShowMessage(const AnsiString& text, TMessageKind kind) override { ui_.ShowMessage(text, kind); }
+    bool AskRetry(const AnsiString& text) override { return ui_.AskRetry(text); }
+    void ProcessMessages() override { ui_.ProcessMessages(); }
+    std::unique_ptr<ITextProgress> OpenProgress(const TProgressRequest& request) override {
+        return ui_.OpenProgress(request);
+    }
+    std::optional<TSetupChoice> RunSetup(const TSetupRequest& request) override { return ui_.RunSetup(request); }
+    void RunPreview(TTextPrinter& printer) override { ui_.RunPreview(printer); }
+
+private:
+    TQtTextDialogs dialogs_;
+    TQtTextPrinterUi ui_{dialogs_};
+};
+
+}  // namespace
+
+std::unique_ptr<ITextPrinterUi> MakeTextPrinterWindows() { return std::make_unique<TextPrinterWindows>(); }
+
+}  // namespace nota

@@ -1,0 +1,9 @@
+// nota-reprint SALE (--receipt | --a4) (OUT | --printer NAME) [--config FILE]
+#include <iostream>
+
+#include "reprint_tool.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return nota::RunReprintTool(args, std::cout, std::cerr);
+}
