@@ -32,16 +32,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "cancel_e2e: $*" >&2; [ -f "$WORK/app.log" ] && cat "$WORK/app.log" >&2; exit 1; }
 
-DISPLAY_NUM=
-for n in $(seq 200 259); do
-  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then DISPLAY_NUM=$n; break; fi
-done
-[ -n "$DISPLAY_NUM" ] || fail "no free X display between :200 and :259"
-Xvfb ":$DISPLAY_NUM" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$DISPLAY_NUM"
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+# shellcheck source=e2e_xvfb.sh
+source "$(dirname "$0")/e2e_xvfb.sh"
+start_xvfb 200 259
 
 # The store: sale 4321 with two items of product 5 (stock 10) and an
 # installment, sale 4322 left alone.

@@ -26,17 +26,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "window_e2e: $*" >&2; exit 1; }
 
-# A display nobody uses: no lock file and no socket for it.
-DISPLAY_NUM=
-for n in $(seq 140 199); do
-  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then DISPLAY_NUM=$n; break; fi
-done
-[ -n "$DISPLAY_NUM" ] || fail "no free X display between :140 and :199"
-Xvfb ":$DISPLAY_NUM" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$DISPLAY_NUM"
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+# shellcheck source=e2e_xvfb.sh
+source "$(dirname "$0")/e2e_xvfb.sh"
+start_xvfb 140 199
 
 # A small store, and the program beside an Admin.ini pointing at it.
 NOTA_DB_NAME=$DB DEMO_SALES=200 bash "$SRC/scripts/load-demo.sh" >/dev/null
