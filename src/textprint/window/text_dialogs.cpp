@@ -7,9 +7,6 @@
 
 namespace nota {
 
-QString ToQString(const AnsiString& s) { return QString::fromStdU16String(Cp1252ToUtf16(s)); }
-AnsiString FromQString(const QString& s) { return Utf16ToCp1252(s.toStdU16String()); }
-
 namespace {
 
 const QString kCaption = QString::fromUtf8("Aten\xc3\xa7\xc3\xa3o");

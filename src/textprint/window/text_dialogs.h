@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "textprint/text_printer_ui.h"
+#include "ui/qt_text.h"
 
 class QWidget;
 
@@ -46,9 +47,5 @@ public:
                                        const QString& initialName) override;
     std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QStringList& filters) override;
 };
-
-// Windows-1252 text of the engine to and from the windows' text.
-QString ToQString(const AnsiString& s);
-AnsiString FromQString(const QString& s);
 
 }  // namespace nota
