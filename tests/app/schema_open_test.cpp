@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dataset_fields.h"
 #include "app/schema_fields.h"
 #include "core/datetime.h"
 #include "core/text.h"
@@ -69,27 +70,6 @@ const QueryText* QueryTextOf(const DatasetDecl& d) {
 }
 
 bool IsTableDataset(const DatasetDecl& d) { return d.dataset.substr(0, 2) == "tb"; }
-
-std::unique_ptr<TField> MakeField(const FieldDecl& f) {
-    std::unique_ptr<TField> field;
-    switch (f.kind) {
-        case FieldKind::kInteger:
-            field = f.auto_increment ? std::unique_ptr<TField>(std::make_unique<TAutoIncField>())
-                                     : std::make_unique<TIntegerField>();
-            break;
-        case FieldKind::kSmallint: field = std::make_unique<TSmallintField>(); break;
-        case FieldKind::kWord: field = std::make_unique<TWordField>(); break;
-        case FieldKind::kFloat: field = std::make_unique<TFloatField>(); break;
-        case FieldKind::kCurrency: field = std::make_unique<TCurrencyField>(); break;
-        case FieldKind::kString: field = std::make_unique<TStringField>(f.size); break;
-        case FieldKind::kDate: field = std::make_unique<TDateField>(); break;
-        case FieldKind::kDateTime: field = std::make_unique<TDateTimeField>(); break;
-        case FieldKind::kMemo: field = std::make_unique<TMemoField>(); break;
-        case FieldKind::kBlob: field = std::make_unique<TBlobField>(); break;
-    }
-    field->SetFieldName(std::string(f.name));
-    return field;
-}
 
 void Declare(TDataSet& ds, const DatasetDecl& d, bool columnsOnly) {
     for (const FieldDecl& f : d.fields) {
