@@ -4,16 +4,25 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/connecting_window.h"
 #include "app/data_module.h"
+#include "app/error_texts.h"
 #include "app/main_window.h"
+#include "app/settings.h"
 #include "app/single_instance.h"
 #include "core/locale.h"
 #include "mail/mail.h"
 #include "ui/error_report.h"
 #include "ui/qt_dialog_service.h"
+#include "ui/qt_translations.h"
 #include "ui/qt_ui_dispatcher.h"
 
 namespace nota {
+
+void SetUpOperatorTexts(QCoreApplication& app) {
+    InstallQtTranslations(app);
+    SetErrorPreface([](const std::exception& e) { return ErrorPreface(e, AdminSettings()); });
+}
 
 int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
     // The operator is the second argument; the suite passes something else
@@ -27,6 +36,14 @@ int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
     SetApplicationTitle("Cancelamento de Notas");
     QApplication::setApplicationName("Cancelamento de Notas");
     SetFormatSettings(SystemFormatSettings());
+    SetUpOperatorTexts(app);
+
+    // A second copy hands over before it logs in: with the database slow or
+    // down, a double-click must not wait for it or report its error.
+    if (guard.IsSecondCopy()) {
+        guard.RaiseFirstCopy();
+        return 0;
+    }
 
     TQtDialogService dialogs;
     TDialogServiceScope dialogScope(dialogs);
@@ -34,7 +51,7 @@ int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
     SetUiDispatcher(dispatcher.get());
 
     auto dm = std::make_unique<TDM>();
-    RunReportingErrors([&] { dm->DataModuleCreate(); });
+    RunReportingErrors([&] { CreateDataModuleShowingLogin(*dm, &guard); });
 
     auto window = std::make_unique<TCancelamentoNota>(*dm, &guard, operatorName);
     window->show();

@@ -37,6 +37,7 @@ TCancelOutcome CancelSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
                           const TCancelView& view) {
     if (!LoadedSaleIsCurrent(d)) return TCancelOutcome::kRefused;
     const TNoticeValues notice = NoticeValuesFrom(d.MySaida);
+    if (view.Confirm && !view.Confirm(notice)) return TCancelOutcome::kDeclined;
 
     RunSaleWrites(d, log, [&] {
         ReturnStock(d);

@@ -60,6 +60,7 @@ TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
     // the list would return one sale's stock and delete another's header.
     if (!LoadedSaleIsCurrent(d)) return TDeleteOutcome::kRefused;
     const TNoticeValues notice = NoticeValuesFrom(d.MySaida);
+    if (view.Confirm && !view.Confirm(notice)) return TDeleteOutcome::kDeclined;
     {
         BusyScope busy(view);
         ComposeNotice(mail, TNoticeKind::kDeletion, notice, context);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/data_module.h"
 #include "app/sale_datasets.h"
 #include "core/dialogs.h"
 
@@ -32,6 +33,34 @@ void ForgetDetails(TSaleDatasets& d) {
     d.MyCaixa.Close();
 }
 
+bool AllDigits(const AnsiString& text) {
+    if (text.empty()) return false;
+    for (char ch : text)
+        if (ch < '0' || ch > '9') return false;
+    return true;
+}
+
+// Why a number that the search did not find is still not a typing mistake:
+// the sale exists but is cancelled, or was issued with an NFC-e (the
+// module does not touch those). Empty when no stored sale has that number.
+AnsiString HiddenSaleReason(TSaleDatasets& d, const AnsiString& typed) {
+    const AnsiString n = Trim(typed);
+    // Only a number written as the sale's own text: "0320" was never a
+    // search for sale 320, and 19 digits no longer fit the column.
+    if (!AllDigits(n) || (n.size() > 1 && n[0] == '0') || n.size() > 18) return {};
+    TMyQuery q;
+    q.SetConnection(&d.DM.MyConnection1);
+    q.SQL().SetText("SELECT UPPER(TRIM(IFNULL(tipopagamento, ''))) AS tipo, TRIM(IFNULL(nfce, '')) AS nota"
+                    " FROM saida WHERE codigonota = " + n + " ORDER BY tipo = 'CANCELADO', nota <> ''");
+    q.Open();
+    if (q.IsEmpty()) return {};
+    // A number stored twice: the first row is the one the search would have
+    // shown, had it been neither cancelled nor an NFC-e sale.
+    if (q.Fields()[0]->AsString() == "CANCELADO") return Ansi("A venda ") + n + Ansi(" já está cancelada");
+    if (!q.Fields()[1]->AsString().empty()) return Ansi("A venda ") + n + " tem NFC-e";
+    return {};
+}
+
 void LoadDetails(TSaleDatasets& d, const AnsiString& itens, const AnsiString& receber, const AnsiString& caixa) {
     SetStatement(d.MyItensSaida, itens);
     d.MyItensSaida.Execute();
@@ -56,7 +85,9 @@ TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
     AnsiString n = CurrentSaleNumber(d.MySaida);
     if (d.MySaida.RecordCount() == 0) {
         ForgetDetails(d);
-        Warn("Numero da Nota não Encontrado!!!");
+        const AnsiString reason = HiddenSaleReason(d, typed);
+        if (reason.empty()) Warn("Numero da Nota não Encontrado!!!");
+        else MessageBox(Ansi("Atenção"), reason, TMsgDlgType::mtWarning);
         return TLookupOutcome::kNotFound;
     }
     d.MySaida.Execute();
@@ -85,6 +116,11 @@ TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed) {
                 "SELECT * FROM Receber WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
                 "SELECT * FROM Caixa WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")");
     return TLookupOutcome::kFound;
+}
+
+bool SearchesByNumber(const AnsiString& typed) {
+    const AnsiString t = Trim(typed);
+    return t.empty() || AllDigits(t);
 }
 
 }  // namespace nota

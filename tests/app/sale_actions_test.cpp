@@ -371,16 +371,18 @@ TEST_F(SaleActionsTest, CancellationReturnsStockDeletesTheDetailsMarksTheSaleAnd
     Pump();
     EXPECT_EQ(Value("SELECT cancelado FROM saida WHERE Codigonota = 77"), "S");
     ASSERT_EQ(smtp_->Messages().size(), 1u);
-    EXPECT_EQ(logLines_, (std::vector<AnsiString>{
-                             "Iniciando envio do email...Cancelamento de Notas", "Configurando envio de email",
-                             "Configurando envio de email", "Configurando envio de email",
-                             "Iniciando envio do email...Cancelamento de Notas",
-                             "Email enviado com sucesso - Cancelamento de Notas"}));
+    // Every line names the sale it is about.
+    EXPECT_EQ(logLines_, (std::vector<AnsiString>{"Iniciando envio do email...Cancelamento de Notas - venda 77",
+                                                  "Configurando envio de email - venda 77",
+                                                  "Configurando envio de email - venda 77",
+                                                  "Configurando envio de email - venda 77",
+                                                  "Iniciando envio do email...Cancelamento de Notas - venda 77",
+                                                  "Email enviado com sucesso - Cancelamento de Notas - venda 77"}));
     // The same lines, dated, in today's log file.
     const std::vector<std::string> file = Lines(ReadFile(log_->FileFor(Now())));
     ASSERT_EQ(file.size(), logLines_.size());
     EXPECT_EQ(file.back().substr(0, 10), DateToStr(Now()));
-    EXPECT_EQ(file.back().substr(20), "Email enviado com sucesso - Cancelamento de Notas");
+    EXPECT_EQ(file.back().substr(20), "Email enviado com sucesso - Cancelamento de Notas - venda 77");
 
     // Email2 is empty: the notice goes to Email1 and Email3.
     const Delivered d = Read(smtp_->Messages()[0], dir_ / "m77");
@@ -483,8 +485,17 @@ TEST_F(SaleActionsTest, OverlappingNoticesMarkTheirOwnSales) {
     Pump();
     EXPECT_EQ(Value("SELECT cancelado FROM saida WHERE Codigonota = 120"), "N");
     EXPECT_EQ(Value("SELECT cancelado FROM saida WHERE Codigonota = 1200"), "S");
-    EXPECT_EQ(std::count(logLines_.begin(), logLines_.end(), "Erro ao enviar email - Cancelamento de Notas"), 1);
-    EXPECT_EQ(std::count(logLines_.begin(), logLines_.end(), "Email enviado com sucesso - Cancelamento de Notas"), 1);
+    // The failure names its sale and the server's reason.
+    const std::string failed = "Erro ao enviar email - Cancelamento de Notas - venda 120: ";
+    ASSERT_EQ(std::count_if(logLines_.begin(), logLines_.end(),
+                            [&](const AnsiString& l) { return l.rfind(failed, 0) == 0; }),
+              1);
+    const auto failure = std::find_if(logLines_.begin(), logLines_.end(),
+                                      [&](const AnsiString& l) { return l.rfind(failed, 0) == 0; });
+    EXPECT_NE(failure->find("550 no such mailbox"), std::string::npos) << *failure;
+    EXPECT_EQ(std::count(logLines_.begin(), logLines_.end(),
+                         "Email enviado com sucesso - Cancelamento de Notas - venda 1200"),
+              1);
     EXPECT_TRUE(smtp_->Messages().size() == 1 && refuser.Messages().empty());
 }
 
