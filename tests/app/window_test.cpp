@@ -737,6 +737,7 @@ TEST_F(WindowTest, ActionButtonsFollowTheLoadedSale) {
     QTest::mouseClick(w.BitBtn5, Qt::LeftButton);
     EXPECT_EQ(shown(), std::make_pair(false, false));
     EXPECT_EQ(w.lblQtdVendas->text(), "1 venda na lista");
+    w.grab().save(QString::fromStdString(::testing::TempDir()) + "window_after_cancel.png");
     // The print button of a window with nothing loaded does nothing.
     dialogs_.Clear();
     w.BitBtn6->click();
@@ -775,6 +776,7 @@ TEST_F(WindowTest, EveryNoticeEndIsVisible) {
     text << file.rdbuf();
     EXPECT_NE(text.str().find("Erro ao enviar email - Cancelamento de Notas - venda 11: "), std::string::npos);
 
+    w.grab().save(QString::fromStdString(::testing::TempDir()) + "window_notice_failed.png");
     // The next search ends the warning.
     Search("110", w.BitBtn3);
     EXPECT_FALSE(w.Label4->isVisible());
@@ -899,6 +901,7 @@ TEST_F(WindowTest, FocusIsVisibleOnEveryControl) {
         const QImage shot = w.grab().toImage();
         const QPoint edge = c->mapTo(&w, QPoint(c->width() / 2, 0));
         EXPECT_EQ(shot.pixelColor(edge), w.FocusRing->Colour());
+        shot.save(QString::fromStdString(::testing::TempDir()) + "focus_" + c->objectName() + ".png");
     }
     EXPECT_EQ(w.FocusRing->focusPolicy(), Qt::NoFocus) << "the ring never takes the focus";
     EXPECT_TRUE(w.FocusRing->testAttribute(Qt::WA_TransparentForMouseEvents));
