@@ -272,7 +272,8 @@ TEST_F(SaleActionsTest, SearchCases) {
         {false, "", TLookupOutcome::kEmptyInput, {}, "Nome do Cliente em Branco !!!"},
         {true, "   ", TLookupOutcome::kFound, {12, 77, 120, 125, 1200, 1234}, ""},
         {true, "ABC", TLookupOutcome::kNotFound, {}, "Numero da Nota não Encontrado!!!"},
-        {true, "13", TLookupOutcome::kNotFound, {}, "Numero da Nota não Encontrado!!!"},  // all cancelled
+        // 13 and 130 are cancelled: the number names a stored sale, which says why.
+        {true, "13", TLookupOutcome::kNotFound, {}, "A venda 13 já está cancelada"},
         {false, "BIA", TLookupOutcome::kNotFound, {}, "Nome do Cliente não Encontrado!!!"},
         {false, "D'AV", TLookupOutcome::kFound, {77}, ""},
         {false, "A & B <", TLookupOutcome::kFound, {1234}, ""},
