@@ -316,9 +316,19 @@ void TCancelamentoNota::CreateGrids() {
     DBGrid3->WidenColumnFor(4, ToQString(FormatMoney(largest)));
     for (TDBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
         g->OnKeyDown = [this, g](QKeyEvent& key, bool& handled) { DBGridKeyDown(*g, key, handled); };
-    // The count and the buttons follow the sale list whatever moved it.
-    QObject::connect(DBGrid1->GridModel(), &QAbstractItemModel::modelReset, this, [this] { ShowSaleState(); });
-    QObject::connect(DBGrid1->GridModel(), &TDataSetGridModel::currentRowChanged, this, [this] { ShowSaleState(); });
+    // The count and the buttons follow the lists whatever moved them: at
+    // once, and again once the action that moved them has finished (the
+    // loaded sale is settled only after its details are read).
+    saleStateLater_.setSingleShot(true);
+    saleStateLater_.setInterval(0);
+    QObject::connect(&saleStateLater_, &QTimer::timeout, this, [this] { ShowSaleState(); });
+    auto follow = [this] {
+        ShowSaleState();
+        saleStateLater_.start();
+    };
+    for (TDBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
+        QObject::connect(g->GridModel(), &QAbstractItemModel::modelReset, this, follow);
+    QObject::connect(DBGrid1->GridModel(), &TDataSetGridModel::currentRowChanged, this, follow);
 }
 
 void TCancelamentoNota::SetTabOrder() {
@@ -345,7 +355,9 @@ void TCancelamentoNota::showEvent(QShowEvent* event) {
             move(frame.topLeft());
         }
     }
-    Status.Hide();
+    // A failed notice stays visible even when the window comes back from
+    // the task bar: it lasts until the next search.
+    if (Status.Mode() != TStatusLine::TMode::kWarning) Status.Hide();
 }
 
 void TCancelamentoNota::closeEvent(QCloseEvent* event) {

@@ -94,6 +94,7 @@ private:
     void ShowStatus();
 
     bool centred_ = false;
+    QTimer saleStateLater_;
     // The text print windows of TextPrinter1 (preview, setup, progress).
     std::unique_ptr<ITextPrinterUi> textUi_;
 };

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -766,6 +767,10 @@ TEST_F(WindowTest, EveryNoticeEndIsVisible) {
     EXPECT_TRUE(w.Label4->isVisible());
     EXPECT_FALSE(w.Timer1.isActive()) << "steady, not blinking";
     QTest::qWait(1200);
+    EXPECT_TRUE(w.Label4->isVisible());
+    // Shown again (back from the task bar): still there.
+    QShowEvent shown;
+    QApplication::sendEvent(&w, &shown);
     EXPECT_TRUE(w.Label4->isVisible());
     const QString log = w.mmoProcesso->toPlainText();
     EXPECT_TRUE(log.contains("Erro ao enviar email - Cancelamento de Notas - venda 11: ")) << log.toStdString();
