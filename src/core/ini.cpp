@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,10 +32,9 @@ TIniFile::TIniFile(const std::string& path) {
     // Read into one buffer of a known size, so that the copy wiped below is
     // the only one.
     std::string text;
-    off_t size = ::lseek(fd, 0, SEEK_END);
-    if (size < 0) size = 0;
-    ::lseek(fd, 0, SEEK_SET);
-    text.reserve(static_cast<size_t>(size) + 4096);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 24))
+        text.reserve(static_cast<size_t>(st.st_size) + 4096);
     char chunk[4096];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
