@@ -43,7 +43,7 @@ std::string ReadSecretFromTerminal(const std::string& prompt) {
         throw EArgumentError("no terminal to ask for the password on (" + std::string(std::strerror(errno)) + ")");
     termios saved;
     const bool quiet = ::tcgetattr(fd, &saved) == 0;
-    struct sigaction previous[3];
+    struct sigaction previous[3] = {};
     const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
     if (quiet) {
         g_saved = saved;
