@@ -54,6 +54,9 @@ AnsiString WithPreface(const AnsiString& preface, const AnsiString& original) {
 }
 
 AnsiString ErrorPreface(const std::exception& error, const TAdminSettings& settings) {
+    // The settings' own errors already say, in Portuguese, which file and
+    // which keys to check.
+    if (dynamic_cast<const EAdminSettingsError*>(&error)) return {};
     if (const auto* db = dynamic_cast<const EDbError*>(&error)) return DatabasePreface(db->ErrorCode(), settings);
     if (dynamic_cast<const EDatabaseError*>(&error))
         return Ansi("A leitura do banco de dados (") + DatabaseServer(settings) +

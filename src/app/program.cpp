@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QTimer>
+#include <iostream>
 #include <memory>
 
 #include "app/connecting_window.h"
@@ -51,7 +52,22 @@ int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
     SetUiDispatcher(dispatcher.get());
 
     auto dm = std::make_unique<TDM>();
-    RunReportingErrors([&] { CreateDataModuleShowingLogin(*dm, &guard); });
+    // Without usable settings there is nothing to log in with: the program
+    // says why (also on stderr, for whoever started it from a terminal) and ends.
+    bool unusableSettings = false;
+    RunReportingErrors([&] {
+        try {
+            CreateDataModuleShowingLogin(*dm, &guard);
+        } catch (const EAdminSettingsError& e) {
+            unusableSettings = true;
+            std::cerr << "cancelamento-notas: " << Cp1252ToUtf8(e.Message()) << std::endl;
+            throw;
+        }
+    });
+    if (unusableSettings) {
+        SetUiDispatcher(nullptr);
+        return 1;
+    }
 
     auto window = std::make_unique<TCancelamentoNota>(*dm, &guard, operatorName);
     window->show();
