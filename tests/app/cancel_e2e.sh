@@ -141,7 +141,15 @@ sleep 1
 # Again, answered "Sim" (Alt+S), then the success message answered with Enter.
 xdotool mousemove --window "$WIN" 56 604 click 1
 box_up "no question after Cancela Venda"
-xdotool key alt+s
+# Under load the box may not have the keyboard yet: Alt+S again until the
+# sale is stored as cancelled (Não is never pressed, so no retry can undo).
+for _ in 1 2 3; do
+  xdotool key alt+s
+  for _ in $(seq 30); do
+    [ "$(sql "$DB" -e "SELECT tipopagamento FROM saida WHERE Codigonota = 4321")" = CANCELADO ] && break 2
+    sleep 0.1
+  done
+done
 box_up "no success message after Sim"
 [ -n "$SHOT" ] && import -window root "$SHOT-message.png"
 # The box takes the keyboard focus when it comes up: Enter presses OK.
