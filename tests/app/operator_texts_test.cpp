@@ -130,7 +130,9 @@ TEST(StatusLine, NoticeOutcomesAndSearches) {
         SCOPED_TRACE(step.name);
         step.event(status);
         EXPECT_EQ(status.Mode(), step.mode);
-        if (step.text) EXPECT_EQ(status.Text(), Ansi(step.text));
+        if (step.text) {
+            EXPECT_EQ(status.Text(), Ansi(step.text));
+        }
     }
     EXPECT_GT(changes, 0);
 }
