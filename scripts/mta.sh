@@ -77,7 +77,7 @@ keep_environment =
 rfc1413_hosts =
 queue_only = false
 message_size_limit = 20M
-log_selector = +smtp_connection +smtp_protocol_error +smtp_syntax_error +tls_cipher +tls_sni +received_recipients
+log_selector = +incoming_port +smtp_connection +smtp_protocol_error +smtp_syntax_error +tls_cipher +tls_sni +received_recipients
 acl_smtp_rcpt = check_rcpt
 acl_smtp_data = check_data
 
