@@ -10,9 +10,14 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "app/cancellation_notice.h"
+#include "app/process_log.h"
 #include "app/settings.h"
+#include "db/connection.h"
 #include "core/text.h"
 #include "mail/mail.h"
 #include "mail/transport/transport.h"
@@ -290,6 +295,47 @@ TEST_F(MailMta, APinnedCertificateIsTheOnlyOneAccepted) {
     EXPECT_NE(failure.find("the server's certificate " + fingerprint + " is not the pinned"), std::string::npos)
         << failure;
     EXPECT_EQ(connects_, 3) << "pinning fails the handshake; the login is tried Attempts times";
+}
+
+// The program's log says what a store must know about its relay: a refused
+// password on every notice, a weak set-up once per run, with the
+// certificate's fingerprint ready to be copied into SMTPCERTIFICADO.
+TEST_F(MailMta, TheProcessLogNamesARefusedLoginAndWarnsOncePerRun) {
+    TProcessLog log(::testing::TempDir() + "nota_mta_log_" + std::to_string(getpid()));
+    std::vector<std::string> lines;
+    log.OnLine = [&](const AnsiString& line) { lines.push_back(Cp1252ToUtf8(line)); };
+    TMyConnection unused;  // the stages logged here write nothing to the database
+    const auto send = [&](const std::string& port, bool ssl, const std::string& password) {
+        TAdminSettings settings;
+        settings.SmtpHost = mta_.Host;
+        settings.PortaEmail = port;
+        settings.Ssl = ssl;
+        settings.Tls = false;
+        settings.SmtpRemetente = "avisos@loja.test";
+        settings.SmtpUsuario = mta_.User;
+        settings.SmtpSenha = password;
+        settings.SmtpTimeout = 10;
+        settings.Email1 = "gerente@loja.test";
+        TNoticeValues values;
+        values.Sale = 78;
+        values.SaleNumber = "78";
+        TMailSender mail;
+        ComposeNotice(mail, TNoticeKind::kCancellation, values, TNoticeContext{settings, "Loja", "MARIA"});
+        mail.OnMailProcess = [&](TMailSender& m, TMailStatus status) {
+            if (status == pmsStartSends) NoticeStatus(m, status, unused, log);
+        };
+        EXPECT_EQ(Send(mail), "");
+    };
+    for (int run = 0; run < 2; ++run) {
+        send(mta_.OpenPort, false, "errada");
+        send(mta_.TlsPort, true, mta_.Password);
+    }
+    const std::string fingerprint = OpensslFingerprint(mta_.Ca);
+    EXPECT_EQ(Count(lines, "Aviso do email - login refused: 535 "), 2);
+    EXPECT_EQ(Count(lines, "Aviso: a senha do email foi enviada sem TLS"), 1);
+    EXPECT_EQ(Count(lines, "Aviso: o certificado do servidor de email não foi verificado (" + fingerprint +
+                               "); para aceitar só este: SMTPCERTIFICADO=" + fingerprint + " em [CANCELAMENTO]"),
+              1);
 }
 
 }  // namespace
