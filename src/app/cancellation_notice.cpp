@@ -28,6 +28,20 @@ void SetTransport(TMailSender& mail, const TAdminSettings& s) {
     mail.SetTLS(s.Tls);
     mail.TimeOut = s.SmtpTimeout * 1000;
     mail.SetVerifyCert(s.SmtpVerificar);
+    mail.SetCertificatePin(s.SmtpCertificado);
+}
+
+// What the delivery learnt about its link, once it has signed on: a refused
+// login every time, the weaknesses of the set-up once per run.
+void LogLink(const TMailSender& mail, TProcessLog& log) {
+    if (!mail.LoginProblem().empty()) log.Add("Aviso do email - " + mail.LoginProblem());
+    if (mail.LoginWithoutTls())
+        log.AddOnce("login-sem-tls", Ansi("Aviso: a senha do email foi enviada sem TLS (SSL=0 e TLS=0 em [GERAL])"));
+    if (mail.CertificateUnchecked())
+        log.AddOnce("certificado", Ansi("Aviso: o certificado do servidor de email não foi verificado (") +
+                                       mail.CertificateFingerprint() +
+                                       Ansi("); para aceitar só este: SMTPCERTIFICADO=") +
+                                       mail.CertificateFingerprint() + Ansi(" em [CANCELAMENTO]"));
 }
 
 void AddRow(std::vector<std::string>& html, const char* label, const char* cellTag, const AnsiString& value) {
@@ -150,6 +164,7 @@ void NoticeStatus(TMailSender& AMail, TMailStatus aStatus, TMyConnection& connec
         case pmsStartProcess:
         case pmsStartSends:
             log.Add("Iniciando envio do email..." + AMail.Subject);
+            if (aStatus == pmsStartSends) LogLink(AMail, log);
             return;
         case pmsConfigHeaders:
         case pmsAddingMimeParts:

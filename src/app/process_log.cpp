@@ -17,6 +17,10 @@ std::string TProcessLog::FileFor(TDateTime day) const {
     return directory_ + "/cancelamento-" + FormatDateTime("yyyy-mm-dd", day) + ".log";
 }
 
+void TProcessLog::AddOnce(const std::string& key, const AnsiString& line) {
+    if (once_.insert(key).second) Add(line);
+}
+
 void TProcessLog::Add(const AnsiString& line) {
     if (OnLine) OnLine(line);
     const TDateTime now = Now();

@@ -86,6 +86,7 @@ TAdminSettings ReadAdminSettings(const std::string& path) {
     const int32_t timeout = ReadInteger(ini, "CANCELAMENTO", "SMTPTIMEOUT", s.SmtpTimeout);
     if (timeout >= 1 && timeout <= 3600) s.SmtpTimeout = timeout;
     s.SmtpVerificar = ini.ReadString("CANCELAMENTO", "SMTPVERIFICAR", "0") == "1";
+    s.SmtpCertificado = Trim(ini.ReadString("CANCELAMENTO", "SMTPCERTIFICADO", ""));
     return s;
 }
 

@@ -50,6 +50,10 @@ struct TAdminSettings {
     int32_t SmtpTimeout = 60;
     // SMTPVERIFICAR: "1" checks the mail server's certificate and name.
     bool SmtpVerificar = false;
+    // SMTPCERTIFICADO: "sha256:<hex>", the fingerprint the mail server's
+    // certificate must have, for a relay no authority on the machine can
+    // vouch for. The log shows the fingerprint seen, to copy from.
+    AnsiString SmtpCertificado;
 
     static constexpr const char* kBuiltInDbUser = "root";
     static constexpr const char* kBuiltInSmtpHost = "smtp.loja.example";

@@ -120,6 +120,13 @@ TEST_F(SettingsTest, MailTimeOutAndVerification) {
     }
 }
 
+// SMTPCERTIFICADO pins the relay's certificate; absent, nothing is pinned.
+TEST_F(SettingsTest, MailCertificatePin) {
+    EXPECT_EQ(Load("[CANCELAMENTO]\nSMTPCERTIFICADO= sha256:ab12 \n").SmtpCertificado, "sha256:ab12");
+    EXPECT_EQ(Load("[CANCELAMENTO]\nSMTPHOST=x\n").SmtpCertificado, "");
+    EXPECT_EQ(Load("[GERAL]\nSMTPCERTIFICADO=sha256:ab12\n").SmtpCertificado, "");
+}
+
 TEST_F(SettingsTest, ChangeUsesTheLocaleDecimalSeparator) {
     EXPECT_DOUBLE_EQ(Load("[LOCAL]\nTROCO=1,50\n").Troco, 1.5);
     EXPECT_EQ(Load("[LOCAL]\nTROCO=x\n").Troco, 0);
