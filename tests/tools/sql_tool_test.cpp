@@ -200,7 +200,7 @@ protected:
 };
 
 TEST_F(SqlToolPassword, AskedOnTheTerminalWithoutEcho) {
-    for (const std::string& option : {"-p", "--password"}) {
+    for (const char* option : {"-p", "--password"}) {
         SCOPED_TRACE(option);
         test::TPtyProcess tool(Args({option}));
         ASSERT_TRUE(tool.WaitFor("Enter password: ")) << tool.Output();
