@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -50,6 +51,9 @@ struct Ending {
     // A part of the error box's text; nullptr when no box may appear.
     const char* box;
 };
+
+// Test names and failure messages show the ending by its name.
+void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
 
 class ProgramExitTest : public ::testing::TestWithParam<Ending> {
 protected:
