@@ -1,7 +1,8 @@
 // The program ending in each way it can end while connections are still
 // open: the operator closes the window, a second copy hands over to the
-// first, an error at start-up is reported. The probe (the real program with
-// a few database objects of its own left open at exit) must end with code 0
+// first, an error at start-up is reported (the program going on, or ending
+// at once when the settings hold no login). The probe (the real program with
+// a few database objects of its own left open at exit) must end with its code
 // and say nothing on stderr: in the sanitizer build a use of a destroyed
 // process-wide object or a leak ends it otherwise, and in every build the
 // probe itself fails when a database socket is still open at its very end.
@@ -50,6 +51,9 @@ struct Ending {
     enum { Schema, Empty, NoServer } database;
     // A part of the error box's text; nullptr when no box may appear.
     const char* box;
+    // Admin.ini without the database login: the program reports it and ends
+    // with code 1 before any window.
+    bool withoutLogin = false;
 };
 
 // Test names and failure messages show the ending by its name.
@@ -84,10 +88,10 @@ protected:
         admin_.ExecSQL("INSERT INTO " + database_ + ".configuracao (Nome) VALUES ('LOJA CENTRO')");
     }
 
-    void WriteSettings(int port) {
-        std::ofstream(dir_.filePath("Admin.ini").toStdString())
-            << "[LOCAL]\nPORTA=" << port << "\nSERVIDOR=" << db_.Host << "\nBANCO=" << database_
-            << "\n[CANCELAMENTO]\nDBUSUARIO=" << db_.User << "\nDBSENHA=" << db_.Password << "\n";
+    void WriteSettings(int port, bool withLogin) {
+        std::ofstream ini(dir_.filePath("Admin.ini").toStdString());
+        ini << "[LOCAL]\nPORTA=" << port << "\nSERVIDOR=" << db_.Host << "\nBANCO=" << database_ << "\n";
+        if (withLogin) ini << "[CANCELAMENTO]\nDBUSUARIO=" << db_.User << "\nDBSENHA=" << db_.Password << "\n";
     }
 
     // Runs the probe to its end while this process keeps serving its own
@@ -146,9 +150,9 @@ TEST_P(ProgramExitTest, EndsCleanlyWithConnectionsStillOpen) {
     if (ending.database == Ending::NoServer) {
         const int port = DeadPort();
         ASSERT_NE(port, 0);
-        WriteSettings(port);
+        WriteSettings(port, !ending.withoutLogin);
     } else {
-        WriteSettings(db_.Port);
+        WriteSettings(db_.Port, !ending.withoutLogin);
     }
 
     std::unique_ptr<TSingleInstance> first;
@@ -164,7 +168,7 @@ TEST_P(ProgramExitTest, EndsCleanlyWithConnectionsStillOpen) {
 
     const ProbeRun run = RunProbe(120000);
     ASSERT_TRUE(run.ended) << "the program did not end by itself\n" << run.out << run.err;
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, ending.withoutLogin ? 1 : 0) << run.out << run.err;
     for (const char* report : {"runtime error", "Sanitizer", "exit_probe:"})
         EXPECT_EQ(run.err.find(report), std::string::npos) << run.err;
     if (ending.box) {
@@ -176,6 +180,8 @@ TEST_P(ProgramExitTest, EndsCleanlyWithConnectionsStillOpen) {
     if (ending.firstCopyRunning) {
         QCoreApplication::processEvents();
         EXPECT_FALSE(window->isMinimized()) << "the first copy's window was not restored";
+    } else if (ending.withoutLogin) {
+        EXPECT_EQ(run.out.find("shown"), std::string::npos) << "a window opened without settings\n" << run.out;
     } else {
         EXPECT_NE(run.out.find("shown"), std::string::npos) << "the window never opened\n" << run.out;
     }
@@ -186,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Ending{"ClosedByTheOperator", false, Ending::Schema, nullptr},
                       Ending{"SecondCopyHandsOver", true, Ending::Schema, nullptr},
                       Ending{"TableMissingAtStartUp", false, Ending::Empty, "configuracao"},
-                      Ending{"ServerUnreachableAtStartUp", false, Ending::NoServer, "Can't connect"}),
+                      Ending{"ServerUnreachableAtStartUp", false, Ending::NoServer, "Can't connect"},
+                      Ending{"LoginMissingFromTheSettings", false, Ending::Schema, "DBUSUARIO", true}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 }  // namespace
