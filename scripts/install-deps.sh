@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client libmariadb-dev
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra
-  python3
+  python3 ccache
   clang
   xvfb xdotool imagemagick x11-utils
   cups-daemon cups-client cups-bsd cups
