@@ -44,12 +44,31 @@ AnsiString RowsText(TDataSet& q) {
 }
 
 // The list's own statement, read again on the list's own fields, with the
-// rows locked.
-AnsiString LockedRows(TDM& dm, TMyQuery& list, const schema::DatasetDecl& decl) {
+// rows locked. The list's condition on the sale number compares a text
+// column with a number (or a number with a text) where the server uses no
+// index; read as it stands, a locking read would walk, and wait on, every
+// row of the table. So it is narrowed, through the indexes, to the rows
+// the list holds (primary key) and the rows the sale's number names as
+// stored by the suite: the list's condition still decides which of those
+// count.
+AnsiString LockedRows(TSaleDatasets& d, TMyQuery& list, const schema::DatasetDecl& decl, const char* key,
+                      const AnsiString& saleCondition) {
+    AnsiString keys;
+    if (list.Active()) {
+        const int count = list.RecordCount();
+        for (int i = 1; i <= count; ++i)
+            list.PeekRecord(i, [&] {
+                const TField& f = list.FieldByName(key);
+                if (f.IsNull()) return;
+                keys += (keys.empty() ? "" : ",") + std::to_string(f.AsInteger());
+            });
+    }
     TMyQuery q;
     DeclareFields(q, decl);
-    q.SetConnection(&dm.MyConnection1);
-    q.SQL().SetText(list.SQL().Text() + "\r\nFOR UPDATE");
+    q.SetConnection(&d.DM.MyConnection1);
+    const AnsiString candidates =
+        "(" + (keys.empty() ? AnsiString() : std::string(key) + " IN (" + keys + ") OR ") + saleCondition + ")";
+    q.SQL().SetText(list.SQL().Text() + "\r\nAND " + candidates + "\r\nFOR UPDATE");
     q.Open();
     return RowsText(q);
 }
@@ -80,9 +99,11 @@ bool StoredSaleIsAsLoaded(TSaleDatasets& d) {
     sale.SQL().SetText("SELECT tipopagamento FROM saida WHERE Codigonota = " + d.LoadedSale + " FOR UPDATE");
     sale.Open();
     if (sale.IsEmpty() || sale.Fields()[0]->AsString() == "CANCELADO") return false;
-    const AnsiString now = LockedRows(d.DM, d.MyItensSaida, schema::kMyItensSaida) +
-                           LockedRows(d.DM, d.MyReceber, schema::kMyReceber) +
-                           LockedRows(d.DM, d.MyCaixa, schema::kMyCaixa);
+    const AnsiString n = d.LoadedSale;
+    const AnsiString now =
+        LockedRows(d, d.MyItensSaida, schema::kMyItensSaida, "Contador", "Codigonota = " + n) +
+        LockedRows(d, d.MyReceber, schema::kMyReceber, "Controle", "CodigoNota = '" + n + "'") +
+        LockedRows(d, d.MyCaixa, schema::kMyCaixa, "Controle", "CodigoNota = '" + n + "'");
     return now == d.LoadedDetails;
 }
 

@@ -93,7 +93,13 @@ TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
     if (!LoadedSaleIsCurrent(d)) return TDeleteOutcome::kRefused;
     // A sale another register has changed gets no notice at all. (Read
     // again under lock with the writes: this only spares a wrong notice.)
-    if (!StoredSaleIsAsLoaded(d)) {
+    bool unchanged = false;
+    try {
+        unchanged = StoredSaleIsAsLoaded(d);
+    } catch (const EMyError& e) {
+        RaiseNamingLostLink(d, e);
+    }
+    if (!unchanged) {
         const AnsiString sale = d.LoadedSale;
         d.LoadedSale.clear();
         ReloadSaleLists(d);

@@ -105,6 +105,11 @@ AnsiString LostLinkText(const EMyError& e) {
 
 void ReloadSaleLists(TSaleDatasets& d) { Reload(d, OpenLists(d)); }
 
+void RaiseNamingLostLink(TSaleDatasets& d, const EMyError& error) {
+    if (!error.IsBrokenLink() && d.DM.MyConnection1.Connected()) throw error;
+    throw EMyError(error.ErrorCode(), LostLinkText(error));
+}
+
 void ReturnStockToProducts(TSaleDatasets& d) {
     // Added to what is stored at this moment, never written as a total read
     // earlier: other registers keep selling the same products. The row
@@ -132,7 +137,12 @@ void ReturnStockToProducts(TSaleDatasets& d) {
 TSaleWrites RunSaleWrites(TSaleDatasets& d, TProcessLog& log, const std::function<void()>& writes) {
     TSaleActionScope running(d);
     TMyConnection& c = d.DM.MyConnection1;
-    const bool atomic = d.TablesSupportTransactions();
+    bool atomic = false;
+    try {
+        atomic = d.TablesSupportTransactions();
+    } catch (const EMyError& e) {
+        RaiseNamingLostLink(d, e);
+    }
     if (!atomic && !d.StepByStepLogged) {
         d.StepByStepLogged = true;
         log.Add(Ansi("Tabelas sem suporte a transação: as alterações são gravadas passo a passo"));
@@ -147,9 +157,16 @@ TSaleWrites RunSaleWrites(TSaleDatasets& d, TProcessLog& log, const std::functio
             kSaleWriteAttempts,
             [&] {
                 try {
-                    if (atomic)
+                    if (atomic) {
+                        // Read committed: the locking reads of the
+                        // installments and cash book compare a text column
+                        // with a number and so scan the whole table; under
+                        // repeatable read that would lock every row and gap
+                        // of it, and other registers could not record a sale
+                        // until this one commits.
+                        c.ExecSQL("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
                         c.ExecSQL("START TRANSACTION");
-                    else
+                    } else
                         TakeSaleLock(d);
                     if (!StoredSaleIsAsLoaded(d)) {
                         changed = true;
@@ -172,8 +189,7 @@ TSaleWrites RunSaleWrites(TSaleDatasets& d, TProcessLog& log, const std::functio
                         std::to_string(kSaleWriteAttempts));
             });
     } catch (const EMyError& e) {
-        if (!e.IsBrokenLink() && c.Connected()) throw;
-        throw EMyError(e.ErrorCode(), LostLinkText(e));
+        RaiseNamingLostLink(d, e);
     }
     if (!changed) return TSaleWrites::kWritten;
     d.LoadedSale.clear();

@@ -8,6 +8,7 @@
 
 namespace nota {
 
+class EMyError;
 class TProcessLog;
 class TSaleDatasets;
 
@@ -34,6 +35,10 @@ constexpr int kSaleWriteAttempts = 4;
 // read again, so that they show what is stored, and the error goes on to the
 // caller; a lost link says so in its text.
 [[nodiscard]] TSaleWrites RunSaleWrites(TSaleDatasets& d, TProcessLog& log, const std::function<void()>& writes);
+
+// Raises `error` again; when the link to the server was lost, with a text
+// that says so and that the next action will log in again.
+[[noreturn]] void RaiseNamingLostLink(TSaleDatasets& d, const EMyError& error);
 
 // Gives each loaded item's quantity back to its product, relative to the
 // stored quantity (another register may have sold the product since the
