@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/closing_notices.h"
 #include "app/data_module.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
@@ -46,7 +47,7 @@ int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
 
     // Notices still on their way finish (each bounded by its own time-outs)
     // while their status events can still reach the window.
-    WaitForMailSenderThreads(-1, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+    FinishNoticesAfterClose(&guard);
     window.reset();
     SetUiDispatcher(nullptr);
     dispatcher.reset();
