@@ -60,15 +60,22 @@ AnsiString LockedRows(TSaleDatasets& d, TMyQuery& list, const schema::DatasetDec
             list.PeekRecord(i, [&] {
                 const TField& f = list.FieldByName(key);
                 if (f.IsNull()) return;
-                keys += (keys.empty() ? "" : ",") + std::to_string(f.AsInteger());
+                if (!keys.empty()) keys += ',';
+                keys += std::to_string(f.AsInteger());
             });
     }
     TMyQuery q;
     DeclareFields(q, decl);
     q.SetConnection(&d.DM.MyConnection1);
-    const AnsiString candidates =
-        "(" + (keys.empty() ? AnsiString() : std::string(key) + " IN (" + keys + ") OR ") + saleCondition + ")";
-    q.SQL().SetText(list.SQL().Text() + "\r\nAND " + candidates + "\r\nFOR UPDATE");
+    AnsiString text = list.SQL().Text();
+    text += "\r\nAND (";
+    if (!keys.empty()) {
+        text += key;
+        text += " IN (" + keys + ") OR ";
+    }
+    text += saleCondition;
+    text += ")\r\nFOR UPDATE";
+    q.SQL().SetText(text);
     q.Open();
     return RowsText(q);
 }

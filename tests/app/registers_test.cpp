@@ -140,7 +140,7 @@ protected:
     // Runs the background notices' status events until every delivery ended.
     void Pump() { ASSERT_TRUE(WaitForMailSenderThreads(20000, [this] { ui.WaitAndProcess(20); })); }
     double Stock(int product) {
-        return Scalar("SELECT Quantidade FROM produto WHERE CodigoProduto = " + std::to_string(product));
+        return Scalar(std::string("SELECT Quantidade FROM produto WHERE CodigoProduto = ") + std::to_string(product));
     }
     // How much of sale `n` is left: sale row (1 if not cancelled, 2 if
     // cancelled, -1 if gone), items, installments and cash-book entries, as one text.
@@ -168,7 +168,7 @@ protected:
     // commits `holdFor` after taking the row, on a thread of its own.
     std::thread SellWhileHolding(int product, std::chrono::milliseconds holdFor) {
         connection.ExecSQL("START TRANSACTION");
-        connection.ExecSQL("UPDATE produto SET Quantidade = Quantidade - 1 WHERE CodigoProduto = " +
+        connection.ExecSQL(std::string("UPDATE produto SET Quantidade = Quantidade - 1 WHERE CodigoProduto = ") +
                            std::to_string(product));
         return std::thread([this, holdFor] {
             std::this_thread::sleep_for(holdFor);
@@ -433,7 +433,7 @@ TEST_F(RegistersTest, LostConnectionThenTheRetriedActionWorks) {
         id.SetConnection(&r.dm->MyConnection1);
         id.SQL().SetText("SELECT CONNECTION_ID()");
         id.Open();
-        connection.ExecSQL("KILL " + id.Fields()[0]->AsString());
+        connection.ExecSQL(std::string("KILL ") + id.Fields()[0]->AsString());
         const std::string before = std::to_string(Stock(501)) + std::to_string(Stock(502));
         try {
             if (deletion)
