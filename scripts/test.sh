@@ -12,11 +12,15 @@ bash scripts/build.sh
 if [ "${SANITIZE:-0}" = "1" ]; then BUILD_DIR=${BUILD_DIR:-build-asan}; else BUILD_DIR=${BUILD_DIR:-build}; fi
 
 export NOTA_DB_PORT=${NOTA_DB_PORT:-23306}
-trap 'bash scripts/db.sh stop >/dev/null 2>&1 || true; bash scripts/cups.sh stop >/dev/null 2>&1 || true' EXIT
+trap 'bash scripts/db.sh stop >/dev/null 2>&1 || true; bash scripts/cups.sh stop >/dev/null 2>&1 || true; bash scripts/mta.sh stop >/dev/null 2>&1 || true' EXIT
 params=$(bash scripts/db.sh start)
 while IFS= read -r line; do export "${line?}"; done <<<"$params"
 # A private print spooler with a raw queue whose printer is a test's listener.
 params=$(bash scripts/cups.sh start)
+while IFS= read -r line; do export "${line?}"; done <<<"$params"
+
+# A private Exim, the real mail server the mail tests deliver to.
+params=$(bash scripts/mta.sh start)
 while IFS= read -r line; do export "${line?}"; done <<<"$params"
 
 export QT_QPA_PLATFORM=offscreen

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "core/datetime.h"
@@ -23,6 +24,9 @@ public:
     std::function<void(const AnsiString&)> OnLine;
 
     void Add(const AnsiString& line);
+    // Adds `line` only the first time `key` is given to this log: a warning
+    // that would otherwise repeat with every notice of the run.
+    void AddOnce(const std::string& key, const AnsiString& line);
 
     // The file that lines written on `day` go to.
     std::string FileFor(TDateTime day) const;
@@ -30,6 +34,7 @@ public:
 
 private:
     std::string directory_;
+    std::set<std::string> once_;
 };
 
 }  // namespace nota

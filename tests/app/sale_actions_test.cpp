@@ -375,6 +375,8 @@ TEST_F(SaleActionsTest, CancellationReturnsStockDeletesTheDetailsMarksTheSaleAnd
                              "Iniciando envio do email...Cancelamento de Notas", "Configurando envio de email",
                              "Configurando envio de email", "Configurando envio de email",
                              "Iniciando envio do email...Cancelamento de Notas",
+                             // The scripted relay takes the login in clear text.
+                             "Aviso: a senha do email foi enviada sem TLS (SSL=0 e TLS=0 em [GERAL])",
                              "Email enviado com sucesso - Cancelamento de Notas"}));
     // The same lines, dated, in today's log file.
     const std::vector<std::string> file = Lines(ReadFile(log_->FileFor(Now())));

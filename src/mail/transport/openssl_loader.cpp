@@ -132,6 +132,8 @@ void TakeEntryPoints(void* ssl, void* crypto, TOpenSslApi& a) {
     Take(crypto, "d2i_PKCS12_bio", a.d2i_PKCS12_bio);
     Take(crypto, "PKCS12_parse", a.PKCS12_parse);
     Take(crypto, "PKCS12_free", a.PKCS12_free);
+    Take(crypto, "X509_digest", a.X509_digest);
+    Take(crypto, "EVP_sha256", a.EVP_sha256);
 }
 
 void Initialise(LoaderState& s) {

@@ -88,6 +88,8 @@ struct TOpenSslApi {
     void* (*d2i_PKCS12_bio)(void* bio, void** p12) = nullptr;
     int (*PKCS12_parse)(void* p12, const char* pass, void** pkey, void** cert, void** ca) = nullptr;
     void (*PKCS12_free)(void* p12) = nullptr;
+    int (*X509_digest)(const void* x509, const void* md, unsigned char* out, unsigned int* len) = nullptr;
+    const void* (*EVP_sha256)() = nullptr;
 };
 
 // The loaded library, or nullptr when it cannot be loaded. The first call

@@ -73,6 +73,25 @@ int PasswordCallback(char* buf, int size, int, void* userdata) {
     return static_cast<int>(n);
 }
 
+bool IsIpAddress(const std::string& host) {
+    in6_addr ip;
+    return inet_pton(AF_INET, host.c_str(), &ip) == 1 || inet_pton(AF_INET6, host.c_str(), &ip) == 1;
+}
+
+// "sha256:AB:CD..." and "sha256:abcd..." name the same certificate.
+std::string NormalisedFingerprint(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ':' && out.rfind("sha256", 0) == 0 && out.size() > 6) continue;
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return out;
+}
+
+bool SameFingerprint(const std::string& pinned, const std::string& seen) {
+    return !seen.empty() && NormalisedFingerprint(pinned) == NormalisedFingerprint(seen);
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -249,6 +268,25 @@ bool TOpenSslTls::Prepare() {
     return true;
 }
 
+std::string TOpenSslTls::CertificateFingerprint() {
+    const TOpenSslApi& a = *api_;
+    if (!a.SSL_get_peer_certificate || !a.X509_digest || !a.EVP_sha256 || !a.X509_free) return {};
+    void* cert = a.SSL_get_peer_certificate(ssl_);
+    if (cert == nullptr) return {};
+    unsigned char digest[64];
+    unsigned int length = 0;
+    const bool ok = a.X509_digest(cert, a.EVP_sha256(), digest, &length) == 1 && length <= sizeof digest;
+    a.X509_free(cert);
+    if (!ok) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "sha256:";
+    for (unsigned int i = 0; i < length; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 15];
+    }
+    return out;
+}
+
 // The name the peer's certificate must carry: the configured server name,
 // else the host the socket was asked to connect to.
 bool TOpenSslTls::SetExpectedHost() {
@@ -274,6 +312,7 @@ bool TOpenSslTls::SetExpectedHost() {
 
 bool TOpenSslTls::ClientHandshake() {
     ClearError();
+    peerFingerprint_.clear();
     if (socket_.Socket() < 0) {
         error_ = -1;
         errorText_ = SocketErrorText(WSAENOTCONN);
@@ -285,8 +324,12 @@ bool TOpenSslTls::ClientHandshake() {
         CollectTlsError();
         return false;
     }
-    if (!SNIHost.empty() && a.SSL_ctrl)
-        a.SSL_ctrl(ssl_, kCtrlSetTlsextHostname, kNameTypeHostName, const_cast<char*>(SNIHost.c_str()));
+    // A relay that hosts several names picks its certificate by the name
+    // asked for; without one it shows its default, which a check refuses.
+    std::string serverName = SNIHost.empty() ? socket_.ConnectedHost() : SNIHost;
+    if (IsIpAddress(serverName)) serverName.clear();
+    if (!serverName.empty() && a.SSL_ctrl)
+        a.SSL_ctrl(ssl_, kCtrlSetTlsextHostname, kNameTypeHostName, const_cast<char*>(serverName.c_str()));
     if (VerifyCert && !SetExpectedHost()) return false;
     if (!a.SSL_connect || !a.SSL_get_error) {
         CollectTlsError();
@@ -326,6 +369,13 @@ bool TOpenSslTls::ClientHandshake() {
         return false;
     }
 
+    peerFingerprint_ = CertificateFingerprint();
+    if (!PinnedCertificate.empty() && !SameFingerprint(PinnedCertificate, peerFingerprint_)) {
+        error_ = -1;
+        errorText_ = "the server's certificate " + (peerFingerprint_.empty() ? std::string("(none)") : peerFingerprint_) +
+                     " is not the pinned " + PinnedCertificate;
+        return false;
+    }
     if (VerifyCert) {
         const long result = a.SSL_get_verify_result ? a.SSL_get_verify_result(ssl_) : -1;
         if (result != 0) {

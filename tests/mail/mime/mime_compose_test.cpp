@@ -180,7 +180,7 @@ TEST_F(HeaderLines, EveryFieldInItsPlace) {
     h.WriteHeaderLines(out);
     EXPECT_EQ(out, (Lines{
                        "kept",
-                       "From: \"=?UTF-8?Q?Loja_S=C3=A3o_Jo=C3=A3o?=\" <loja@exemplo.com.br>",
+                       "From: =?UTF-8?Q?Loja_S=C3=A3o_Jo=C3=A3o?= <loja@exemplo.com.br>",
                        "To: \"Gerente\" <g@exemplo.com.br>, f@exemplo.com.br",
                        "Subject: =?UTF-8?Q?Nota=3A_12?=",
                        "Date: " + FormatMailDate(date_),
