@@ -63,10 +63,15 @@ void BuildHtml(std::vector<std::string>& html, TNoticeKind kind, const TNoticeVa
                           : AnsiString("<p><b>A/C.: QUIRNEL</b></p>"));
     const AnsiString time = ClockTime();
     const AnsiString date = ClockDate();
-    html.push_back(cancel ? Ansi("<p style=\"color:#000000; background-color:#e2fd03;\"><b>Informações de "
-                                 "Cancelamento da Venda : ") +
-                                time + " - " + date + "</b></p>"
-                          : Ansi("<p><b>Informações da Cancelamento de Venda : ") + time + " - " + date + "</b></p>");
+    if (kind == TNoticeKind::kDeletionUndone)
+        html.push_back(Ansi("<p><b>A exclusão da venda ") + v.SaleNumber +
+                       Ansi(" NÃO foi concluída: a venda continua registrada : ") + time + " - " + date + "</b></p>");
+    else
+        html.push_back(cancel ? Ansi("<p style=\"color:#000000; background-color:#e2fd03;\"><b>Informações de "
+                                     "Cancelamento da Venda : ") +
+                                    time + " - " + date + "</b></p>"
+                              : Ansi("<p><b>Informações da Cancelamento de Venda : ") + time + " - " + date +
+                                    "</b></p>");
     html.push_back("<table>");
     AddRow(html, "Nº Documento", "<td>", v.SaleNumber);
     AddRow(html, "Nome Cliente :", "<td align='rigth'>", v.Customer);
@@ -88,8 +93,12 @@ void BuildText(std::vector<std::string>& text, TNoticeKind kind, const TNoticeVa
     text.push_back("");
     const AnsiString time = ClockTime();
     const AnsiString date = ClockDate();
-    text.push_back(Ansi(cancel ? "Informações Cancelamento de Venda " : "Informações a Deleção ") + time + " - " +
-                   date + kCrLf);
+    if (kind == TNoticeKind::kDeletionUndone)
+        text.push_back(Ansi("A exclusão da venda ") + v.SaleNumber +
+                       Ansi(" NÃO foi concluída: a venda continua registrada ") + time + " - " + date + kCrLf);
+    else
+        text.push_back(Ansi(cancel ? "Informações Cancelamento de Venda " : "Informações a Deleção ") + time +
+                       " - " + date + kCrLf);
     text.push_back(std::string(66, '-'));
     text.push_back("Nome do Cliente .......................: " + PrintableText(v.Customer) + kCrLf);
     text.push_back(Ansi("NºDocumento ...........................: ") + v.SaleNumber + kCrLf);
@@ -150,7 +159,7 @@ void ComposeNotice(TMailSender& mail, TNoticeKind kind, const TNoticeValues& val
     mail.TextBody.clear();
     BuildHtml(mail.HtmlBody, kind, values, context);
     BuildText(mail.TextBody, kind, values, context);
-    mail.Tag = static_cast<intptr_t>(values.Sale);
+    mail.Tag = kind == TNoticeKind::kDeletionUndone ? 0 : static_cast<intptr_t>(values.Sale);
 }
 
 void SendCancellationNotice(TMailSender& mail, const TNoticeValues& values, const TNoticeContext& context) {
@@ -182,6 +191,8 @@ void NoticeStatus(TMailSender& AMail, TMailStatus aStatus, TMyConnection& connec
         default:
             return;
     }
+    // A notice that marks no sale (the undone deletion's) ends here.
+    if (AMail.Tag == 0) return;
     const AnsiString sale = IntToStr(static_cast<int64_t>(AMail.Tag));
     try {
         connection.ExecSQL(std::string("Update Saida set cancelado='") + flag + "' Where Codigonota= " + sale);

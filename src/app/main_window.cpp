@@ -14,6 +14,7 @@
 
 #include "app/button_pictures.h"
 #include "app/data_module.h"
+#include "app/loaded_sale.h"
 #include "app/receipt_roll.h"
 #include "app/rpt_venda_a4.h"
 #include "app/text_printer_windows.h"
@@ -27,6 +28,7 @@
 #include "core/dialogs.h"
 #include "core/numfmt.h"
 #include "ui/db_grid.h"
+#include "ui/error_report.h"
 #include "report/window/report_printing.h"
 #include "ui/qt_text.h"
 
@@ -266,6 +268,10 @@ void TCancelamentoNota::CreateGrids() {
     DBGrid1->WidenColumnFor(4, ToQString(FormatFloat("#,##0.00", largest)));
     DBGrid2->WidenColumnFor(6, ToQString(FormatFloat("#,##0.00", largest)));
     DBGrid3->WidenColumnFor(4, ToQString(FormatMoney(largest)));
+    // Selecting another sale in the list loads its details, so the buttons
+    // act on the sale the operator sees selected.
+    QObject::connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                     [this] { DBGrid1RowChanged(); });
     for (TDBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
         g->OnKeyDown = [this, g](QKeyEvent& key, bool& handled) { DBGridKeyDown(*g, key, handled); };
 }
@@ -350,7 +356,10 @@ void TCancelamentoNota::BitBtn6Click() {
             RunRptVendaA4(DM.MyConnection1, FromQString(edtLocalizar->text()),
                           [](TBandReport& report) { InstallReportWindows(report); });
         },
-        [this] { return LoadedSaleIsCurrent(Data); });
+        [this] {
+            ReconnectIfLost(Data);
+            return LoadedSaleIsCurrent(Data);
+        });
     BitBtn5->hide();
 }
 
@@ -364,6 +373,10 @@ void TCancelamentoNota::BitBtn5Click() {
     view.SetStatus = [this](const AnsiString& text) { Label4->setText(ToQString(text)); };
     const TNoticeContext context{AdminSettings(), DM.StoreName(), NomeUsuario()};
     CancelSale(Data, MailSender1, Log, context, view);
+}
+
+void TCancelamentoNota::DBGrid1RowChanged() {
+    RunReportingErrors([this] { FollowSaleList(Data); });
 }
 
 void TCancelamentoNota::Timer1Timer() {

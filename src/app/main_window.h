@@ -79,6 +79,7 @@ private:
     void BitBtn6Click();
     void BitBtn5Click();
     void Timer1Timer();
+    void DBGrid1RowChanged();
     void DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handled);
     void DeleteSaleRow();
     void ShowActions(bool visible);

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/closing_notices.h"
 #include "app/data_module.h"
 #include "app/main_window.h"
 #include "app/settings.h"
@@ -63,7 +64,7 @@ int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
 
     // Notices still on their way finish (each bounded by its own time-outs)
     // while their status events can still reach the window.
-    WaitForMailSenderThreads(-1, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+    FinishNoticesAfterClose(&guard);
     window.reset();
     SetUiDispatcher(nullptr);
     dispatcher.reset();

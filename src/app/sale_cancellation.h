@@ -27,6 +27,7 @@ struct TCancelView {
 
 enum class TCancelOutcome {
     kRefused,    // the sale list stands on another sale: nothing changed
+    kChangedElsewhere,  // another register changed the sale first: nothing changed, no notice
     kCancelled,  // stored, and the notice is on its way
 };
 

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "app/loaded_sale.h"
 #include "app/sale_datasets.h"
+#include "app/sale_writes.h"
 #include "core/dialogs.h"
 
 namespace nota {
@@ -40,12 +42,41 @@ void LoadDetails(TSaleDatasets& d, const AnsiString& itens, const AnsiString& re
     SetStatement(d.MyCaixa, caixa);
     d.MyCaixa.Execute();
     d.MyProduto.SetActive(true);
-    d.LoadedSale = CurrentSaleNumber(d.MySaida);
+    RememberLoadedSale(d);
+}
+
+// The detail statements of either search for sale `n`: the number search
+// compares numbers, the customer search the number as a text.
+void LoadDetailsOf(TSaleDatasets& d, const AnsiString& number, bool byName) {
+    d.DetailsByName = byName;
+    if (!byName) {
+        LoadDetails(d, "SELECT * FROM itenssaida WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number,
+                    "SELECT * FROM receber WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number,
+                    "SELECT * FROM caixa WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number);
+        return;
+    }
+    const AnsiString n = d.Quote(Trim(number));
+    LoadDetails(d, "SELECT * FROM ItensSaida WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
+                "SELECT * FROM Receber WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
+                "SELECT * FROM Caixa WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")");
 }
 
 }  // namespace
 
+bool FollowSaleList(TSaleDatasets& d) {
+    if (d.ActionRunning || !d.MySaida.Active() || d.MySaida.IsEmpty() || d.MyItensSaida.SQL().Empty()) return false;
+    const AnsiString n = CurrentSaleNumber(d.MySaida);
+    if (n == d.LoadedSale) return false;
+    TSaleActionScope running(d);
+    // Until the new details are in, no sale counts as loaded: a failure
+    // halfway must not leave one sale's number on another's lists.
+    d.LoadedSale.clear();
+    LoadDetailsOf(d, n, d.DetailsByName);
+    return true;
+}
+
 TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
+    TSaleActionScope running(d);
     if (typed.empty()) {
         Warn("Numero da Nota em Branco !!!");
         return TLookupOutcome::kEmptyInput;
@@ -60,13 +91,12 @@ TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
         return TLookupOutcome::kNotFound;
     }
     d.MySaida.Execute();
-    LoadDetails(d, "SELECT * FROM itenssaida WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + n,
-                "SELECT * FROM receber WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + n,
-                "SELECT * FROM caixa WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + n);
+    LoadDetailsOf(d, n, false);
     return TLookupOutcome::kFound;
 }
 
 TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed) {
+    TSaleActionScope running(d);
     if (typed.empty()) {
         Warn("Nome do Cliente em Branco !!!");
         return TLookupOutcome::kEmptyInput;
@@ -80,10 +110,7 @@ TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed) {
         return TLookupOutcome::kNotFound;
     }
     d.MySaida.Execute();
-    const AnsiString n = d.Quote(Trim(CurrentSaleNumber(d.MySaida)));
-    LoadDetails(d, "SELECT * FROM ItensSaida WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
-                "SELECT * FROM Receber WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
-                "SELECT * FROM Caixa WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")");
+    LoadDetailsOf(d, CurrentSaleNumber(d.MySaida), true);
     return TLookupOutcome::kFound;
 }
 

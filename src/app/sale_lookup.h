@@ -17,6 +17,14 @@ enum class TLookupOutcome {
     kFound,       // the lists show the first sale found
 };
 
+// The operator selected another sale in the sale list: its items,
+// installments and cash-book entries are loaded in place of the previous
+// sale's, with the statements of the search that listed it, and the actions
+// then act on it. True when the details were loaded; false when the list
+// already stands on the loaded sale, nothing was searched yet, or an action
+// is running (its own cursor moves are not the operator's).
+bool FollowSaleList(TSaleDatasets& d);
+
 TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed);
 TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed);
 
