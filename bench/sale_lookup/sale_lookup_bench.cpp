@@ -269,6 +269,25 @@ std::string ReadStatements() {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The recorded statements with each sale-list statement put back as the
+// plain pattern search (no key ranges): what the number search costs when
+// the server has to read every sale.
+std::string PlainPatternStatements(const std::string& recorded, const std::string& typed) {
+    std::string out;
+    size_t at = 0;
+    while (at < recorded.size()) {
+        size_t end = recorded.find(";\n", at);
+        if (end == std::string::npos) end = recorded.size();
+        std::string statement = recorded.substr(at, end - at);
+        if (statement.rfind("select * from saida where", 0) == 0)
+            statement = "select * from saida where ((nfce is null) or (nfce =\"\")) and codigonota LIKE('" + typed +
+                        "%') order by codigonota ";
+        out += statement + ";\n";
+        at = end + 2;
+    }
+    return out;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -296,12 +315,32 @@ int main(int argc, char** argv) {
         baselineKb = b.peakKb;
     }
     const double clientStart = Median(startSeconds);
-    std::printf("%-22s %10s %10s %8s %12s %12s %8s\n", "search", "ours s", "client s", "ratio", "ours KiB",
-                "client KiB", "ratio");
     struct Search {
         const char* name;
         const char* typed;
     };
+    // The number search reads the key: a whole sale number is found at once
+    // and a one-digit prefix costs no more than scanning did. The peer is the
+    // client running the plain pattern statement (the details as sent).
+    const std::string fullNumber = Env("NOTA_BENCH_SALE", "987654");
+    std::printf("%-22s %10s %12s %8s\n", "number search", "ours s", "scan (client)", "speed-up");
+    for (const Search& s : {Search{"whole number", fullNumber.c_str()}, Search{"prefix \"1\"", "1"}}) {
+        std::vector<double> ours, scan;
+        long rows = 0;
+        for (int i = 0; i < runs; ++i) {
+            const Result o = OurSearch(s.typed, true);
+            rows = o.rows;
+            ours.push_back(o.seconds);
+            const Result c = Client(PlainPatternStatements(ReadStatements(), s.typed));
+            scan.push_back(std::max(1e-6, c.seconds - clientStart));
+        }
+        const double t = Median(ours), tc = Median(scan);
+        std::printf("%-22s %10.3f %12.3f %8.1f   (%ld sales)\n", s.name, t, tc, tc / t, rows);
+    }
+    std::printf("\n");
+
+    std::printf("%-22s %10s %10s %8s %12s %12s %8s\n", "search", "ours s", "client s", "ratio", "ours KiB",
+                "client KiB", "ratio");
     for (const Search& s : {Search{"number prefix \"1\"", "1"}, Search{"blanks (every sale)", " "}}) {
         std::vector<double> ours, client, oursKb, clientKb;
         long rows = 0, statements = 0;

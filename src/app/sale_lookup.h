@@ -5,6 +5,11 @@
 // the dialog service.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "core/text.h"
 
 namespace nota {
@@ -24,6 +29,12 @@ enum class TLookupOutcome {
 // already stands on the loaded sale, nothing was searched yet, or an action
 // is running (its own cursor moves are not the operator's).
 bool FollowSaleList(TSaleDatasets& d);
+
+// The integers from 0 to `largest` whose decimal text starts with `digits`
+// (decimal digits only), as closed ranges in ascending order: the number
+// itself, then every number one digit longer, and so on. Empty when no such
+// number exists (leading zeros, or more than `largest` allows).
+std::vector<std::pair<std::int64_t, std::int64_t>> NumberPrefixRanges(std::string_view digits, std::int64_t largest);
 
 TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed);
 TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed);

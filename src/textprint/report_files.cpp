@@ -206,10 +206,12 @@ bool TTextPrinter::ExportarGrafico(const AnsiString& nome, IGraphicsPrinter& tar
     Impressora = TModelo::Grafico;
     graphics_ = &target;
     TestarPorta = false;
+    continueTallPages_ = true;
     job.firstPage = 1;
     job.lastPage = 9999;
     job.copies = 1;
     bool ok = Imprimir(arquivo);
+    continueTallPages_ = false;
     Impressora = model;
     graphics_ = graphics;
     TestarPorta = testPort;

@@ -45,11 +45,13 @@ void TMessageHeader::WriteHeaderLines(std::vector<std::string>& target) {
 
     target.push_back("From: " + EncodeAddress(From, TargetCharset, CharsetCode));
     if (!ToList.empty()) target.push_back("To: " + addresses(ToList));
-    if (!Subject.empty()) target.push_back("Subject: " + EncodeHeaderWord(Subject, TargetCharset, CharsetCode));
+    if (!Subject.empty())
+        target.push_back("Subject: " + EncodeHeaderWord(Subject, TargetCharset, CharsetCode, FirstWordRoom("Subject: ")));
     target.push_back("Date: " + FormatMailDate(Date));
     if (!CCList.empty()) target.push_back("CC: " + addresses(CCList));
     if (!Organization.empty())
-        target.push_back("Organization: " + EncodeHeaderWord(Organization, TargetCharset, CharsetCode));
+        target.push_back("Organization: " +
+                         EncodeHeaderWord(Organization, TargetCharset, CharsetCode, FirstWordRoom("Organization: ")));
     target.push_back("MIME-Version: 1.0");
     target.push_back(XMailer.empty() ? std::string(kDefaultMailerLine) : "X-mailer: " + XMailer);
     if (!MessageID.empty()) target.push_back("Message-ID: <" + Trim(MessageID) + ">");

@@ -49,7 +49,13 @@ bool NeedsEncoding(std::string_view text) {
     return false;
 }
 
-std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to) {
+size_t FirstWordRoom(std::string_view name) {
+    // A folded line stays whole below 78 characters.
+    constexpr size_t kLongestWholeLine = 77;
+    return name.size() < kLongestWholeLine ? kLongestWholeLine - name.size() : 0;
+}
+
+std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to, size_t firstWordRoom) {
     if (!NeedsEncoding(text) && !HasLongRun(text, kLongestPlainRun)) return std::string(text);
     return EncodeWords(text, from, to, false);
 }
@@ -68,6 +74,10 @@ std::string EncodeWords(std::string_view text, TMimeChar from, TMimeChar to, boo
     // RFC 2047 caps an encoded word at 75 characters; a word may not split a
     // character, so a multi-byte character is moved whole to the next word.
     const size_t longest = kMaxEncodedWord > prefix.size() + 2 + 12 ? kMaxEncodedWord - prefix.size() - 2 : 12;
+    // The first word's room on the header's line, never so small that a
+    // character could not fit.
+    const size_t room = std::min(firstWordRoom, kMaxEncodedWord);
+    const size_t firstLongest = std::min(longest, room > prefix.size() + 2 + 12 ? room - prefix.size() - 2 : 12);
     const size_t width = to == TMimeChar::UCS_2 || to == TMimeChar::UCS_2LE   ? 2
                          : to == TMimeChar::UCS_4 || to == TMimeChar::UCS_4LE ? 4
                                                                               : 1;
@@ -101,7 +111,7 @@ std::string EncodeWords(std::string_view text, TMimeChar from, TMimeChar to, boo
             }
         }
         i += n;
-        if (!chunk.empty() && chunk.size() + piece.size() > longest) emit();
+        if (!chunk.empty() && chunk.size() + piece.size() > (out.empty() ? firstLongest : longest)) emit();
         chunk += piece;
         // The usual break: the first blank once the word holds 32 characters.
         if (blank && chunk.size() > kWordLength) emit();

@@ -22,7 +22,14 @@ bool NeedsEncoding(std::string_view text);
 // character), so a header line can always be folded. A plain text with a run
 // of more than 900 characters without a blank, which no folding could bring
 // under the 998 a header line may have, is encoded for the same reason.
-std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to);
+// `firstWordRoom` caps the first word further: the room left on the header's
+// own line after its name, so the value starts there and not on a line of
+// its own (which some readers show with a leading blank).
+std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to, size_t firstWordRoom = 75);
+
+// The room for the first encoded word on a header line that starts with
+// `name` (such as "Subject: "), once folded at the usual line length.
+size_t FirstWordRoom(std::string_view name);
 
 // A display name: unchanged when it needs no encoding, otherwise encoded
 // words that carry only what RFC 2047 allows inside a phrase.
