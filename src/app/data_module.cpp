@@ -13,6 +13,15 @@ void SetUpTable(TMyTable& table, TMyDataSource& source, const schema::DatasetDec
     source.SetDataSet(&table);
 }
 
+// The link settings every connection of the program follows.
+void ApplyLinkSettings(TMyConnection& connection, const TAdminSettings& s) {
+    connection.Options.Protocol = s.DbTls ? TMyProtocol::mpSSL : TMyProtocol::mpDefault;
+    connection.SSLOptions.CA = s.DbCa;
+    connection.SSLOptions.VerifyServerCert = s.DbVerificar;
+    connection.SSLOptions.VerifyHost = s.DbVerificar;
+    connection.SSLOptions.ServerPublicKeyFile = s.DbChave;
+}
+
 }  // namespace
 
 TDM::TDM(std::string settingsPath) : settingsPath_(std::move(settingsPath)) {
@@ -50,6 +59,8 @@ void TDM::DataModuleCreate() {
     const TAdminSettings& s = AdminSettings();
 
     MyConnection1.Close();
+    ApplyLinkSettings(MyConnection1, s);
+    ApplyLinkSettings(MyLoja, s);
     MyConnection1.SetUsername(s.DbUsuario);
     MyConnection1.SetPassword(s.DbSenha);
     MyConnection1.SetPort(s.PortaServidor);
