@@ -203,7 +203,7 @@ TEST_F(ServerLoginTest, ALinkLostInTheMiddleOfASessionReconnectsToTheNextServer)
         c.ExecSQL("DO 1");
         EXPECT_TRUE(c.Connected());
         EXPECT_NE(c.ServerVersionFull().find("MariaDB"), std::string::npos) << c.ServerVersionFull();
-        EXPECT_EQ(c.ServerInUse(), "127.0.0.1:" + std::to_string(env.Port));
+        EXPECT_EQ(c.ServerInUse(), "127.0.0.1");  // on Port: no port shown
         c.Close();
     }
 }
