@@ -1,5 +1,6 @@
 #include "db/wire/mysql_connection.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -38,18 +39,20 @@ void TMySQLConnection::Connect() {
     const std::vector<TServerAddress> servers = ParseServerList(params_.Server, params_.Port);
     const std::string publicKey =
         params_.ServerPublicKeyFile.empty() ? std::string() : ReadPublicKeyFile(params_.ServerPublicKeyFile);
-    // The connection time-out bounds the walk as a whole; each server gets
-    // what is left of it.
+    // The connection time-out bounds the walk as a whole: each server gets an
+    // equal share of what is left, so one that does not answer at all cannot
+    // use up the time of those after it.
     const uint32_t start = GetTickCount();
     const int64_t budgetMs = int64_t{params_.ConnectionTimeout} * 1000;
     for (size_t i = 0;; ++i) {
         int timeout = params_.ConnectionTimeout;
-        if (i > 0 && params_.ConnectionTimeout > 0) {
+        if (servers.size() > 1 && params_.ConnectionTimeout > 0) {
             const int64_t left = budgetMs - static_cast<int64_t>(TicksSince(start));
-            timeout = static_cast<int>((left + 999) / 1000);
+            const int64_t share = left / static_cast<int64_t>(servers.size() - i);
+            timeout = static_cast<int>(std::max<int64_t>(1, (share + 999) / 1000));
         }
         try {
-            ConnectTo(servers[i], timeout, publicKey);
+            ConnectTo(servers[i], timeout, publicKey, servers.size() > 1);
             return;
         } catch (const EMyError& e) {
             // The last server's error, or the one that stops the walk, or
@@ -61,7 +64,8 @@ void TMySQLConnection::Connect() {
     }
 }
 
-void TMySQLConnection::ConnectTo(const TServerAddress& server, int timeout, const std::string& publicKey) {
+void TMySQLConnection::ConnectTo(const TServerAddress& server, int timeout, const std::string& publicKey,
+                                 bool boundedConnect) {
     serverVersion_.clear();
     major_ = minor_ = release_ = 0;
     std::unique_ptr<TMySqlSession> s = api_->mysql_init();
@@ -73,6 +77,7 @@ void TMySQLConnection::ConnectTo(const TServerAddress& server, int timeout, cons
     s->Tls.VerifyChain = params_.SslVerifyCert || params_.SslVerifyHost;
     s->Tls.VerifyHost = params_.SslVerifyHost;
     s->ServerPublicKey = publicKey;
+    s->BoundedConnect = boundedConnect;
     if (vio_) s->InstallVio(std::move(vio_));
     uint32_t flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS;
     if (params_.Compress) flags |= CLIENT_COMPRESS;

@@ -96,7 +96,7 @@ public:
 
 private:
     void ParseServerVersion();
-    void ConnectTo(const TServerAddress& server, int timeout, const std::string& publicKey);
+    void ConnectTo(const TServerAddress& server, int timeout, const std::string& publicKey, bool boundedConnect);
 
     TMyConnectParams params_;
     TMySQLAPI* api_;

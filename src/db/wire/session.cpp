@@ -25,7 +25,9 @@ void TMySqlSession::Connect(uint32_t requestedFlags) {
     if (net_.Vio() == nullptr) {
         if (Protocol != TMyProtocol::mpDefault && Protocol != TMyProtocol::mpTCP && Protocol != TMyProtocol::mpSSL)
             throw EMySqlException::Client(CR_WRONG_PROTOCOL);
-        net_.SetVio(std::make_unique<TMySqlVioTcp>(Host, Port));
+        auto tcp = std::make_unique<TMySqlVioTcp>(Host, Port);
+        if (BoundedConnect) tcp->SetConnectTimeout(ConnectTimeout);
+        net_.SetVio(std::move(tcp));
     }
     TMySqlVio& vio = *net_.Vio();
     HostInfo = vio.Description();

@@ -49,6 +49,8 @@ public:
     // The server's RSA public key (PEM) for caching_sha2_password on a plain
     // link, so it is not taken from the link itself; empty to ask for it.
     std::string ServerPublicKey;
+    // The TCP connect itself bounded by ConnectTimeout (a list of servers).
+    bool BoundedConnect = false;
 
     // Greeting values.
     TMySqlGreeting Greeting;

@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +37,34 @@ constexpr long kNameTypeHostName = 0;
 bool IsIpAddress(const std::string& host) {
     in6_addr ip;
     return inet_pton(AF_INET, host.c_str(), &ip) == 1 || inet_pton(AF_INET6, host.c_str(), &ip) == 1;
+}
+
+// connect() that gives up after `seconds`: non-blocking, then a wait for the
+// socket to become writable and its SO_ERROR. 0 or -1 with errno, as connect.
+int ConnectWithin(int fd, const sockaddr_in& addr, int seconds) {
+    const int flags = fcntl(fd, F_GETFL, 0);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    if (rc != 0 && (errno == EINPROGRESS || errno == EINTR)) {
+        pollfd p{fd, POLLOUT, 0};
+        int ready;
+        do {
+            ready = ::poll(&p, 1, seconds * 1000);
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0) {
+            errno = ETIMEDOUT;
+        } else if (ready > 0) {
+            int err = 0;
+            socklen_t len = sizeof err;
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+            errno = err;
+            rc = err == 0 ? 0 : -1;
+        }
+    }
+    const int saved = errno;
+    fcntl(fd, F_SETFL, flags);
+    errno = saved;
+    return rc;
 }
 
 void Pause10ms() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
@@ -88,9 +118,13 @@ bool TMySqlVioTcp::Connect() {
         return false;
     }
     int rc;
-    do {
-        rc = ::connect(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } while (rc != 0 && errno == EINTR);
+    if (connectTimeout_ > 0) {
+        rc = ConnectWithin(socket_, addr, connectTimeout_);
+    } else {
+        do {
+            rc = ::connect(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        } while (rc != 0 && errno == EINTR);
+    }
     if (rc != 0) {
         lastError_ = VioErrorText("connect", errno);
         Close();

@@ -29,6 +29,10 @@ public:
     size_t Write(const void* buffer, size_t size) override;
     std::string Description() const override { return host_ + " via TCP/IP"; }
     bool StartTls(const TMySqlTlsOptions& options) override;
+    // Seconds the connect call itself may take; 0 (the default) leaves it
+    // to the system. A list of servers bounds it, so that a host that does
+    // not answer at all cannot use up the time the next one needs.
+    void SetConnectTimeout(int seconds) { connectTimeout_ = seconds; }
     bool IsTls() const override { return ssl_ != nullptr; }
 
     static constexpr size_t kReadAheadSize = 16384;
@@ -48,6 +52,7 @@ private:
     int port_;
     int socket_ = -1;
     int timeout_ = 30;
+    int connectTimeout_ = 0;
     int appliedTimeout_ = -1;
     std::unique_ptr<char[]> readAhead_;
     size_t aheadFill_ = 0;

@@ -174,6 +174,34 @@ TEST_F(ServerLoginTest, AListOfServersGoesOnPastOneThatIsDown) {
     EXPECT_EQ(OpenError(refused), 1045);
 }
 
+// A host that takes no connection at all (a listener whose queue is full
+// drops further attempts) gets its share of the time-out, not all of it.
+TEST_F(ServerLoginTest, AServerThatDoesNotAnswerLeavesTimeForTheNext) {
+    const int hole = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(hole, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(hole, 0), 0);
+    socklen_t len = sizeof a;
+    getsockname(hole, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<int> queued;
+    for (int i = 0; i < 3; ++i) {
+        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(queued.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    TMyConnection c;
+    Prepare(c, env.User, env.Password, false);
+    c.ConnectionTimeout = 4;
+    c.SetServer("127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "," + env.Host + ":" + std::to_string(env.Port));
+    std::string message;
+    EXPECT_EQ(OpenError(c, &message), 0) << message;
+    EXPECT_TRUE(c.Connected());
+    c.Close();
+    for (int fd : queued) ::close(fd);
+    ::close(hole);
+}
+
 // The first server logs in and dies at the first statement; the next action
 // reconnects, and with the first gone it lands on the second.
 TEST_F(ServerLoginTest, ALinkLostInTheMiddleOfASessionReconnectsToTheNextServer) {
