@@ -1,6 +1,7 @@
 #include "db/wire/ed25519.h"
 
 #include <cstring>
+#include <vector>
 
 namespace nota {
 namespace {
@@ -113,16 +114,26 @@ Fe Mul(const Fe& f, const Fe& g) {
     return h;
 }
 
-// a^(p-2) = 1/a, by squaring and multiplying along the bits of p - 2.
-Fe Invert(const Fe& a) {
-    // p - 2 = 2^255 - 21: bits 254..5 set, then 01011.
-    Fe r = FeSmall(1);
-    for (int bit = 254; bit >= 0; --bit) {
-        r = Mul(r, r);
-        const bool set = bit >= 5 || ((0x0B >> bit) & 1);
-        if (set) r = Mul(r, a);  // the exponent is public: branching is fine
-    }
-    return r;
+Fe SquareTimes(Fe a, int n) {
+    while (n-- > 0) a = Mul(a, a);
+    return a;
+}
+
+// 1/a = a^(p-2), p - 2 = 2^255 - 21, by the usual chain of 254 squarings
+// and 11 multiplications.
+Fe Invert(const Fe& z) {
+    const Fe z2 = Mul(z, z);
+    const Fe z9 = Mul(SquareTimes(z2, 2), z);
+    const Fe z11 = Mul(z9, z2);
+    const Fe z2_5_0 = Mul(Mul(z11, z11), z9);                     // z^(2^5 - 1)
+    const Fe z2_10_0 = Mul(SquareTimes(z2_5_0, 5), z2_5_0);       // z^(2^10 - 1)
+    const Fe z2_20_0 = Mul(SquareTimes(z2_10_0, 10), z2_10_0);
+    const Fe z2_40_0 = Mul(SquareTimes(z2_20_0, 20), z2_20_0);
+    const Fe z2_50_0 = Mul(SquareTimes(z2_40_0, 10), z2_10_0);
+    const Fe z2_100_0 = Mul(SquareTimes(z2_50_0, 50), z2_50_0);
+    const Fe z2_200_0 = Mul(SquareTimes(z2_100_0, 100), z2_100_0);
+    const Fe z2_250_0 = Mul(SquareTimes(z2_200_0, 50), z2_50_0);  // z^(2^250 - 1)
+    return Mul(SquareTimes(z2_250_0, 5), z11);                    // z^(2^255 - 21)
 }
 
 // Chooses b when `take` is 1, a when 0, without a branch.
@@ -172,17 +183,43 @@ Point AddPoints(const Point& p, const Point& q) {
     return Point{Mul(e, f), Mul(g, h), Mul(f, g), Mul(e, h)};
 }
 
-// scalar * B, the scalar as 32 little-endian bytes.
+// Every multiple j * 16^i * B (i < 64, j < 16), made once per process: a
+// multiplication of B is then 64 additions of looked-up points, one per
+// 4-bit digit of the scalar, instead of 256 doublings and additions.
+const std::vector<Point>& BaseTable() {
+    static const std::vector<Point> table = [] {
+        std::vector<Point> t(64 * 16);
+        const Point neutral{FeSmall(0), FeSmall(1), FeSmall(1), FeSmall(0)};
+        Point p = BasePoint();
+        for (size_t i = 0; i < 64; ++i) {
+            t[i * 16] = neutral;
+            t[i * 16 + 1] = p;
+            for (size_t j = 2; j < 16; ++j) t[i * 16 + j] = AddPoints(t[i * 16 + j - 1], p);
+            p = AddPoints(t[i * 16 + 15], p);  // 16^(i+1) * B
+        }
+        return t;
+    }();
+    return table;
+}
+
+// scalar * B, the scalar as 32 little-endian bytes. Every entry of a row is
+// read and the wanted one kept by masks, so the digits leave no trace in
+// which memory was touched.
 Point MultiplyBase(const uint8_t* scalar) {
+    const std::vector<Point>& table = BaseTable();
     Point r{FeSmall(0), FeSmall(1), FeSmall(1), FeSmall(0)};
-    for (int bit = 255; bit >= 0; --bit) {
-        r = AddPoints(r, r);
-        const Point t = AddPoints(r, BasePoint());
-        const u64 take = (scalar[bit / 8] >> (bit % 8)) & 1;
-        Select(r.X, t.X, take);
-        Select(r.Y, t.Y, take);
-        Select(r.Z, t.Z, take);
-        Select(r.T, t.T, take);
+    for (size_t i = 0; i < 64; ++i) {
+        const u64 digit = (scalar[i / 2] >> (4 * (i % 2))) & 15;
+        Point t = table[i * 16];
+        for (u64 j = 1; j < 16; ++j) {
+            const u64 take = ((j ^ digit) - 1) >> 63;  // 1 exactly when j == digit
+            const Point& c = table[i * 16 + j];
+            Select(t.X, c.X, take);
+            Select(t.Y, c.Y, take);
+            Select(t.Z, c.Z, take);
+            Select(t.T, c.T, take);
+        }
+        r = AddPoints(r, t);
     }
     return r;
 }
