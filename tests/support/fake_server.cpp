@@ -40,8 +40,23 @@ struct Link {
         }
         return true;
     }
-    bool AcceptTls() {
-        ssl = SSL_new(TestTlsSetup().serverContext);
+    bool AcceptTls(bool old) {
+        SSL_CTX* ctx = TestTlsSetup().serverContext;
+        if (old) {
+            static SSL_CTX* oldContext = [] {
+                SSL_CTX* c = SSL_CTX_new(TLS_server_method());
+                SSL_CTX_set_security_level(c, 0);
+                SSL_CTX_set_min_proto_version(c, TLS1_VERSION);
+                SSL_CTX_set_max_proto_version(c, TLS1_1_VERSION);
+                SSL_CTX_set_cipher_list(c, "DEFAULT@SECLEVEL=0");
+                SSL_CTX_use_certificate_file(c, TestTlsSetup().certificateFile.c_str(), SSL_FILETYPE_PEM);
+                return c;
+            }();
+            ctx = oldContext;
+            // The key is the test certificate's: taken from its context.
+            SSL_CTX_use_PrivateKey(ctx, SSL_CTX_get0_privatekey(TestTlsSetup().serverContext));
+        }
+        ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
         return SSL_accept(ssl) == 1;
     }
@@ -94,7 +109,7 @@ void TFakeServer::Run() {
                 if (!link.SendAll(s.bytes)) open = false;
                 break;
             case Step::kAcceptTls:
-                if (!link.AcceptTls()) open = false;
+                if (!link.AcceptTls(s.bytes == "old")) open = false;
                 break;
             case Step::kReceive: {
                 char header[4];

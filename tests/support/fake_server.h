@@ -24,6 +24,8 @@ public:
     // Accepts a TLS handshake (the test certificate of fake_smtp_tls.h); the
     // following steps go through it.
     void AcceptTls() { steps_.push_back({Step::kAcceptTls, {}}); }
+    // The same, offering TLS 1.1 at most (with any cipher): an old server.
+    void AcceptOldTls() { steps_.push_back({Step::kAcceptTls, "old"}); }
 
     // Runs the script on a thread of its own.
     void Start();

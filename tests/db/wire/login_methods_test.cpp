@@ -14,6 +14,7 @@
 #include "support/command_output.h"
 #include "support/fake_server.h"
 #include "support/fake_smtp_tls.h"
+#include "support/openssl_s_server.h"
 #include "support/packet_bytes.h"
 
 namespace nota::test {
@@ -247,6 +248,39 @@ TEST_F(LoginMethodsTest, Ed25519SwitchIsAnsweredWithASignatureOfTheNonce) {
                                                          "/msg.bin | od -An -v -tx1 | tr -d ' \\n'; echo"));
     CommandOutput("rm -rf '" + dir + "'");
     EXPECT_EQ(ToHex(Payload(1)), expected);
+}
+
+// A server that offers TLS 1.1 at most is refused even where the system's
+// OpenSSL configuration allows TLS 1.0: the floor is the program's own. In a
+// fresh process, since the configuration is read when OpenSSL loads.
+TEST(LoginTlsFloorDeathTest, AServerOfferingOnlyTls11IsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto scenario = [] {
+        setenv("OPENSSL_CONF", PermissiveOpenSslConfig().c_str(), 1);
+        TFakeServer server;
+        server.Send(Packet(0, PluginGreeting("mysql_native_password", kCaps41 | kSslCapability)));
+        server.ReceivePacket();
+        server.AcceptOldTls();
+        server.ReceivePacket();
+        server.Send(Packet(3, Ok()));
+        server.Start();
+        TMyConnection c;
+        c.SetServer("127.0.0.1");
+        c.SetPort(server.Port());
+        c.SetUsername("u");
+        c.SetPassword(kPassword);
+        c.ConnectionTimeout = 5;
+        c.Options.Protocol = TMyProtocol::mpSSL;
+        int code = 0;
+        try {
+            c.Open();
+        } catch (const EMyError& e) {
+            code = e.ErrorCode();
+        }
+        server.Join();
+        return code == 2026 && server.Packets().size() == 1 ? 0 : 1;
+    };
+    EXPECT_EXIT(std::exit(scenario()), ::testing::ExitedWithCode(0), "");
 }
 
 // Servers that try for a weaker login, or for the password in clear, or
