@@ -15,7 +15,9 @@ void SetUpTable(TMyTable& table, TMyDataSource& source, const schema::DatasetDec
 
 // The link settings every connection of the program follows.
 void ApplyLinkSettings(TMyConnection& connection, const TAdminSettings& s) {
-    connection.Options.Protocol = s.DbTls ? TMyProtocol::mpSSL : TMyProtocol::mpDefault;
+    // Asking for the certificate to be checked asks for TLS: there is no
+    // certificate on a plain link, and silently going without would be worse.
+    connection.Options.Protocol = s.DbTls || s.DbVerificar ? TMyProtocol::mpSSL : TMyProtocol::mpDefault;
     connection.SSLOptions.CA = s.DbCa;
     connection.SSLOptions.VerifyServerCert = s.DbVerificar;
     connection.SSLOptions.VerifyHost = s.DbVerificar;
