@@ -42,11 +42,17 @@ using DataModuleLinkTest = StoreTest;
 
 TEST_F(DataModuleLinkTest, LogsInOverTlsCheckedAgainstTheConfiguredAuthority) {
     ASSERT_FALSE(env.Ca.empty()) << "NOTA_DB_CA is not set";
-    WriteIni({}, "DBTLS=1\nDBCA=" + env.Ca + "\nDBVERIFICAR=1\n");
-    OpenStore();
-    ASSERT_TRUE(dm->MyConnection1.Connected());
-    EXPECT_NE(SslVersion(dm->MyConnection1), "");
-    EXPECT_TRUE(dm->tbConfiguracao.Active());
+    // DBVERIFICAR alone asks for TLS too.
+    for (const std::string keys : {"DBTLS=1\nDBCA=" + env.Ca + "\nDBVERIFICAR=1\n", "DBCA=" + env.Ca + "\nDBVERIFICAR=1\n"}) {
+        SCOPED_TRACE(keys);
+        WriteIni({}, keys);
+        OpenStore();
+        ASSERT_TRUE(dm->MyConnection1.Connected());
+        EXPECT_NE(SslVersion(dm->MyConnection1), "");
+        EXPECT_TRUE(dm->tbConfiguracao.Active());
+        data.reset();
+        dm.reset();
+    }
 }
 
 TEST_F(DataModuleLinkTest, ACertificateFromAnotherAuthorityStopsTheStart) {
