@@ -1,7 +1,10 @@
 #include "app/process_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "app/settings.h"
 
@@ -19,9 +22,20 @@ void TProcessLog::Add(const AnsiString& line) {
     const TDateTime now = Now();
     std::error_code ignored;
     std::filesystem::create_directories(directory_, ignored);
-    std::ofstream out(FileFor(now), std::ios::binary | std::ios::app);
-    if (!out) return;
-    out << FormatDateTime("dd/mm/yyyy hh:nn:ss", now) << ' ' << line << '\n';
+    // The log names sales, customers and amounts: readable by the owner
+    // and the operators' group, not by every account on the machine.
+    const int fd = ::open(FileFor(now).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0640);
+    if (fd < 0) return;
+    const std::string text = FormatDateTime("dd/mm/yyyy hh:nn:ss", now) + ' ' + line + '\n';
+    // One write per line: lines of two copies never interleave.
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
 }
 
 }  // namespace nota

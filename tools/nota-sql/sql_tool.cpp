@@ -1,6 +1,7 @@
 #include "sql_tool.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <iostream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "db/wire/api.h"
 #include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
+#include "terminal_secret.h"
 
 namespace nota::sqltool {
 namespace {
@@ -26,7 +28,9 @@ const char kUsage[] =
     "  --ssl: encrypt the link (TLS 1.2 or later); --ssl-ca: trusted authorities (the\n"
     "  system's store by default), which also checks the server's certificate;\n"
     "  --ssl-verify-server-cert: check its certificate and name; --ssl-mode says it all at once.\n"
-    "  -p takes the password joined to it (-psecret); a bare word names the database.\n"
+    "  -p alone (or --password alone) asks for the password on the terminal; -psecret\n"
+    "  also works but shows it to every user of the machine while the tool starts.\n"
+    "  Without either, the password is MYSQL_PWD's. A bare word names the database.\n"
     "  Without -e the statements are read from standard input, separated by ';'.\n"
     "  Result sets print as tab-separated lines under a header line, NULL as \\N;\n"
     "  other statements print the number of rows they affected.\n";
@@ -128,10 +132,12 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
             name != "ssl-mode")
             throw EArgumentError("unknown option " + a);
         if (!hasValue) {
-            // "-p" alone means an empty password: the value is never the next
+            // "-p" alone asks for the password: the value is never the next
             // argument, as with the usual client.
             if (name == "password") {
                 o.Password.clear();
+                o.PasswordGiven = false;
+                o.AskPassword = true;
                 continue;
             }
             if (i + 1 >= args.size()) throw EArgumentError("option " + a + " needs a value");
@@ -145,7 +151,11 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
                 throw EArgumentError("bad port " + value);
             o.Port = port;
         } else if (name == "user") o.User = value;
-        else if (name == "password") o.Password = value;
+        else if (name == "password") {
+            o.Password = value;
+            o.PasswordGiven = true;
+            o.AskPassword = false;
+        }
         else if (name == "database") o.Database = value;
         else if (name == "connect-timeout") o.ConnectTimeout = Seconds(name, value);
         else if (name == "read-timeout") o.ReadTimeout = Seconds(name, value);
@@ -266,6 +276,18 @@ int RunSqlTool(const std::vector<std::string>& args, std::istream& in, std::ostr
     if (o.Help) {
         out << kUsage;
         return 0;
+    }
+    // Asked before the statements are read: standard input may be the same
+    // terminal.
+    if (o.AskPassword) {
+        try {
+            o.Password = tools::ReadSecretFromTerminal("Enter password: ");
+        } catch (const Exception& e) {
+            err << "nota-sql: " << e.Message() << '\n';
+            return 2;
+        }
+    } else if (!o.PasswordGiven) {
+        if (const char* fromEnvironment = std::getenv("MYSQL_PWD")) o.Password = fromEnvironment;
     }
     std::vector<std::string> statements;
     if (o.Statements.empty()) {
