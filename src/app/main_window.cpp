@@ -288,7 +288,7 @@ void TCancelamentoNota::FormCreate(const AnsiString& operatorName) {
     BitBtn6->hide();
     SetNomeUsuario(operatorName);
     setWindowTitle(ToQString(ComposeCaption(NomeUsuario(), DM.StoreName(), DM.MyConnection1.Database(),
-                                            DM.MyConnection1.Server())));
+                                            DM.MyConnection1.ServerInUse())));
 }
 
 void TCancelamentoNota::showEvent(QShowEvent* event) {

@@ -1,8 +1,6 @@
 #include "mail/transport/openssl_tls.h"
 
 #include <arpa/inet.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +9,8 @@
 #include <iterator>
 
 #include "core/clock.h"
+#include "tls/sigpipe_guard.h"
+#include "tls/tls_floor.h"
 #include "mail/transport/socket_errors.h"
 #include "mail/transport/tcp_socket.h"
 
@@ -28,41 +28,6 @@ constexpr int kCtrlClearMode = 78;
 constexpr long kModeAutoRetry = 0x4;
 constexpr int kFileTypePem = 1;
 constexpr int kPkeyRsa = 6;
-
-// OpenSSL writes to the socket itself, without MSG_NOSIGNAL: a peer that has
-// gone away would raise SIGPIPE and end the whole program. The signal is
-// held back in this thread while OpenSSL works and swallowed if it came.
-class SigPipeGuard {
-public:
-    SigPipeGuard() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-    }
-    ~SigPipeGuard() {
-        if (!wasPending_) {
-            sigset_t pending;
-            sigpending(&pending);
-            if (sigismember(&pending, SIGPIPE) == 1) {
-                timespec zero{0, 0};
-                const int saved = errno;
-                sigtimedwait(&pipe_, nullptr, &zero);
-                errno = saved;
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-    SigPipeGuard(const SigPipeGuard&) = delete;
-    SigPipeGuard& operator=(const SigPipeGuard&) = delete;
-
-private:
-    sigset_t pipe_;
-    sigset_t old_;
-    bool wasPending_ = false;
-};
 
 int PasswordCallback(char* buf, int size, int, void* userdata) {
     if (userdata == nullptr || size <= 0) return 0;
@@ -101,7 +66,7 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 
 }  // namespace
 
-TOpenSslTls::TOpenSslTls(TTcpSocket& socket) : TCustomTls(socket) { Ciphers = "DEFAULT"; }
+TOpenSslTls::TOpenSslTls(TTcpSocket& socket) : TCustomTls(socket) {}
 
 TOpenSslTls::~TOpenSslTls() { Release(); }
 
@@ -243,7 +208,13 @@ bool TOpenSslTls::Prepare() {
         CollectTlsError();
         return false;
     }
-    if (a.SSL_CTX_set_cipher_list) a.SSL_CTX_set_cipher_list(ctx_, Ciphers.c_str());
+    if (!ApplyTlsFloor(a, ctx_)) {
+        CollectTlsError();
+        if (errorText_.empty()) errorText_ = "TLS 1.2 cannot be required by this OpenSSL";
+        return false;
+    }
+    // Only a list set on purpose replaces the system's cipher policy.
+    if (!Ciphers.empty() && a.SSL_CTX_set_cipher_list) a.SSL_CTX_set_cipher_list(ctx_, Ciphers.c_str());
     if (a.SSL_CTX_set_verify) a.SSL_CTX_set_verify(ctx_, VerifyCert ? 1 : 0, nullptr);
     if (a.SSL_CTX_set_default_passwd_cb) a.SSL_CTX_set_default_passwd_cb(ctx_, &PasswordCallback);
     if (a.SSL_CTX_set_default_passwd_cb_userdata) a.SSL_CTX_set_default_passwd_cb_userdata(ctx_, this);

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "mail/transport/openssl_loader.h"
+#include "tls/openssl_loader.h"
 #include "mail/transport/tls.h"
 
 namespace nota {
