@@ -9,6 +9,7 @@
 #include "core/ui_dispatcher.h"
 #include "mail/mime/content_type.h"
 #include "mail/mail.h"
+#include "version_option.h"
 
 namespace nota::mailtool {
 namespace {
@@ -152,6 +153,7 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
 }
 
 int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (AnswerVersion(args, "nota-mail", out)) return 0;
     TToolOptions o;
     TMailSender mail;
     try {

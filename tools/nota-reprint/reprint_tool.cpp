@@ -24,6 +24,7 @@
 #include "textprint/printers.h"
 #include "textprint/text_printer.h"
 #include "textprint/window/pdf_export.h"
+#include "version_option.h"
 
 namespace nota {
 namespace {
@@ -178,6 +179,7 @@ bool A4(const Options& o, TDM& dm, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunReprintTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (AnswerVersion(args, "nota-reprint", out)) return 0;
     Options o;
     if (std::string problem = Parse(args, o); !problem.empty()) {
         err << "nota-reprint: " << problem << "\n\n" << kUsage;

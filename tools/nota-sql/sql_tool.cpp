@@ -11,6 +11,7 @@
 #include "db/wire/api.h"
 #include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
+#include "version_option.h"
 
 namespace nota::sqltool {
 namespace {
@@ -228,6 +229,7 @@ void RunStatement(TMySQLConnection& connection, const std::string& sql, int read
 }  // namespace
 
 int RunSqlTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (AnswerVersion(args, "nota-sql", out)) return 0;
     TToolOptions o;
     try {
         o = ParseArguments(args);
