@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xdotool imagemagick x11-utils
   cups-daemon cups-client cups-bsd cups
   poppler-utils
+  dpkg-dev lintian desktop-file-utils man-db
 )
 
 missing=()

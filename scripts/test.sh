@@ -24,5 +24,11 @@ set +e
 # shellcheck disable=SC2086
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600 ${CTEST_ARGS:-}
 rc=$?
+
+# The Debian package, installed into this machine, used, upgraded and purged:
+# only on CI's throwaway machine (it runs as root there), from the Release build.
+if [ "${CI:-}" = "true" ] && [ "${SANITIZE:-0}" != "1" ]; then
+  bash tests/package/package_test.sh "$BUILD_DIR" || rc=1
+fi
 set -e
 exit $rc
