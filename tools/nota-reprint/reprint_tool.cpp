@@ -36,7 +36,8 @@ const char* const kUsage =
     "\n"
     "Reprints sale SALE as the program's \"Imprimir Venda\" does: on the receipt roll or as\n"
     "the A4 report, saved to OUT (the format by its extension) or printed on the spooler's\n"
-    "printer NAME. The database comes from Admin.ini beside this program, or from --config.\n";
+    "printer NAME. The database comes from Admin.ini beside this program (the installed\n"
+    "/opt/cancelamento-notas/Admin.ini, also through the link on the PATH), or from --config.\n";
 
 // Messages of the engine and of the search go to stderr; any message means
 // the job did not do all it should.
