@@ -21,14 +21,18 @@ LOGDIR=/var/log/$PKG
 OPUSER=nota-operador
 
 fail() { echo "package_test: $*" >&2; exit 1; }
+# What dpkg holds of the package: installed, config-files, half-installed...;
+# empty or not-installed when nothing.
+package_state() { dpkg-query -W -f='${db:Status-Status}' "$PKG" 2>/dev/null || true; }
 step() { echo "package_test: [$SECONDS s] $*"; }
 
 [ "${CI:-}" = "true" ] || [ "${NOTA_PACKAGE_TEST:-}" = "1" ] ||
   fail "installs into this machine: runs only with CI=true or NOTA_PACKAGE_TEST=1"
 [ "$(id -u)" -eq 0 ] || fail "needs root (apt-get install, a test user)"
-if dpkg-query -W -f='${Status}' "$PKG" 2>/dev/null | grep -q 'installed\|config-files'; then
-  fail "$PKG is already on this machine; the test would purge it"
-fi
+case "$(package_state)" in
+  "" | not-installed) ;;
+  *) fail "$PKG is already on this machine ($(package_state)); the test would purge it" ;;
+esac
 getent passwd "$OPUSER" >/dev/null && fail "the user $OPUSER already exists"
 : "${NOTA_DB_HOST:?}" "${NOTA_DB_PORT:?}" "${NOTA_DB_USER:?}" "${NOTA_DB_PASSWORD:?}"
 
@@ -180,9 +184,10 @@ step "apt-get purge"
 runuser -u "$OPUSER" -- touch "$LOGDIR/cancelamento-teste.log"
 apt-get purge -y -qq "$PKG" >"$WORK/purge.log" 2>&1 || fail "apt-get purge failed: $(cat "$WORK/purge.log")"
 INSTALLED=0
-if dpkg-query -W -f='${Status}' "$PKG" 2>/dev/null | grep -q 'installed\|config-files'; then
-  fail "dpkg still knows $PKG after the purge"
-fi
+case "$(package_state)" in
+  "" | not-installed) ;;
+  *) fail "dpkg still holds $PKG after the purge: $(package_state)" ;;
+esac
 if dpkg-statoverride --list | grep -q "$PKG"; then fail "statoverrides left: $(dpkg-statoverride --list | grep "$PKG")"; fi
 snapshot >"$WORK/after.txt"
 # New paths that no package owns are leftovers. The operator group stays, as
