@@ -73,7 +73,9 @@ TEST_F(ProcessLogFiles, ANewDayFileIsGroupWritableOnlyInASetGroupIdFolder) {
     for (const auto& c : cases) {
         const fs::path folder = dir_ / c.name;
         fs::create_directories(folder);
-        if (c.setgid) ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+        if (c.setgid) {
+            ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+        }
         TProcessLog log(folder.string());
         log.Add("Enviando email");
         EXPECT_EQ(ModeOf(log.FileFor(Now())), c.expected) << c.name;
