@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/printable_text.h"
 #include "app/process_log.h"
 #include "app/settings.h"
 #include "core/datetime.h"
@@ -31,7 +32,7 @@ void SetTransport(TMailSender& mail, const TAdminSettings& s) {
 
 void AddRow(std::vector<std::string>& html, const char* label, const char* cellTag, const AnsiString& value) {
     for (const AnsiString& entry : {AnsiString("<tr>"), AnsiString("<th align='left'>"), Ansi(label),
-                                    AnsiString("</th>"), AnsiString(cellTag), HtmlEscaped(value),
+                                    AnsiString("</th>"), AnsiString(cellTag), HtmlEscaped(PrintableText(value)),
                                     AnsiString("</td>"), AnsiString("</tr>")})
         html.push_back(entry);
 }
@@ -44,7 +45,7 @@ void BuildHtml(std::vector<std::string>& html, TNoticeKind kind, const TNoticeVa
     html.push_back(std::string("<html>") + kCrLf + "<head>" + kCrLf + kCrLf +
                    "  <meta http-equiv=\"content-type\" content=\"text/html; charset=ISO-8859-1\">" + kCrLf +
                    "</head>" + kCrLf + "<body text=\"#000000\" bgcolor=\"#FFFFFF\">" + kCrLf);
-    html.push_back(cancel ? "<p><b>A/C.: " + HtmlEscaped(c.Settings.Contato1) + "</b></p>"
+    html.push_back(cancel ? "<p><b>A/C.: " + HtmlEscaped(PrintableText(c.Settings.Contato1)) + "</b></p>"
                           : AnsiString("<p><b>A/C.: QUIRNEL</b></p>"));
     const AnsiString time = ClockTime();
     const AnsiString date = ClockDate();
@@ -67,16 +68,18 @@ void BuildHtml(std::vector<std::string>& html, TNoticeKind kind, const TNoticeVa
 
 void BuildText(std::vector<std::string>& text, TNoticeKind kind, const TNoticeValues& v, const TNoticeContext& c) {
     const bool cancel = kind == TNoticeKind::kCancellation;
-    text.push_back("A/C.: " + c.Settings.Contato1 + kCrLf);
+    // Stored values go in as text: a line break or other control byte in a
+    // name must not add lines or codes of its own to the notice.
+    text.push_back("A/C.: " + PrintableText(c.Settings.Contato1) + kCrLf);
     text.push_back("");
     const AnsiString time = ClockTime();
     const AnsiString date = ClockDate();
     text.push_back(Ansi(cancel ? "Informações Cancelamento de Venda " : "Informações a Deleção ") + time + " - " +
                    date + kCrLf);
     text.push_back(std::string(66, '-'));
-    text.push_back("Nome do Cliente .......................: " + v.Customer + kCrLf);
+    text.push_back("Nome do Cliente .......................: " + PrintableText(v.Customer) + kCrLf);
     text.push_back(Ansi("NºDocumento ...........................: ") + v.SaleNumber + kCrLf);
-    text.push_back("Parcelas ..............................: " + v.Plan + kCrLf);
+    text.push_back("Parcelas ..............................: " + PrintableText(v.Plan) + kCrLf);
     text.push_back(kCrLf);
     text.push_back(Ansi("Data de Emissão .......................: ") + v.IssueDate + kCrLf);
     text.push_back("Valor Total Nota R$ .............,.....: " + v.Total + kCrLf);

@@ -17,14 +17,13 @@ void SetUpTable(TMyTable& table, TMyDataSource& source, const schema::DatasetDec
 
 TDM::TDM(std::string settingsPath) : settingsPath_(std::move(settingsPath)) {
     // The design values; server, port, database and the credentials come
-    // from the settings when the handler runs.
+    // from the settings when the handler runs. No password is built in: a
+    // connection opened before the settings are loaded gets none.
     MyConnection1.SetUsername(TAdminSettings::kBuiltInDbUser);
-    MyConnection1.SetPassword(TAdminSettings::kBuiltInDbPassword);
     MyConnection1.ConnectionTimeout = 120;
     MyConnection1.Pooling = true;
     MyConnection1.LoginPrompt = false;
     MyLoja.SetUsername(TAdminSettings::kBuiltInDbUser);
-    MyLoja.SetPassword(TAdminSettings::kBuiltInDbPassword);
     MyLoja.ConnectionTimeout = 120;
 
     SetUpTable(tbsetup_i, dssetup_i, schema::kTbSetupI, MyConnection1);

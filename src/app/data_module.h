@@ -22,7 +22,9 @@ public:
     TDM& operator=(const TDM&) = delete;
 
     // The creation handler. Raises what the connection or a table raises;
-    // the caller reports it and start-up goes on.
+    // the caller reports it and start-up goes on. Settings that cannot be
+    // used raise EAdminSettingsError before anything is sent to a server:
+    // there is no login to try.
     void DataModuleCreate();
 
     // The store's name: Nome of tbConfiguracao's current row, "" while the

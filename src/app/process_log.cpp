@@ -15,17 +15,18 @@ namespace {
 // Opens the day's file for appending; creates it when missing, and then
 // gives the group write access if the folder asks for sharing.
 int OpenForAppend(const std::string& directory, const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // The log names sales, customers and amounts: readable by the owner and
+    // the operators' group, not by every account on the machine.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0640);
     if (fd < 0) {
         if (errno != EEXIST) return -1;
-        return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
     }
     struct stat folder {};
     struct stat file {};
-    // The umask of an operator's session usually takes the group's write
-    // bit away; in a shared folder that would lock the others out of the
-    // day's file. Only the group's bits are added: others keep what the
-    // umask left them.
+    // In a shared folder the next operator of the day must be able to
+    // append too; the umask of a session usually takes the group's bits
+    // away. Only the group's bits are added: others still get nothing.
     if (::stat(directory.c_str(), &folder) == 0 && (folder.st_mode & S_ISGID) != 0 && ::fstat(fd, &file) == 0)
         (void)::fchmod(fd, (file.st_mode & 07777) | S_IRGRP | S_IWGRP);
     return fd;

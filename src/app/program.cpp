@@ -2,10 +2,12 @@
 
 #include <QFileInfo>
 #include <QTimer>
+#include <iostream>
 #include <memory>
 
 #include "app/data_module.h"
 #include "app/main_window.h"
+#include "app/settings.h"
 #include "app/single_instance.h"
 #include "core/locale.h"
 #include "mail/mail.h"
@@ -34,7 +36,22 @@ int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
     SetUiDispatcher(dispatcher.get());
 
     auto dm = std::make_unique<TDM>();
-    RunReportingErrors([&] { dm->DataModuleCreate(); });
+    // Without usable settings there is nothing to log in with: the program
+    // says why (also on stderr, for whoever started it from a terminal) and ends.
+    bool unusableSettings = false;
+    RunReportingErrors([&] {
+        try {
+            dm->DataModuleCreate();
+        } catch (const EAdminSettingsError& e) {
+            unusableSettings = true;
+            std::cerr << "cancelamento-notas: " << Cp1252ToUtf8(e.Message()) << std::endl;
+            throw;
+        }
+    });
+    if (unusableSettings) {
+        SetUiDispatcher(nullptr);
+        return 1;
+    }
 
     auto window = std::make_unique<TCancelamentoNota>(*dm, &guard, operatorName);
     window->show();

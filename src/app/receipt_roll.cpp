@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "app/printable_text.h"
 #include "core/datetime.h"
 #include "core/dialogs.h"
 #include "core/numfmt.h"
@@ -21,6 +22,9 @@ const AnsiString kRule(63, '-');
 AnsiString Text(TDataSet& ds, const char* name) {
     return ds.IsEmpty() ? AnsiString() : ds.FieldByName(name).AsString();
 }
+// A stored text as it is placed on the roll: its control bytes would reach
+// the printer as commands.
+AnsiString Shown(TDataSet& ds, const char* name) { return PrintableText(Text(ds, name)); }
 double Number(TDataSet& ds, const char* name) { return ds.IsEmpty() ? 0.0 : ds.FieldByName(name).AsFloat(); }
 TDateTime When(TDataSet& ds, const char* name) {
     return ds.IsEmpty() ? TDateTime(0) : ds.FieldByName(name).AsDateTime();
@@ -50,19 +54,19 @@ bool BuildReceiptRoll(TTextPrinter& tp, const TReceiptSources& s) {
     tp.OpcoesPreview.Preview = true;
     if (!tp.Abrir()) return false;
 
-    tp.ImpCentralizado(1, 25, Text(s.configuracao, "Nome"), estilo::Normal10);
-    tp.ImpCentralizado(2, 25, Text(s.configuracao, "Tel1"), 0);
+    tp.ImpCentralizado(1, 25, Shown(s.configuracao, "Nome"), estilo::Normal10);
+    tp.ImpCentralizado(2, 25, Shown(s.configuracao, "Tel1"), 0);
     s.configuracao.SetActive(true);
     tp.ImpCentralizado(3, 25,
                        Text(s.saida, "Cliente") == "VENDA A VISTA" ? Ansi("ORCAMENTO Á VISTA") : "ORCAMENTO A PRAZO",
                        0);
-    tp.ImpCentralizado(4, 1, Ansi("Nº..: ") + Text(s.receber, "CodigoNota"), 0);
+    tp.ImpCentralizado(4, 1, Ansi("Nº..: ") + Shown(s.receber, "CodigoNota"), 0);
     tp.ImpCentralizado(5, 1, "Data: " + DateToStr(When(s.receber, "DataEmissao")), 0);
     tp.ImpCentralizado(5, 45, "Vendedor(a): " + FloatToStr(Number(s.receber, "CodigoFuncionario")), 0);
     tp.Imp(6, 1, kRule);
     if (s.cliente) s.cliente->SetActive(true);
     tp.ImpCentralizado(7, 1, "Cliente : " + FloatToStr(Number(s.receber, "CodigoCliente")), 0);
-    tp.ImpCentralizado(7, 31, " - : " + Text(s.receber, "Nome"), 0);
+    tp.ImpCentralizado(7, 31, " - : " + Shown(s.receber, "Nome"), 0);
     tp.Imp(8, 1, kRule);
     tp.Imp(9, 1, "Codigo   Descricao do Produto   ");
     tp.Imp(10, 1, kRule);
@@ -72,7 +76,7 @@ bool BuildReceiptRoll(TTextPrinter& tp, const TReceiptSources& s) {
         const double qt = s.itens.FieldByName("Qt").AsFloat();
         const double preco = s.itens.FieldByName("Preco").AsFloat();
         tp.ImpValor(n, 1, "#####", s.itens.FieldByName("Codigoproduto").AsFloat(), 0);
-        tp.Imp(n, 7, s.itens.FieldByName("Produto").AsString());
+        tp.Imp(n, 7, PrintableText(s.itens.FieldByName("Produto").AsString()));
         tp.Imp(n + 1, 1, "Qtd.:");
         tp.Imp(n + 1, 18, "Preco:");
         tp.Imp(n + 1, 40, "Total:");
@@ -100,7 +104,7 @@ bool BuildReceiptRoll(TTextPrinter& tp, const TReceiptSources& s) {
     ++n;
     tp.Imp(n, 1, kRule);
     ++n;
-    tp.ImpCentralizado(n, 1, "Condicao de Pagto.:" + Text(s.receber, "DescParcela"), 0);
+    tp.ImpCentralizado(n, 1, "Condicao de Pagto.:" + Shown(s.receber, "DescParcela"), 0);
     if (Text(s.saida, "Descparcela") != vista) {
         n += 2;
         tp.ImpF(n, 1, "Data de Vencimento        Parcela R$        Situacao", 0);

@@ -1,5 +1,6 @@
 #include "app/rpt_venda_a4.h"
 
+#include "app/printable_text.h"
 #include "app/schema_fields.h"
 #include "core/numfmt.h"
 #include "db/db.h"
@@ -77,6 +78,8 @@ TRptDBText* Field(TRptBand* band, TDataSet& ds, const char* field, double left, 
     c->DataSet = &ds;
     c->DataField = field;
     c->Mask = mask;
+    // Stored text is printed as text: its control bytes go.
+    c->OnPrint = [](TRptCustomLabel&, AnsiString& text) { text = PrintableText(text); };
     return c;
 }
 

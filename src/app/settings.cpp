@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 
 #include "core/ini.h"
 #include "core/numfmt.h"
@@ -36,10 +37,21 @@ bool ReadBool(const TIniFile& ini, const char* section, const char* key) {
     return ini.ReadString(section, key, "1") == "1";
 }
 
+AnsiString ReadErrorText(int err) {
+    switch (err) {
+        case EACCES: case EPERM: return Ansi("sem permissão de leitura");
+        case EISDIR: return Ansi("o nome é uma pasta");
+        default: return Ansi(std::strerror(err));
+    }
+}
+
 }  // namespace
 
 TAdminSettings ReadAdminSettings(const std::string& path) {
     const TIniFile ini(path);
+    if (ini.ReadError() != 0)
+        throw EAdminSettingsError(Ansi("Não foi possível ler o arquivo de configuração ") + Utf8ToCp1252(path) +
+                                  " (" + ReadErrorText(ini.ReadError()) + ").");
     TAdminSettings s;
     s.PortaServidor = ReadInteger(ini, "LOCAL", "PORTA", 0);
     s.Servidor = ini.ReadString("LOCAL", "SERVIDOR", "");
@@ -62,12 +74,13 @@ TAdminSettings ReadAdminSettings(const std::string& path) {
     s.Ssl = ReadBool(ini, "GERAL", "SSL");
     s.Tls = ReadBool(ini, "GERAL", "TLS");
     s.DbUsuario = ini.ReadString("CANCELAMENTO", "DBUSUARIO", s.DbUsuario);
-    s.DbSenha = ini.ReadString("CANCELAMENTO", "DBSENHA", s.DbSenha);
+    s.DbSenha = ini.ReadString("CANCELAMENTO", "DBSENHA", "");
+    s.DbSenhaDefinida = ini.ValueExists("CANCELAMENTO", "DBSENHA");
     s.SmtpHost = ini.ReadString("CANCELAMENTO", "SMTPHOST", s.SmtpHost);
     s.SmtpRemetente = ini.ReadString("CANCELAMENTO", "SMTPREMETENTE", s.SmtpRemetente);
     // A new sender without its own login logs in as that sender.
     s.SmtpUsuario = ini.ReadString("CANCELAMENTO", "SMTPUSUARIO", TAdminSettings::SmtpLoginOf(s.SmtpRemetente));
-    s.SmtpSenha = ini.ReadString("CANCELAMENTO", "SMTPSENHA", s.SmtpSenha);
+    s.SmtpSenha = ini.ReadString("CANCELAMENTO", "SMTPSENHA", "");
     // Zero would mean waiting for ever, which is what the key is there to
     // prevent; a value out of range is a typing slip, not a wish.
     const int32_t timeout = ReadInteger(ini, "CANCELAMENTO", "SMTPTIMEOUT", s.SmtpTimeout);
@@ -93,7 +106,18 @@ std::string ExecutableDir() {
 
 void LoadAdminSettings() { LoadAdminSettings(ExecutableDir() + "Admin.ini"); }
 
-void LoadAdminSettings(const std::string& path) { Global() = ReadAdminSettings(path); }
+void RequireDatabaseLogin(const TAdminSettings& s, const std::string& path) {
+    if (s.DbSenhaDefinida) return;
+    throw EAdminSettingsError(Ansi("Sem o login do banco de dados: defina DBUSUARIO e DBSENHA na seção "
+                                   "[CANCELAMENTO] do arquivo de configuração ") +
+                              Utf8ToCp1252(path) + ".");
+}
+
+void LoadAdminSettings(const std::string& path) {
+    TAdminSettings s = ReadAdminSettings(path);
+    RequireDatabaseLogin(s, path);
+    Global() = std::move(s);
+}
 
 const TAdminSettings& AdminSettings() { return Global(); }
 

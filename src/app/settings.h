@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/exceptions.h"
 #include "core/text.h"
 
 namespace nota {
@@ -29,15 +30,17 @@ struct TAdminSettings {
     bool Ssl = true;                    // implicit TLS
     bool Tls = true;                    // STARTTLS
 
-    // [CANCELAMENTO]: the store's own credentials, so IT can change them
-    // without a new build. Each absent key keeps the built-in value, so an
-    // Admin.ini without the section works as before.
+    // [CANCELAMENTO]: the store's own credentials. No password is built
+    // into the program: the database login must be in the file (an empty
+    // DBSENHA= is a choice, an absent one is not), and a relay without
+    // SMTPSENHA is reached without a password.
     AnsiString DbUsuario = kBuiltInDbUser;          // DBUSUARIO
-    AnsiString DbSenha = kBuiltInDbPassword;        // DBSENHA
+    AnsiString DbSenha;                             // DBSENHA
+    bool DbSenhaDefinida = false;                   // whether DBSENHA is in the file
     AnsiString SmtpHost = kBuiltInSmtpHost;         // SMTPHOST
     AnsiString SmtpRemetente = kBuiltInSender;      // SMTPREMETENTE, the sender mailbox
     AnsiString SmtpUsuario = SmtpLoginOf(kBuiltInSender);  // SMTPUSUARIO
-    AnsiString SmtpSenha = kBuiltInSmtpPassword;    // SMTPSENHA
+    AnsiString SmtpSenha;                           // SMTPSENHA
     // How the notices travel.
     // SMTPTIMEOUT: seconds any one wait of a notice's delivery may last
     // (connect, handshake, each reply, each send). 60 by default: a slow
@@ -49,21 +52,34 @@ struct TAdminSettings {
     bool SmtpVerificar = false;
 
     static constexpr const char* kBuiltInDbUser = "root";
-    static constexpr const char* kBuiltInDbPassword = "ctn2025";
     static constexpr const char* kBuiltInSmtpHost = "smtp.loja.example";
     static constexpr const char* kBuiltInSender = "cancelamento@loja.example";
-    static constexpr const char* kBuiltInSmtpPassword = "notaloja2025";
     // The relay's login is the mailbox with its "@" written as "=".
     static AnsiString SmtpLoginOf(std::string_view mailbox);
 };
 
-// Reads the file at `path`; a missing file, section or key gives the defaults.
+// The settings cannot be used: the file exists but cannot be read, or the
+// database login is not in it. The message names the file and what to do.
+class EAdminSettingsError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Reads the file at `path`; a missing file, section or key gives the
+// defaults. A file that exists but cannot be read raises
+// EAdminSettingsError: its values are unknown, not absent.
 TAdminSettings ReadAdminSettings(const std::string& path);
+
+// Raises EAdminSettingsError, naming `path` and the keys to set, when the
+// database login is not in the settings.
+void RequireDatabaseLogin(const TAdminSettings& settings, const std::string& path);
 
 // The directory of the running executable, with its trailing separator.
 std::string ExecutableDir();
 
 // Fills the process-wide record from Admin.ini beside the executable.
+// Raises EAdminSettingsError as ReadAdminSettings and RequireDatabaseLogin
+// do; the record is then left as it was.
 void LoadAdminSettings();
 // As LoadAdminSettings, from another file (used by tests and tools).
 void LoadAdminSettings(const std::string& path);

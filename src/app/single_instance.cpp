@@ -1,6 +1,7 @@
 #include "app/single_instance.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,11 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace nota {
@@ -34,12 +35,45 @@ void BringToFront(QWidget* window) {
 // False when the path does not fit a socket address (the channel is then
 // left out, as a local server refuses such a name too).
 bool ChannelAddress(const QString& path, sockaddr_un& address) {
+    if (path.isEmpty()) return false;  // no private folder: no channel
     const QByteArray bytes = QFile::encodeName(path);
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
     if (static_cast<size_t>(bytes.size()) >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
     return true;
+}
+
+// A folder only this user can reach: a real directory (not a link) owned
+// by the user, with no permission for group or others. In a shared folder
+// another user could take the lock's name first and keep the program from
+// starting, or answer on its channel.
+bool PrivateFolder(const QString& dir) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+QString HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return QFile::decodeName(home);
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) return QFile::decodeName(pw->pw_dir);
+    return {};
+}
+
+// Where the lock and the channel go: the folder asked for, else the
+// user's runtime folder, else one of our own under the home folder, made
+// 0700; the first that is private. Empty when none is.
+QString LockFolder(const QString& requested) {
+    if (!requested.isEmpty()) return PrivateFolder(requested) ? requested : QString();
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        const QString dir = QFile::decodeName(runtime);
+        if (PrivateFolder(dir)) return dir;
+    }
+    const QString home = HomeFolder();
+    if (home.isEmpty()) return {};
+    const QString dir = QDir(home).filePath(".cancelamento-notas");
+    ::mkdir(QFile::encodeName(dir).constData(), 0700);
+    return PrivateFolder(dir) ? dir : QString();
 }
 
 }  // namespace
@@ -51,9 +85,10 @@ struct TSingleInstance::Connection {
 };
 
 TSingleInstance::TSingleInstance(const QString& executableName, const QString& runtimeDir) {
-    QString dir = runtimeDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : runtimeDir;
-    if (dir.isEmpty()) dir = QDir::tempPath();
-    QDir().mkpath(dir);
+    const QString dir = LockFolder(runtimeDir);
+    // No private folder at all (no home, say): the program runs without
+    // the guard rather than trust a shared one.
+    if (dir.isEmpty()) return;
     const QString name = executableName.toUpper();
     lockPath_ = QDir(dir).filePath(name + ".lock");
     channelPath_ = QDir(dir).filePath(name + ".channel");

@@ -7,6 +7,9 @@
 //
 // The channel is a Unix-domain stream socket of our own, readable and
 // writable by the user only; a copy sends the line "RAISE\n" and hangs up.
+// Lock and channel live only in a folder the user owns with mode 0700
+// ($XDG_RUNTIME_DIR, else ~/.cancelamento-notas), never in a shared one
+// such as /tmp, where another user could take the names first.
 #pragma once
 
 #include <QLockFile>
@@ -24,8 +27,9 @@ namespace nota {
 
 class TSingleInstance {
 public:
-    // `runtimeDir`: where the lock and the channel live; empty for the
-    // user's runtime directory.
+    // `runtimeDir`: where the lock and the channel live, if it is private to
+    // the user; empty for the user's runtime directory or the home folder.
+    // Without any private folder the guard lets every copy run.
     explicit TSingleInstance(const QString& executableName, const QString& runtimeDir = {});
     ~TSingleInstance();
     TSingleInstance(const TSingleInstance&) = delete;

@@ -2,6 +2,9 @@
 // and key names match without regard to case, values lose their surrounding
 // blanks and one pair of outer double quotes, and at most 2047 characters of
 // a value are seen. The file is read once; nothing is ever written.
+//
+// The file may hold passwords: the bytes read are wiped once parsed, and the
+// values when the reader goes.
 #pragma once
 
 #include <string>
@@ -13,11 +16,18 @@ namespace nota {
 
 class TIniFile {
 public:
-    // A missing or unreadable file behaves as an empty one.
+    // A missing or unreadable file behaves as an empty one; ReadError
+    // tells the two apart.
     explicit TIniFile(const std::string& path);
     static TIniFile FromText(std::string_view text);
+    ~TIniFile();
+    TIniFile(TIniFile&&) = default;
+    TIniFile& operator=(TIniFile&&) = default;
 
     bool Exists() const { return exists_; }
+    // The errno of a file that exists but could not be read (EACCES, EISDIR,
+    // EIO...); 0 when it was read or does not exist.
+    int ReadError() const { return readError_; }
     bool ValueExists(std::string_view section, std::string_view key) const;
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
 
@@ -34,6 +44,7 @@ private:
     };
     std::vector<Section> sections_;
     bool exists_ = false;
+    int readError_ = 0;
 };
 
 }  // namespace nota

@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <memory>
 
+#include "core/replacing_file.h"
 #include "core/text.h"
 #include "report/fonts.h"
 #include "report/page_store.h"
@@ -103,7 +105,13 @@ void SaveReportPdf(const TRptPageStore& store, const std::string& path, int firs
     int count = store.FinishedCount();
     int from = first > 0 ? first : 1;
     int to = last > 0 ? std::min(last, count) : count;
-    QPdfWriter writer(QString::fromStdString(path));
+    // Written beside the target and renamed over it once complete: never
+    // through a link placed at its name, never half a PDF.
+    TReplacingFile target(path);
+    if (!target.Open()) throw ERptFileError(Ansi("Não foi possível gravar o arquivo ") + path);
+    target.CloseForWriterByName();
+    auto pdfWriter = std::make_unique<QPdfWriter>(QString::fromStdString(target.TempPath()));
+    QPdfWriter& writer = *pdfWriter;
     constexpr int kDpi = 1200;
     writer.setResolution(kDpi);
     writer.setTitle(ToQString(store.Title));
@@ -118,7 +126,9 @@ void SaveReportPdf(const TRptPageStore& store, const std::string& path, int firs
         if (i > from) writer.newPage();
         PaintReportPage(painter, store, i - 1, kDpi);
     }
-    painter.end();
+    const bool ended = painter.end();
+    pdfWriter.reset();  // the file is complete once its writer goes
+    if (!ended || !target.Commit()) throw ERptFileError(Ansi("Não foi possível gravar o arquivo ") + path);
 }
 
 }  // namespace nota

@@ -2,10 +2,12 @@
 // font table, then every page's drawings and text. Numbers are little-endian.
 // Loading reads the whole file into a fresh store and only then hands it
 // over, so a bad file leaves what the preview shows untouched.
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "core/replacing_file.h"
 #include "core/text.h"
 #include "report/page_store.h"
 
@@ -235,22 +237,12 @@ public:
 void SavePageStore(const TRptPageStore& store, const std::string& path) {
     std::string bytes = TRptPageStoreFile::Encode(store);
     // Write beside the target and rename, so a failed save never leaves a
-    // half-written file where a good one was.
-    std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw ERptFileError(Ansi("Não foi possível gravar o arquivo ") + path);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            throw ERptFileError(Ansi("Não foi possível gravar o arquivo ") + path);
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
+    // half-written file where a good one was; the temporary name is made
+    // afresh and exclusively, and a link at the target is never followed.
+    TReplacingFile target(path);
+    std::FILE* out = target.Open() ? target.Stream() : nullptr;
+    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || !target.Commit())
         throw ERptFileError(Ansi("Não foi possível gravar o arquivo ") + path);
-    }
 }
 
 void LoadPageStore(TRptPageStore& store, const std::string& path) {

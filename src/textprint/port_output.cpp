@@ -7,6 +7,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include <memory>
+
+#include "core/replacing_file.h"
 #include "core/text.h"
 #include "textprint/printer_output.h"
 
@@ -24,6 +27,7 @@ AnsiString ErrnoText(int err) {
         case EBUSY: return Ansi("dispositivo ocupado");
         case ENXIO: case ENODEV: return Ansi("impressora não conectada");
         case EISDIR: return Ansi("o nome é uma pasta");
+        case ELOOP: return Ansi("o nome é um link simbólico");
         case EROFS: return Ansi("dispositivo somente para leitura");
         case EPIPE: return Ansi("a impressora fechou a conexão");
         default: return Ansi(std::strerror(err));
@@ -34,14 +38,29 @@ class TPortOutput : public TPrinterOutput {
 public:
     // A device named by a port ("LPT1") must exist: creating a file in its
     // place would swallow the print silently. Any other name is a file,
-    // created or truncated.
+    // written beside its name and renamed over it once complete (never
+    // through a link at that name); a FIFO or device there is written as is.
     TPortOutput(std::string path, bool mustExist) : path_(std::move(path)) {
-        int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (mustExist ? 0 : O_CREAT | O_TRUNC);
-        fd_ = ::open(Cp1252ToUtf8(path_).c_str(), flags, 0644);
-        if (fd_ < 0) Fail(errno);
+        const std::string name = Cp1252ToUtf8(path_);
+        struct stat st;
+        const bool special = !mustExist && ::lstat(name.c_str(), &st) == 0 &&
+                             (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode));
+        if (mustExist || special) {
+            fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (fd_ < 0) Fail(errno);
+            return;
+        }
+        file_ = std::make_unique<TReplacingFile>(name);
+        if (!file_->Open()) {
+            Fail(file_->Error());
+            file_.reset();
+            return;
+        }
+        fd_ = file_->Fd();
     }
     ~TPortOutput() override {
-        if (fd_ >= 0) ::close(fd_);
+        // An unfinished file goes with file_; the old one stays.
+        if (!file_ && fd_ >= 0) ::close(fd_);
     }
 
     bool Write(std::string_view bytes) override {
@@ -69,6 +88,15 @@ public:
 
     bool Finish() override {
         bool ok = Flush();
+        if (file_) {
+            if (ok && !file_->Commit()) {
+                Fail(file_->Error());
+                ok = false;
+            }
+            file_.reset();
+            fd_ = -1;
+            return ok;
+        }
         if (fd_ >= 0) {
             // A regular file is written through to the disk's cache; a close
             // that fails (a full network share) still counts as a failure.
@@ -82,7 +110,8 @@ public:
     }
 
     void Cancel() override {
-        if (fd_ >= 0) ::close(fd_);
+        if (file_) file_.reset();
+        else if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
 
@@ -92,6 +121,7 @@ private:
     void Fail(int err) { SetError(err, path_ + ": " + ErrnoText(err)); }
 
     AnsiString path_;   // Windows-1252, as the port property holds it
+    std::unique_ptr<TReplacingFile> file_;  // for a file; owns fd_ then
     int fd_ = -1;
     std::string buffer_;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/replacing_file.h"
 #include "textprint/entry.h"
 #include "textprint/print_job.h"
 #include "textprint/printer_output.h"
@@ -64,13 +65,16 @@ bool TTextPrinter::SalvarRTX(const AnsiString& nome) {
     TTextJob& job = Job();
     AnsiString arquivo = nome;
     if (!PrepareSave(arquivo)) return false;
-    File f = OpenFile(arquivo, "wb");
+    // Written beside the file and renamed over it when complete: never
+    // through a link placed at its name, never half a file.
+    TReplacingFile target(Cp1252ToUtf8(arquivo));
+    FILE* const f = target.Open() ? target.Stream() : nullptr;
     if (!f) {
         Ui().ShowMessage(OpenError(arquivo), TMessageKind::Error);
         return false;
     }
     const int count = job.entries.Count();
-    if (!Put(f.get(), RtxHeader(TitulodoRelatorio, count, TamanhoQteLinhas, TamanhoQteColunas, TamanhoQteLPP,
+    if (!Put(f, RtxHeader(TitulodoRelatorio, count, TamanhoQteLinhas, TamanhoQteColunas, TamanhoQteLPP,
                                 FonteTamanhoPadrao, FonteEstiloPadrao))) {
         Ui().ShowMessage(Ansi("Erro na gravação do Registro de Controle..."), TMessageKind::Error);
         return false;
@@ -86,14 +90,14 @@ bool TTextPrinter::SalvarRTX(const AnsiString& nome) {
             ok = false;
             break;
         }
-        if (!Put(f.get(), job.entries[i]) || !Put(f.get(), "\r\n")) {
+        if (!Put(f, job.entries[i]) || !Put(f, "\r\n")) {
             Ui().ShowMessage(WriteError(arquivo), TMessageKind::Error);
             ok = false;
             break;
         }
     }
     progress.reset();
-    if (std::fclose(f.release()) != 0 && ok) {
+    if (ok && !target.Commit()) {
         Ui().ShowMessage(WriteError(arquivo), TMessageKind::Error);
         ok = false;
     }
@@ -214,7 +218,10 @@ bool TTextPrinter::SalvarTXT(const AnsiString& nome) {
     TTextJob& job = Job();
     AnsiString arquivo = nome;
     if (!PrepareSave(arquivo)) return false;
-    File f = OpenFile(arquivo, "wb");
+    // Written beside the file and renamed over it when complete: never
+    // through a link placed at its name, never half a file.
+    TReplacingFile target(Cp1252ToUtf8(arquivo));
+    FILE* const f = target.Open() ? target.Stream() : nullptr;
     if (!f) {
         Ui().ShowMessage(OpenError(arquivo), TMessageKind::Error);
         return false;
@@ -267,16 +274,16 @@ bool TTextPrinter::SalvarTXT(const AnsiString& nome) {
             buffer.resize(col);   // a later text overwrites an earlier one
         buffer += text;
         if (out.size() >= 64 * 1024) {
-            ok = Put(f.get(), out);
+            ok = Put(f, out);
             out.clear();
         }
     }
     if (ok) {
         emitLine(buffer);
-        ok = Put(f.get(), out);
+        ok = Put(f, out);
     }
     progress.reset();
-    if (std::fclose(f.release()) != 0) ok = false;
+    if (ok && !target.Commit()) ok = false;
     if (!ok) Ui().ShowMessage(WriteError(arquivo), TMessageKind::Error);
     return ok;
 }

@@ -66,9 +66,10 @@ TEST_F(ProcessLogFiles, ANewDayFileIsGroupWritableOnlyInASetGroupIdFolder) {
     } cases[] = {
         // The installed folder is set-group-ID: the next operator of the
         // day must be able to append to the file the first one created.
-        {"shared", true, 0664},
-        // Anywhere else the session's umask decides, as for any file.
-        {"private", false, 0644},
+        {"shared", true, 0660},
+        // Anywhere else owner and group may read it, as before; nobody else
+        // in either case (the log names customers and amounts).
+        {"private", false, 0640},
     };
     for (const auto& c : cases) {
         const fs::path folder = dir_ / c.name;

@@ -125,6 +125,25 @@ TEST_F(RptVendaA4Test, TheNumberTwelveFindsSaleTwelveOnlyWithItsNfceItems) {
     EXPECT_NE(text.find("Qtd.Itens Listados => 3"), std::string::npos);
 }
 
+// Names stored with control bytes (a drawer command, a line break, a tab)
+// are printed as their text: the bytes go, the letters stay.
+TEST_F(RptVendaA4Test, StoredControlBytesArePrintedAsText) {
+    connection.ExecSQL(
+        "UPDATE configuracao SET Nome = CONCAT('SUPER', CHAR(12), 'MERCADO');"
+        "INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco, Codigocliente, Cliente, Data) VALUES"
+        " (15, 8, CONCAT('GAV', CHAR(27), 'p', CHAR(13), CHAR(10), 'ETA'), 1, 3, 7,"
+        " CONCAT('ANA', CHAR(9), 'LUZ', CHAR(127)), '2025-12-09')");
+    TRptVendaA4 form(connection);
+    form.PrepareRun("15");
+    const std::string text = PdfOf(form, "venda15");
+    ASSERT_EQ(form.Controls.RptDBText7->Lines().size(), 1u);
+    EXPECT_EQ(form.Controls.RptDBText7->Lines()[0], "GAVpETA");
+    ASSERT_EQ(form.Controls.RptDBText1->Lines().size(), 1u);
+    EXPECT_EQ(form.Controls.RptDBText1->Lines()[0], "ANALUZ");
+    EXPECT_NE(text.find("GAVpETA"), std::string::npos) << text;
+    EXPECT_NE(text.find("SUPERMERCADO"), std::string::npos) << text;
+}
+
 TEST_F(RptVendaA4Test, ATextThatIsNoNumberRaisesTheConversionErrorAndOpensNothing) {
     AddSale(12, 2);
     TRptVendaA4 form(connection);

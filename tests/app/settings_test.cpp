@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -124,20 +126,22 @@ TEST_F(SettingsTest, ChangeUsesTheLocaleDecimalSeparator) {
     EXPECT_EQ(Load("[LOCAL]\nTROCO=1.50\n").Troco, 0);  // "." is not the Brazilian separator
 }
 
-// The store's own credentials: every key overrides its built-in value on
-// its own, and a file without the section keeps the built-in ones.
+// The store's own credentials: every key overrides its default on its own;
+// host names have defaults, passwords have none.
 TEST_F(SettingsTest, CancelamentoSectionOverridesOnlyWhatItNames) {
     const TAdminSettings none = Load("[LOCAL]\r\nPORTA=3306\r\n");
     EXPECT_EQ(none.DbUsuario, "root");
-    EXPECT_EQ(none.DbSenha, TAdminSettings::kBuiltInDbPassword);
+    EXPECT_EQ(none.DbSenha, "");
+    EXPECT_FALSE(none.DbSenhaDefinida);
     EXPECT_EQ(none.SmtpHost, TAdminSettings::kBuiltInSmtpHost);
     EXPECT_EQ(none.SmtpRemetente, TAdminSettings::kBuiltInSender);
     EXPECT_EQ(none.SmtpUsuario, "cancelamento=loja.example");
-    EXPECT_EQ(none.SmtpSenha, TAdminSettings::kBuiltInSmtpPassword);
+    EXPECT_EQ(none.SmtpSenha, "");
 
     const TAdminSettings some = Load("[cancelamento]\r\ndbsenha = \"s3cr et\" \r\nSMTPREMETENTE=avisos@x.com\r\n");
     EXPECT_EQ(some.DbUsuario, "root");
     EXPECT_EQ(some.DbSenha, "s3cr et");
+    EXPECT_TRUE(some.DbSenhaDefinida);
     EXPECT_EQ(some.SmtpRemetente, "avisos@x.com");
     EXPECT_EQ(some.SmtpUsuario, "avisos=x.com");  // the login follows a new sender
     EXPECT_EQ(some.SmtpHost, TAdminSettings::kBuiltInSmtpHost);
@@ -151,6 +155,59 @@ TEST_F(SettingsTest, CancelamentoSectionOverridesOnlyWhatItNames) {
     EXPECT_EQ(all.SmtpRemetente, "a@b");
     EXPECT_EQ(all.SmtpUsuario, "login");
     EXPECT_EQ(all.SmtpSenha, "pw");
+}
+
+// Without the database login the settings are refused before any server
+// hears of them, with a message naming the file and the keys; an empty
+// DBSENHA= is a password the store chose. The global record keeps what it
+// had when a load is refused.
+TEST_F(SettingsTest, TheDatabaseLoginMustBeInTheFile) {
+    struct Case {
+        const char* text;  // nullptr: no file at all
+        bool accepted;
+    };
+    const Case cases[] = {
+        {nullptr, false},
+        {"[LOCAL]\nPORTA=3306\n", false},
+        {"[CANCELAMENTO]\nDBUSUARIO=caixa\n", false},
+        {"[GERAL]\nDBSENHA=x\n", false},  // another section's key
+        {"[CANCELAMENTO]\nDBSENHA=\n", true},
+        {"[cancelamento]\ndbusuario=caixa\ndbsenha=\"s3nha\"\n", true},
+    };
+    EXPECT_THROW(LoadAdminSettings(path_ + ".none"), EAdminSettingsError);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(no file)");
+        std::remove(path_.c_str());
+        if (c.text) std::ofstream(path_, std::ios::binary) << c.text << "[LOCAL]\nBANCO=" << (c.accepted ? "ok" : "no") << "\n";
+        try {
+            LoadAdminSettings(path_);
+            EXPECT_TRUE(c.accepted);
+            EXPECT_EQ(AdminSettings().Banco, "ok");
+        } catch (const EAdminSettingsError& e) {
+            EXPECT_FALSE(c.accepted);
+            EXPECT_NE(e.Message().find("DBUSUARIO e DBSENHA"), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find("[CANCELAMENTO]"), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find(path_), std::string::npos) << e.Message();
+            EXPECT_NE(AdminSettings().Banco, "no");
+        }
+    }
+}
+
+// An Admin.ini that is there but cannot be read is an error of its own,
+// never the defaults (a folder stands for an unreadable file here: the
+// tools' tests read one as another user).
+TEST_F(SettingsTest, AFileThatCannotBeReadIsAnError) {
+    const std::string folder = path_ + ".d";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    try {
+        ReadAdminSettings(folder);
+        ADD_FAILURE() << "read a folder as settings";
+    } catch (const EAdminSettingsError& e) {
+        EXPECT_NE(e.Message().find(Ansi("Não foi possível ler o arquivo de configuração ") + folder),
+                  std::string::npos)
+            << e.Message();
+    }
+    ::rmdir(folder.c_str());
 }
 
 }  // namespace

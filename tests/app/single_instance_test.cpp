@@ -3,10 +3,12 @@
 // second copy must bring the first one's window back and end by itself with
 // exit code 0, showing nothing (a message box would keep it running).
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -126,6 +128,84 @@ TEST_F(SingleInstanceTest, TheLockIsPerExecutableNameAndFreedWithItsHolder) {
     }
     TSingleInstance next("cancelamento-notas", runtime_);
     EXPECT_FALSE(next.IsSecondCopy());
+}
+
+// Environment variables changed for one test and put back after it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value.isNull()) qunsetenv(name);
+        else qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnv() {
+        if (had_) qputenv(name_, old_);
+        else qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// The lock and the channel only ever live in a folder the user owns with
+// mode 0700: a runtime folder others can reach is passed over for one under
+// the home folder, where the guard keeps working.
+TEST_F(SingleInstanceTest, AFolderOthersCanReachIsNeverUsed) {
+    const QString shared = dir_.filePath("shared");
+    ASSERT_EQ(::mkdir(shared.toLocal8Bit().constData(), 0700), 0);
+    ::chmod(shared.toLocal8Bit().constData(), 0777);
+    const QString home = dir_.filePath("home");
+    ASSERT_EQ(::mkdir(home.toLocal8Bit().constData(), 0700), 0);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", shared);
+    ScopedEnv homeVariable("HOME", home);
+    {
+        TSingleInstance first("cancelamento-notas");
+        EXPECT_FALSE(first.IsSecondCopy());
+        TSingleInstance second("cancelamento-notas");
+        EXPECT_TRUE(second.IsSecondCopy()) << "the guard works in the home folder";
+        EXPECT_TRUE(QFile::exists(home + "/.cancelamento-notas/CANCELAMENTO-NOTAS.lock"));
+        struct stat st;
+        ASSERT_EQ(::stat((home + "/.cancelamento-notas").toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        TSingleInstance asked("nota-sql", shared);  // asked for by name, still not used
+        EXPECT_FALSE(asked.IsSecondCopy());
+    }
+    EXPECT_TRUE(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// Without XDG_RUNTIME_DIR, the shared temporary folder once held the lock:
+// another user could create its name first (here: a folder in its place)
+// and keep the program from ever starting. Now the program starts, with
+// its lock under the home folder.
+TEST_F(SingleInstanceTest, ALockPlantedInTheTemporaryFolderDoesNotStopTheProgram) {
+    const QString tmp = dir_.filePath("tmp");
+    QDir().mkpath(tmp + "/CANCELAMENTO-NOTAS.lock");
+    const passwd* pw = ::getpwuid(::geteuid());
+    std::ofstream((tmp + "/runtime-" + QString::fromLocal8Bit(pw ? pw->pw_name : "root")).toStdString()) << "x";
+    const QString home = dir_.filePath("home");
+    QDir().mkpath(home);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("TMPDIR", tmp);
+    env.insert("HOME", home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(program_, {"suite-argument", "MARIA"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    bool locked = false;
+    for (int i = 0; i < 100 && !locked && p.state() == QProcess::Running; ++i) {
+        p.waitForFinished(100);
+        locked = QFile::exists(home + "/.cancelamento-notas/CANCELAMENTO-NOTAS.lock");
+    }
+    EXPECT_TRUE(locked);
+    p.waitForFinished(2000);  // a second copy would have ended by now
+    EXPECT_EQ(p.state(), QProcess::Running) << "the program took itself for a second copy";
+    p.kill();
+    p.waitForFinished(5000);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "core/ini.h"
@@ -40,7 +45,28 @@ TEST(IniFile, ValuesAreCutAt2047Characters) {
 TEST(IniFile, MissingFileReadsAsEmpty) {
     const TIniFile ini("/nonexistent/dir/Admin.ini");
     EXPECT_FALSE(ini.Exists());
+    EXPECT_EQ(ini.ReadError(), 0);
     EXPECT_EQ(ini.ReadString("LOCAL", "PORTA", "0"), "0");
+}
+
+// A file that is there but cannot be read is not a missing one: its
+// values are unknown, and the caller must be able to say so.
+TEST(IniFile, AFileThatCannotBeReadIsToldApartFromAMissingOne) {
+    const std::string folder = ::testing::TempDir() + "ini_folder_" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const TIniFile ini(folder);
+    ::rmdir(folder.c_str());
+    EXPECT_FALSE(ini.Exists());
+    EXPECT_EQ(ini.ReadError(), EISDIR);
+    EXPECT_EQ(ini.ReadString("LOCAL", "PORTA", "0"), "0");
+
+    const std::string file = ::testing::TempDir() + "ini_file_" + std::to_string(::getpid()) + ".ini";
+    std::ofstream(file) << "\xEF\xBB\xBF[CANCELAMENTO]\nDBSENHA=S\xC3\xA9\n";
+    const TIniFile read(file);
+    std::remove(file.c_str());
+    EXPECT_TRUE(read.Exists());
+    EXPECT_EQ(read.ReadError(), 0);
+    EXPECT_EQ(read.ReadString("cancelamento", "dbsenha", ""), "S\xE9");
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ for key in SERVIDOR PORTA BANCO DBUSUARIO DBSENHA; do
   grep -q "^$key=" "$WORK/Admin.ini" || fail "the installed Admin.ini has no commented $key to set"
 done
 cat "$WORK/Admin.ini" >"$INI"
-SQL=(nota-sql -h "$NOTA_DB_HOST" -P "$NOTA_DB_PORT" -u "$NOTA_DB_USER" "-p$NOTA_DB_PASSWORD" -D "$DB" -e)
+SQL=(MYSQL_PWD="$NOTA_DB_PASSWORD" nota-sql -h "$NOTA_DB_HOST" -P "$NOTA_DB_PORT" -u "$NOTA_DB_USER" -D "$DB" -e)
 STORE=$(as_user "${SQL[@]}" "SELECT Nome FROM configuracao" | sed -n 2p)
 [ -n "$STORE" ] || fail "the test store has no name"
 

@@ -17,6 +17,7 @@
 #include "support/fake_smtp_peer.h"
 #include "support/fake_smtp_tls.h"
 #include "support/mail_sender_fixture.h"
+#include "support/pty_process.h"
 
 namespace nota::test {
 namespace {
@@ -38,8 +39,9 @@ std::string ShellQuoted(const std::string& arg) {
     return out + "'";
 }
 
-ToolRun RunTool(const Lines& args) {
-    std::string command = ShellQuoted(NOTA_MAIL_TOOL);
+// `environment`: "NAME=value" words put before the tool.
+ToolRun RunTool(const Lines& args, const std::string& environment = {}) {
+    std::string command = environment + " " + ShellQuoted(NOTA_MAIL_TOOL);
     for (const std::string& a : args) command += " " + ShellQuoted(a);
     command += " 2>&1";
     ToolRun run;
@@ -223,6 +225,53 @@ TEST_F(MailTool, OptionsForReproducingAStoresSetUp) {
         EXPECT_EQ(run.exitCode, v.exitCode) << run.output;
         EXPECT_EQ(server.Messages().size(), v.exitCode == 0 ? 1u : 0u);
     }
+}
+
+// The relay's password without the command line: asked on the terminal
+// (with echo off) for "--password" alone, read from a file, or from
+// NOTA_SMTP_PASSWORD. The server sees the login with it each time.
+TEST_F(MailTool, PasswordFromTheTerminalAFileOrTheEnvironment) {
+    const std::string kLogin = "AUTH PLAIN AGFuYQBzM25oYQ==";  // ana / s3nha
+    const Lines base = {"--user", "ana", "--from", "loja@exemplo.com.br", "--to", "gerente@exemplo.com.br",
+                        "--subject", "teste"};
+    {
+        SCOPED_TRACE("terminal");
+        FakeSmtpServer server(FakeSmtpConfig{});
+        Lines args = {NOTA_MAIL_TOOL, "--port", server.Port(), "--password"};
+        args.insert(args.end(), base.begin(), base.end());
+        test::TPtyProcess tool(args);
+        ASSERT_TRUE(tool.WaitFor("Password: ")) << tool.Output();
+        EXPECT_FALSE(tool.Echoes());
+        EXPECT_EQ(tool.CommandLine().find("s3nha"), std::string::npos) << tool.CommandLine();
+        tool.Type("s3nha\n");
+        EXPECT_EQ(tool.Wait(), 0) << tool.Output();
+        EXPECT_EQ(tool.Output().find("s3nha"), std::string::npos) << "echoed: " << tool.Output();
+        EXPECT_EQ(test::CommandsOf(server, "AUTH"), Lines{kLogin});
+    }
+    const std::string file = File("senha", "s3nha\r\nsegunda linha\r\n");
+    struct Case {
+        const char* name;
+        Lines options;
+        std::string environment;
+    };
+    const Case cases[] = {
+        {"file", {"--password-file", file}, ""},
+        {"environment", {}, "NOTA_SMTP_PASSWORD=s3nha"},
+        {"a file wins over the environment", {"--password-file", file}, "NOTA_SMTP_PASSWORD=outra"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSmtpServer server(FakeSmtpConfig{});
+        Lines args = {"--port", server.Port()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), base.begin(), base.end());
+        const ToolRun run = RunTool(args, c.environment);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(test::CommandsOf(server, "AUTH"), Lines{kLogin});
+    }
+    const ToolRun missing = RunTool({"--password-file", (dir_ / "nenhum").string(), "--to", "a@b.c"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.output.find("cannot read the password file"), std::string::npos) << missing.output;
 }
 
 // The standard library's SMTP server in a process of its own.

@@ -127,6 +127,28 @@ TEST_F(NotaPrintTest, FailuresGiveAMessageAndANonZeroExit) {
     ::unlink((out + ".x").c_str());
 }
 
+// Run as root with its output in /tmp, a link planted there must not make
+// the tool overwrite the file it points at: each output refuses it, and the
+// link and that file stay as they were.
+TEST_F(NotaPrintTest, OutputsNeverFollowALinkAtTheirPath) {
+    const std::string victim = test::TempPath("protegido");
+    std::ofstream(victim) << "conteudo original";
+    const std::string link = test::TempPath("saida_link");
+    for (const std::string& option : {"--port", "--prn", "--txt", "--pdf"}) {
+        SCOPED_TRACE(option);
+        ::unlink(link.c_str());
+        ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+        const Result r = RunTool(report + " " + option + " " + link);
+        EXPECT_EQ(r.code, 2) << r.err;
+        char target[512] = {};
+        ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0) << "the link is still there";
+        EXPECT_EQ(std::string(target), victim);
+        EXPECT_EQ(ReadFile(victim), "conteudo original");
+    }
+    ::unlink(link.c_str());
+    ::unlink(victim.c_str());
+}
+
 // These use the private spooler (scripts/cups.sh).
 class NotaPrintSpoolerTest : public NotaPrintTest {
 protected:

@@ -2,12 +2,16 @@
 // result sets, OK replies and errors against the private server.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <sstream>
 
 #include "core/exceptions.h"
 #include "support/db_test_env.h"
 #include "support/fake_server.h"
 #include "support/packet_bytes.h"
+#include "support/pty_process.h"
 #include "sql_tool.h"
 
 namespace nota::test {
@@ -34,10 +38,18 @@ TEST(SqlToolOptions, ShortLongAndJoinedForms) {
     EXPECT_EQ(o.Database, "d2");
     EXPECT_EQ(o.Statements.at(0), "SELECT 2");
 
-    // "-p" alone is an empty password; the next word is the database.
+    // "-p" alone asks for the password; the next word is the database.
     o = ParseArguments({"-p", "loja"});
-    EXPECT_EQ(o.Password, "");
+    EXPECT_TRUE(o.AskPassword);
+    EXPECT_FALSE(o.PasswordGiven);
     EXPECT_EQ(o.Database, "loja");
+    o = ParseArguments({"--password", "-psegredo"});  // the last one counts
+    EXPECT_FALSE(o.AskPassword);
+    EXPECT_TRUE(o.PasswordGiven);
+    o = ParseArguments({"--password="});  // an empty password, given
+    EXPECT_FALSE(o.AskPassword);
+    EXPECT_TRUE(o.PasswordGiven);
+    EXPECT_EQ(o.Password, "");
 
     o = ParseArguments({"--connect-timeout=3", "--read-timeout", "40"});
     EXPECT_EQ(o.ConnectTimeout, 3);
@@ -172,6 +184,73 @@ TEST(SqlToolTimeouts, SilentServerEndsTheWait) {
         EXPECT_EQ(e.str().substr(0, 56), "ERROR 2013: Lost connection to MySQL server during query") << e.str();
         EXPECT_NE(e.str().find("Socket error on read"), std::string::npos) << e.str();
     }
+}
+
+// The password without the command line, where every local user reads
+// it in /proc/PID/cmdline: "-p" or "--password" alone asks on the terminal
+// with echo off, and MYSQL_PWD is read as the usual client reads it.
+class SqlToolPassword : public test::DbServerTest {
+protected:
+    std::vector<std::string> Args(std::vector<std::string> extra) {
+        std::vector<std::string> args = {NOTA_SQL_TOOL, "-h", env.Host, "-P", std::to_string(env.Port), "-u", env.User,
+                                         "-e", "SELECT 'logged in' AS r"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+};
+
+TEST_F(SqlToolPassword, AskedOnTheTerminalWithoutEcho) {
+    for (const std::string& option : {"-p", "--password"}) {
+        SCOPED_TRACE(option);
+        test::TPtyProcess tool(Args({option}));
+        ASSERT_TRUE(tool.WaitFor("Enter password: ")) << tool.Output();
+        EXPECT_FALSE(tool.Echoes()) << "the typed password would show";
+        EXPECT_EQ(tool.CommandLine().find(env.Password), std::string::npos) << tool.CommandLine();
+        tool.Type(env.Password + "\n");
+        EXPECT_EQ(tool.Wait(), 0) << tool.Output();
+        EXPECT_NE(tool.Output().find("logged in"), std::string::npos) << tool.Output();
+        EXPECT_EQ(tool.Output().find(env.Password), std::string::npos) << "echoed: " << tool.Output();
+        EXPECT_TRUE(tool.Echoes()) << "the terminal's echo was not given back";
+    }
+}
+
+TEST_F(SqlToolPassword, FromTheEnvironmentOrHiddenFromTheCommandLine) {
+    {
+        test::TPtyProcess tool(Args({"-e", "SELECT SLEEP(1)"}), {"MYSQL_PWD=" + env.Password});
+        EXPECT_TRUE(tool.WaitFor("logged in")) << tool.Output();
+        EXPECT_EQ(tool.CommandLine().find(env.Password), std::string::npos) << tool.CommandLine();
+        EXPECT_EQ(tool.Wait(), 0) << tool.Output();
+        EXPECT_NE(tool.Output().find("logged in"), std::string::npos) << tool.Output();
+    }
+    {
+        // A wrong MYSQL_PWD is really used: the login fails.
+        test::TPtyProcess tool(Args({}), {"MYSQL_PWD=" + env.Password + "x"});
+        EXPECT_EQ(tool.Wait(), 1) << tool.Output();
+        EXPECT_NE(tool.Output().find("ERROR 1045"), std::string::npos) << tool.Output();
+    }
+    {
+        // Given the old way, the password leaves the process's arguments as
+        // soon as the tool has it.
+        test::TPtyProcess tool(Args({"-p" + env.Password, "-e", "SELECT SLEEP(1)"}));
+        EXPECT_TRUE(tool.WaitFor("logged in")) << tool.Output();
+        EXPECT_EQ(tool.CommandLine().find(env.Password), std::string::npos) << tool.CommandLine();
+        EXPECT_EQ(tool.Wait(), 0) << tool.Output();
+    }
+}
+
+// Asked for a password with no terminal to ask on (a script under cron):
+// a clear error, no login with an empty password.
+TEST_F(SqlToolPassword, NoTerminalToAskOnIsAnError) {
+    const std::string command = "setsid -w " + std::string(NOTA_SQL_TOOL) + " -h " + env.Host + " -P " +
+                                std::to_string(env.Port) + " -u " + env.User + " -p -e 'SELECT 1' 2>&1 </dev/null";
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string output;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    const int status = ::pclose(p);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << output;
+    EXPECT_NE(output.find("no terminal to ask for the password on"), std::string::npos) << output;
 }
 
 }  // namespace

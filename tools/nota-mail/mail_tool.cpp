@@ -1,5 +1,6 @@
 #include "mail_tool.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "core/ui_dispatcher.h"
 #include "mail/mime/content_type.h"
 #include "mail/mail.h"
+#include "terminal_secret.h"
 #include "version_option.h"
 
 namespace nota::mailtool {
@@ -21,7 +23,11 @@ const char* const kUsage =
     "  --ssl               implicit TLS from the first byte (usually port 465)\n"
     "  --tls               STARTTLS when the server offers it\n"
     "  --user NAME         login name\n"
-    "  --password TEXT     login password\n"
+    "  --password          ask for the login password on the terminal\n"
+    "  --password-file F   the login password is the first line of file F\n"
+    "                      (without either: the NOTA_SMTP_PASSWORD variable;\n"
+    "                      --password TEXT works too, but every user of the\n"
+    "                      machine can read TEXT while the tool runs)\n"
     "  --from ADDRESS      sender address\n"
     "  --from-name NAME    sender display name\n"
     "  --to RECIPIENT      address, \"Name <address>\" or a list split by ; , or |\n"
@@ -130,7 +136,22 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
         else if (name == "--ssl") flag(o.Ssl);
         else if (name == "--tls") flag(o.Tls);
         else if (name == "--user") o.User = text();
-        else if (name == "--password") o.Password = text();
+        else if (name == "--password") {
+            o.PasswordFile.clear();
+            // Alone (the end, or another option next) it asks.
+            if (!inlineValue && (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)) {
+                o.AskPassword = true;
+                o.PasswordGiven = false;
+            } else {
+                o.Password = text();
+                o.PasswordGiven = true;
+                o.AskPassword = false;
+            }
+        } else if (name == "--password-file") {
+            o.PasswordFile = text();
+            o.PasswordGiven = true;
+            o.AskPassword = false;
+        }
         else if (name == "--from") o.From = text();
         else if (name == "--from-name") o.FromName = text();
         else if (name == "--to") o.To.push_back(text());
@@ -163,6 +184,10 @@ int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::os
             return 0;
         }
         if (o.To.empty()) throw EArgumentError("no recipient (--to)");
+        if (!o.PasswordFile.empty()) o.Password = tools::ReadSecretFromFile(o.PasswordFile);
+        else if (o.AskPassword) o.Password = tools::ReadSecretFromTerminal("Password: ");
+        else if (!o.PasswordGiven)
+            if (const char* fromEnvironment = std::getenv("NOTA_SMTP_PASSWORD")) o.Password = fromEnvironment;
         mail.SetHost(o.Host);
         mail.SetPort(o.Port);
         mail.SetSSL(o.Ssl);

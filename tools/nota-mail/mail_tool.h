@@ -17,6 +17,9 @@ struct TToolOptions {
     bool Tls = false;  // STARTTLS
     std::string User;
     std::string Password;
+    bool PasswordGiven = false;      // --password TEXT or --password-file FILE
+    bool AskPassword = false;        // --password alone: ask on the terminal
+    std::string PasswordFile;        // --password-file
     std::string From;
     std::string FromName;            // UTF-8, as typed
     std::vector<std::string> To;     // "address", "a;b" or "Name <address>", UTF-8
@@ -35,12 +38,14 @@ struct TToolOptions {
     bool Help = false;
 };
 
-// Parses the options ("--name value" or "--name=value"). Raises
-// EArgumentError for an unknown option or a missing value.
+// Parses the options ("--name value" or "--name=value"). "--password" with
+// no value after it (the end, or another option next) asks for it on the
+// terminal. Raises EArgumentError for an unknown option or a missing value.
 TToolOptions ParseArguments(const std::vector<std::string>& args);
 
 // Runs the tool: 0 when the send ended with pmsDone, 1 when it failed, 2 for
-// bad arguments or unreadable files.
+// bad arguments or unreadable files. The password comes from --password,
+// --password-file or the terminal, else from NOTA_SMTP_PASSWORD.
 int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace nota::mailtool

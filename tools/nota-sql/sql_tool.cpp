@@ -1,6 +1,7 @@
 #include "sql_tool.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <iostream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "db/wire/api.h"
 #include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
+#include "terminal_secret.h"
 #include "version_option.h"
 
 namespace nota::sqltool {
@@ -22,7 +24,9 @@ const char kUsage[] =
     "  long forms: --host --port --user --password --database --execute (NAME=VALUE or NAME VALUE)\n"
     "  --connect-timeout: how long to wait for the server while logging in (default 15);\n"
     "  --read-timeout: how long to wait for each reply (default: no limit).\n"
-    "  -p takes the password joined to it (-psecret); a bare word names the database.\n"
+    "  -p alone (or --password alone) asks for the password on the terminal; -psecret\n"
+    "  also works but shows it to every user of the machine while the tool starts.\n"
+    "  Without either, the password is MYSQL_PWD's. A bare word names the database.\n"
     "  Without -e the statements are read from standard input, separated by ';'.\n"
     "  Result sets print as tab-separated lines under a header line, NULL as \\N;\n"
     "  other statements print the number of rows they affected.\n";
@@ -106,10 +110,12 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
             name != "execute" && name != "connect-timeout" && name != "read-timeout")
             throw EArgumentError("unknown option " + a);
         if (!hasValue) {
-            // "-p" alone means an empty password: the value is never the next
+            // "-p" alone asks for the password: the value is never the next
             // argument, as with the usual client.
             if (name == "password") {
                 o.Password.clear();
+                o.PasswordGiven = false;
+                o.AskPassword = true;
                 continue;
             }
             if (i + 1 >= args.size()) throw EArgumentError("option " + a + " needs a value");
@@ -123,7 +129,11 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
                 throw EArgumentError("bad port " + value);
             o.Port = port;
         } else if (name == "user") o.User = value;
-        else if (name == "password") o.Password = value;
+        else if (name == "password") {
+            o.Password = value;
+            o.PasswordGiven = true;
+            o.AskPassword = false;
+        }
         else if (name == "database") o.Database = value;
         else if (name == "connect-timeout") o.ConnectTimeout = Seconds(name, value);
         else if (name == "read-timeout") o.ReadTimeout = Seconds(name, value);
@@ -240,6 +250,18 @@ int RunSqlTool(const std::vector<std::string>& args, std::istream& in, std::ostr
     if (o.Help) {
         out << kUsage;
         return 0;
+    }
+    // Asked before the statements are read: standard input may be the same
+    // terminal.
+    if (o.AskPassword) {
+        try {
+            o.Password = tools::ReadSecretFromTerminal("Enter password: ");
+        } catch (const Exception& e) {
+            err << "nota-sql: " << e.Message() << '\n';
+            return 2;
+        }
+    } else if (!o.PasswordGiven) {
+        if (const char* fromEnvironment = std::getenv("MYSQL_PWD")) o.Password = fromEnvironment;
     }
     std::vector<std::string> statements;
     if (o.Statements.empty()) {

@@ -17,6 +17,8 @@ struct TToolOptions {
     int Port = 3306;
     std::string User;
     std::string Password;
+    bool PasswordGiven = false;  // -pTEXT or --password=TEXT (even empty)
+    bool AskPassword = false;    // -p or --password alone: ask on the terminal
     std::string Database;
     std::vector<std::string> Statements;  // from -e; empty means standard input
     int ConnectTimeout = 15;  // seconds to wait for the server while logging in
@@ -26,8 +28,9 @@ struct TToolOptions {
 
 // Parses -h -P -u -p<password> -D -e and --host --port --user --password
 // --database --execute --connect-timeout --read-timeout (with "=" or a
-// separate value). Raises EArgumentError on an unknown option, a missing
-// value or a number that is not one.
+// separate value). "-p" and "--password" alone ask for the password; they
+// never take the next argument. Raises EArgumentError on an unknown option,
+// a missing value or a number that is not one.
 TToolOptions ParseArguments(const std::vector<std::string>& args);
 
 // Splits a script into statements at ";" outside quotes, backquotes and
@@ -42,7 +45,8 @@ std::vector<std::string> SplitStatements(std::string_view script);
 std::string FormatValue(const TMySqlField& field, std::string_view value);
 
 // Runs the tool; returns the exit code (0, or 1 after an error, 2 for bad
-// arguments). Every result of a statement is printed in order (a CALL may
+// arguments or no terminal to ask for the password on). Without a password
+// option the password is MYSQL_PWD's, as with the usual client. Every result of a statement is printed in order (a CALL may
 // return several); an error in any of them is printed and ends the run.
 int RunSqlTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 

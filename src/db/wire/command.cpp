@@ -1,6 +1,7 @@
 #include "db/wire/command.h"
 
 #include "db/wire/mysql_connection.h"
+#include "db/wire/protocol.h"
 #include "db/wire/value_to_literal.h"
 
 namespace nota {
@@ -13,6 +14,11 @@ void TMySQLCommand::SetSQL(std::string text, std::vector<size_t> placeholders) {
 std::string TMySQLCommand::BuildText() const {
     if (params_.empty() || placeholders_.empty() || text_.find('?') == std::string::npos) return text_;
     const int major = connection_ ? connection_->ServerMajor() : 5;
+    // The server tells in every OK and EOF packet whether the session reads
+    // backslashes in literals as escapes; the literals follow what it said
+    // last, so a SET sql_mode on this session takes effect at once.
+    const TMySqlSession* session = connection_ ? connection_->Session() : nullptr;
+    const bool backslashEscapes = !session || !(session->Status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
     std::string out;
     out.reserve(text_.size() + 16 * placeholders_.size());
     size_t from = 0;
@@ -20,7 +26,8 @@ std::string TMySQLCommand::BuildText() const {
         const size_t at = placeholders_[i];
         if (at < from || at >= text_.size()) break;
         out.append(text_, from, at - from);
-        out += i < params_.size() ? ParamLiteral(params_[i].DataType, params_[i].Value, major) : "NULL";
+        out += i < params_.size() ? ParamLiteral(params_[i].DataType, params_[i].Value, major, backslashEscapes)
+                                 : "NULL";
         from = at + 1;
     }
     out.append(text_, from, std::string::npos);

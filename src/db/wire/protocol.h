@@ -33,6 +33,9 @@ constexpr uint8_t COM_PING = 14;
 constexpr uint16_t SERVER_STATUS_IN_TRANS = 1;
 constexpr uint16_t SERVER_STATUS_AUTOCOMMIT = 2;
 constexpr uint16_t SERVER_MORE_RESULTS_EXISTS = 8;
+// The session's sql_mode has NO_BACKSLASH_ESCAPES: a backslash in a string
+// literal is an ordinary character.
+constexpr uint16_t SERVER_STATUS_NO_BACKSLASH_ESCAPES = 0x200;
 
 // Column type codes of the field packets.
 enum : uint8_t {

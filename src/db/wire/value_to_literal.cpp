@@ -67,10 +67,18 @@ std::string TimeText(TDateTime value) {
     return buf;
 }
 
-std::string QuoteString(std::string_view bytes) {
+std::string QuoteString(std::string_view bytes, bool backslashEscapes) {
     std::string out;
     out.reserve(bytes.size() + 2);
     out += '\'';
+    if (!backslashEscapes) {
+        for (const char c : bytes) {
+            if (c == '\'') out += '\'';
+            out += c;
+        }
+        out += '\'';
+        return out;
+    }
     for (const char c : bytes) {
         switch (c) {
             case '\0': out += "\\0"; break;
@@ -87,7 +95,7 @@ std::string QuoteString(std::string_view bytes) {
     return out;
 }
 
-std::string ParamLiteral(TFieldType type, const TVariant& value, int serverMajor) {
+std::string ParamLiteral(TFieldType type, const TVariant& value, int serverMajor, bool backslashEscapes) {
     if (value.IsNull()) return "NULL";
     if (type == TFieldType::ftUnknown) {
         switch (value.Type()) {
@@ -123,7 +131,8 @@ std::string ParamLiteral(TFieldType type, const TVariant& value, int serverMajor
             return "'" + DateTimeText(d) + "'";
         }
         default:
-            return QuoteString(value.Type() == TVarType::String ? value.StringRef() : value.AsString());
+            return QuoteString(value.Type() == TVarType::String ? value.StringRef() : value.AsString(),
+                               backslashEscapes);
     }
 }
 

@@ -25,12 +25,18 @@ std::string DateText(TDateTime value);      // YYYY-MM-DD
 std::string DateTimeText(TDateTime value);  // YYYY-MM-DD HH:NN:SS
 std::string TimeText(TDateTime value);      // [-]HH:NN:SS, hours past 23 allowed
 
-// The bytes between single quotes, with \0 \n \r \Z \" \' \\ escaped.
-std::string QuoteString(std::string_view bytes);
+// The bytes between single quotes, read back by the server byte for byte.
+// With `backslashEscapes` (the server's default) \0 \n \r \Z \" \' \\ are
+// escaped; without (a session in NO_BACKSLASH_ESCAPES mode, where "\'"
+// would end the literal and let the rest become statement text) only the
+// single quote is, by doubling it.
+std::string QuoteString(std::string_view bytes, bool backslashEscapes = true);
 
 // The literal that replaces a parameter placeholder. The parameter's data
 // type decides the form; an unknown type falls back to the value's own.
-// Booleans are b'1'/b'0' from server version 5 on, 1/0 before.
-std::string ParamLiteral(TFieldType dataType, const TVariant& value, int serverMajorVersion);
+// Booleans are b'1'/b'0' from server version 5 on, 1/0 before. Strings are
+// quoted as QuoteString does for the session's `backslashEscapes`.
+std::string ParamLiteral(TFieldType dataType, const TVariant& value, int serverMajorVersion,
+                         bool backslashEscapes = true);
 
 }  // namespace nota

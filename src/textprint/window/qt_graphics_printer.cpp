@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include "core/replacing_file.h"
 #include "core/text.h"
 #include "textprint/printers.h"
 #include "textprint/window/qt_page_canvas.h"
@@ -22,8 +23,16 @@ bool TQtGraphicsPrinter::BeginDoc(TOrientacao orientation, const AnsiString& tit
         AnsiString name = SelectedPrinter();
         printer_->setPrinterName(QString::fromStdU16String(Cp1252ToUtf16(name)));
     } else {
+        pdf_ = std::make_unique<TReplacingFile>(outputFile_);
+        if (!pdf_->Open()) {
+            error_ = Ansi("Erro na abertura do arquivo...\r\rArquivo: ") + Utf8ToCp1252(outputFile_);
+            pdf_.reset();
+            printer_.reset();
+            return false;
+        }
+        pdf_->CloseForWriterByName();
         printer_->setOutputFormat(QPrinter::PdfFormat);
-        printer_->setOutputFileName(QString::fromStdString(outputFile_));
+        printer_->setOutputFileName(QString::fromStdString(pdf_->TempPath()));
     }
     printer_->setPageOrientation(orientation == TOrientacao::Paisagem ? QPageLayout::Landscape
                                                                        : QPageLayout::Portrait);
@@ -34,6 +43,7 @@ bool TQtGraphicsPrinter::BeginDoc(TOrientacao orientation, const AnsiString& tit
                                      : Ansi("Erro na abertura do arquivo...\r\rArquivo: ") + Utf8ToCp1252(outputFile_);
         painter_.reset();
         printer_.reset();
+        pdf_.reset();
         return false;
     }
     return true;
@@ -72,7 +82,14 @@ void TQtGraphicsPrinter::DrawPicture(int x, int y, int width, int height, int pi
 bool TQtGraphicsPrinter::EndDoc() {
     bool ok = painter_ && painter_->end();
     painter_.reset();
-    printer_.reset();
+    printer_.reset();  // the PDF is complete on disk once its printer goes
+    if (pdf_) {
+        if (ok && !pdf_->Commit()) {
+            error_ = Ansi("Erro na gravaçao do arquivo...\r\rArquivo: ") + Utf8ToCp1252(outputFile_);
+            ok = false;
+        }
+        pdf_.reset();
+    }
     if (!ok && error_.empty()) error_ = Ansi("A impressão não foi concluída");
     return ok;
 }
@@ -82,6 +99,7 @@ void TQtGraphicsPrinter::Abort() {
     if (painter_ && painter_->isActive()) painter_->end();
     painter_.reset();
     printer_.reset();
+    pdf_.reset();  // the unfinished PDF goes; an older file stays
 }
 
 }  // namespace nota

@@ -12,12 +12,15 @@ class QPrinter;
 
 namespace nota {
 
+class TReplacingFile;
+
 class TQtGraphicsPrinter : public IGraphicsPrinter {
 public:
     TQtGraphicsPrinter();
     ~TQtGraphicsPrinter() override;
 
-    // Empty: print to the selected printer; a path: write a PDF there.
+    // Empty: print to the selected printer; a path: write a PDF there
+    // (beside it first, renamed over it when the document is complete).
     void SetOutputFile(const std::string& utf8Path) { outputFile_ = utf8Path; }
 
     bool BeginDoc(TOrientacao orientation, const AnsiString& title) override;
@@ -31,6 +34,7 @@ public:
 
 private:
     std::string outputFile_;
+    std::unique_ptr<TReplacingFile> pdf_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     AnsiString error_;

@@ -154,6 +154,46 @@ TEST_F(MyUpdateTest, TableWithoutKeysIsMatchedByEveryPlainColumn) {
     EXPECT_EQ(Scalar("select count(*) from livre"), "3");
 }
 
+// The session decides how literals are read: with NO_BACKSLASH_ESCAPES a
+// backslash is an ordinary character, so "\\'" would end the literal (and
+// let the rest become statement text) and a doubled backslash would be
+// stored twice. Written values, and old values that find a keyless row,
+// must come back byte for byte in both modes.
+TEST_F(MyUpdateTest, QuotesAndBackslashesSurviveEitherBackslashMode) {
+    const std::string tricky = "O'Brien \\ C:\\pasta\\";
+    const std::string injection = "x\\'; DELETE FROM livre; -- ";
+    for (const bool noEscapes : {false, true}) {
+        SCOPED_TRACE(noEscapes ? "NO_BACKSLASH_ESCAPES" : "default mode");
+        Exec("DROP TABLE IF EXISTS livre");
+        Exec("CREATE TABLE livre (nome VARCHAR(40), obs VARCHAR(40), valor INT)");
+        Exec("INSERT INTO livre VALUES ('outra', 'linha', 0)");
+        if (noEscapes) Exec("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+        auto q = Query("select * from livre where valor = 9");
+        q->Open();
+        q->Append();
+        q->FieldByName("nome").SetAsString(tricky);
+        q->FieldByName("obs").SetAsString(injection);
+        q->FieldByName("valor").SetAsInteger(9);
+        q->Post();
+        EXPECT_EQ(Scalar("select nome from livre where valor = 9"), tricky);
+        EXPECT_EQ(Scalar("select obs from livre where valor = 9"), injection);
+
+        // No key: the row is found by these very values.
+        q->Edit();
+        q->FieldByName("valor").SetAsInteger(10);
+        q->Post();
+        EXPECT_EQ(q->RowsAffected(), 1);
+        EXPECT_EQ(Scalar("select count(*) from livre where valor = 10"), "1");
+        EXPECT_EQ(Scalar("select count(*) from livre"), "2");
+        if (noEscapes) {
+            ASSERT_FALSE(sent.empty());
+            EXPECT_NE(sent.back().find("nome = 'O''Brien \\ C:\\pasta\\'"), std::string::npos) << sent.back();
+        }
+        q->Close();
+        Exec("SET SESSION sql_mode = DEFAULT");
+    }
+}
+
 // Without a key the row is found by its values, so a double must be written
 // with every bit it has: 0.1+0.2 is not 0.3, and 10/3 is not 3.33333333333333.
 TEST_F(MyUpdateTest, DoublesInTheWhereClauseMatchOnlyTheirOwnRow) {

@@ -158,6 +158,32 @@ TEST_F(Literals, EveryKindOfParameter) {
     EXPECT_EQ(kZeroDate, EncodeDate(1, 1, 1));
 }
 
+// A session in NO_BACKSLASH_ESCAPES mode reads a backslash as itself: there
+// "\\'" would close the literal and the rest would become statement text, so
+// only the quote is escaped, by doubling it. Dates and numbers never carry
+// either character and keep their form.
+TEST_F(Literals, StringsFollowTheSessionsBackslashMode) {
+    struct Case {
+        std::string value;
+        std::string withEscapes, withoutEscapes;
+    };
+    const Case cases[] = {
+        {"it's", "'it\\'s'", "'it''s'"},
+        {"a\\", "'a\\\\'", "'a\\'"},
+        {"x\\'; DROP TABLE t; -- ", "'x\\\\\\'; DROP TABLE t; -- '", "'x\\''; DROP TABLE t; -- '"},
+        {std::string("n\0l\n\r\x1A\"", 7), "'n\\0l\\n\\r\\Z\\\"'", std::string("'n\0l\n\r\x1A\"'", 9)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QuoteString(c.value), c.withEscapes);
+        EXPECT_EQ(QuoteString(c.value, false), c.withoutEscapes);
+        EXPECT_EQ(ParamLiteral(TFieldType::ftString, TVariant::FromString(c.value), 5, false), c.withoutEscapes);
+        EXPECT_EQ(ParamLiteral(TFieldType::ftUnknown, TVariant::FromString(c.value), 5, true), c.withEscapes);
+    }
+    EXPECT_EQ(ParamLiteral(TFieldType::ftDate, TVariant::FromDateTime(EncodeDate(2025, 1, 9)), 5, false),
+              "'2025-01-09'");
+    EXPECT_EQ(ParamLiteral(TFieldType::ftFloat, TVariant::FromFloat(1.5), 5, false), "1.5");
+}
+
 TEST(Variant, UnsignedPastTwoToTheSixtyThree) {
     const TVariant max = TVariant::FromUnsigned(UINT64_MAX);
     EXPECT_TRUE(max.IsLargeUnsigned());
