@@ -17,6 +17,7 @@ PACKAGES=(
   cups-daemon cups-client cups-bsd cups
   poppler-utils
   exim4-daemon-heavy
+  dpkg-dev lintian desktop-file-utils man-db
 )
 
 missing=()

@@ -49,4 +49,14 @@ for b in "${builds[@]}"; do
   bash scripts/suite.sh "$(build_dir "$b")" || rc=1
   echo "test.sh: $b suite took $((SECONDS - start)) s" >&2
 done
+
+# The Debian package, installed into this machine, used, upgraded and purged:
+# only on CI's throwaway machine (it runs as root there), from the Release build.
+for b in "${builds[@]}"; do
+  if [ "$b" = plain ] && [ "${CI:-}" = "true" ]; then
+    start=$SECONDS
+    bash tests/package/package_test.sh "$(build_dir plain)" || rc=1
+    echo "test.sh: package test took $((SECONDS - start)) s" >&2
+  fi
+done
 exit $rc

@@ -11,6 +11,7 @@
 #include "mail/mime/content_type.h"
 #include "mail/mail.h"
 #include "terminal_secret.h"
+#include "version_option.h"
 
 namespace nota::mailtool {
 namespace {
@@ -168,6 +169,7 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
 }
 
 int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (AnswerVersion(args, "nota-mail", out)) return 0;
     TToolOptions o;
     TMailSender mail;
     try {

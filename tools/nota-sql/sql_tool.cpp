@@ -13,6 +13,7 @@
 #include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
 #include "terminal_secret.h"
+#include "version_option.h"
 
 namespace nota::sqltool {
 namespace {
@@ -266,6 +267,7 @@ void RunStatement(TMySQLConnection& connection, const std::string& sql, int read
 }  // namespace
 
 int RunSqlTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (AnswerVersion(args, "nota-sql", out)) return 0;
     TToolOptions o;
     try {
         o = ParseArguments(args);
