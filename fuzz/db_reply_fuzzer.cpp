@@ -4,10 +4,11 @@
 // a packet, hang or crash.
 //
 // The first byte picks what the rest is:
-//   0: the whole server side of a session: greeting, login reply, then the
-//      replies to a query read through a record set (the greeting and login
-//      replies are bounded: a header announcing more than 64 KB must fail
-//      before its bytes are waited for);
+//   0: the whole server side of a session: greeting, the login exchange
+//      (method switches, extra data of caching_sha2_password, a public key),
+//      then the replies to a query read through a record set (the greeting
+//      and login replies are bounded: a header announcing more than 64 KB
+//      must fail before its bytes are waited for);
 //   1: only the replies to a query, after a login the harness supplies; the
 //      results after the first are drained and an error among them raised;
 //   2: a column value given to every text-to-value conversion, and each

@@ -30,6 +30,13 @@ GREETING = (b"\x0a5.5.5-10.11.6-MariaDB\0" + b"\x07\0\0\0" + b"abcdefgh\0" + b"\
             b"\0" * 13 + b"ijklmnopqrst\0")
 
 
+# A greeting of a server that offers plugin authentication and names the
+# method its scramble is for.
+def plugin_greeting(plugin):
+    return (b"\x0a8.0.36-fuzz\0" + b"\x07\0\0\0" + b"abcdefgh\0" + b"\xff\xf7\x08\x02\x00" +
+            b"\x08\x00\x15" + b"\0" * 10 + b"ijklmnopqrst\0" + plugin + b"\0")
+
+
 def result(fields, rows, status=2):
     seq = 1
     out = packet(seq, bytes([len(fields)]))
@@ -66,6 +73,17 @@ def main():
                                     [[b"18446744073709551615", b"\xff" * 8], [b"9223372036854775808", b"\x80" + b"\0" * 7]]),
         "huge_greeting": b"\0" + b"\xff\xff\xff\0" + b"\x0a" * 70000,
         "old_switch": b"\0" + packet(0, GREETING) + packet(2, b"\xfe") + packet(4, OK),
+        "sha2_fast": b"\0" + packet(0, plugin_greeting(b"caching_sha2_password")) + packet(2, b"\x01\x03") +
+                     packet(3, OK) + result(fields[:2], rows[:1]),
+        "sha2_rsa": b"\0" + packet(0, plugin_greeting(b"caching_sha2_password")) + packet(2, b"\x01\x04") +
+                    packet(4, b"\x01-----BEGIN PUBLIC KEY-----\nMFwwDQYJKoZIhvcNAQEBBQADSwAwSAJBAK\n-----END PUBLIC KEY-----\n") +
+                    packet(6, OK),
+        "switch_native": b"\0" + packet(0, plugin_greeting(b"mysql_native_password")) +
+                         packet(2, b"\xfemysql_native_password\0ABCDEFGHIJKLMNOPQRST\0") + packet(4, OK),
+        "switch_ed25519": b"\0" + packet(0, plugin_greeting(b"mysql_native_password")) +
+                          packet(2, b"\xfeclient_ed25519\0" + b"N" * 32) + packet(4, OK),
+        "switch_unknown": b"\0" + packet(0, plugin_greeting(b"mysql_native_password")) +
+                          packet(2, b"\xfe" + b"x" * 100 + b"\0data"),
         "float": b"\2" + b"-12.5e+3",
         "float_long": b"\2" + b"0.30000000000000004",
         "time": b"\2" + b"-838:59:59",

@@ -2,12 +2,16 @@
 # Configures and builds into $BUILD_DIR (default build/, build-asan/ with SANITIZE=1).
 # Under CI (CI=true) the build is Release with warnings as errors, as a
 # packaged build would be; otherwise RelWithDebInfo unless BUILD_TYPE says.
+# The sanitizer build leaves the benchmarks out: it exists to run the suite,
+# and a benchmark under the sanitizers measures nothing.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
+BENCH=ON
 if [ "${SANITIZE:-0}" = "1" ]; then
   BUILD_DIR=${BUILD_DIR:-build-asan}
   SAN=ON
+  BENCH=OFF
 else
   BUILD_DIR=${BUILD_DIR:-build}
   SAN=OFF
@@ -18,5 +22,6 @@ if [ "${CI:-}" = "true" ]; then
   WERROR=ON
   TYPE=${BUILD_TYPE:-Release}
 fi
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$TYPE" -DNOTA_WERROR=$WERROR -DNOTA_SANITIZE=$SAN >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$TYPE" -DNOTA_WERROR=$WERROR -DNOTA_SANITIZE=$SAN \
+  -DNOTA_BENCH=$BENCH >/dev/null
 cmake --build "$BUILD_DIR" -- -j"$(nproc)"

@@ -2,6 +2,10 @@
 # A private MariaDB instance for the tests and the demo: its own data directory,
 # loopback only, its own port, table names without regard to case, packets up
 # to 64 MB, and root reachable over TCP with a mysql_native_password.
+# The server also speaks TLS, with a certificate for 127.0.0.1 signed by a CA
+# of its own (both made once, in <dir>/tls/), and has two more accounts for
+# the login tests: nota_ed25519 (ed25519) and nota_tls (mysql_native_password,
+# REQUIRE SSL), each with the password "<NOTA_DB_PASSWORD>-<plugin>".
 #
 #   scripts/db.sh start|stop|status
 #
@@ -18,6 +22,7 @@ DATA=$DIR/data
 SOCK=$DIR/mysqld.sock
 PIDFILE=$DIR/mysqld.pid
 LOG=$DIR/mysqld.log
+TLS=$DIR/tls
 
 running() {
   [ -f "$PIDFILE" ] && kill -0 "$(cat "$PIDFILE")" 2>/dev/null
@@ -29,6 +34,27 @@ params() {
   echo "NOTA_DB_USER=root"
   echo "NOTA_DB_PASSWORD=$PASSWORD"
   echo "NOTA_DB_SOCKET=$SOCK"
+  echo "NOTA_DB_CA=$TLS/ca.pem"
+}
+
+# The CA and the server's certificate, made once. The certificate names only
+# the address 127.0.0.1, so a client that checks names must refuse it when it
+# connects to "localhost".
+make_tls() {
+  [ -f "$TLS/server.pem" ] && return 0
+  mkdir -p "$TLS"
+  (
+    cd "$TLS"
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 3650 \
+      -subj "/CN=Nota test CA" >/dev/null 2>&1
+    openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr \
+      -subj "/CN=127.0.0.1" >/dev/null 2>&1
+    printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >server.ext
+    openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem \
+      -days 3650 -extfile server.ext >/dev/null 2>&1
+    rm -f server.csr server.ext ca.srl
+    chmod 600 ca.key server.key
+  ) || { echo "db.sh: could not make the TLS certificate" >&2; exit 1; }
 }
 
 sql() {
@@ -43,6 +69,7 @@ start() {
     return 0
   fi
   mkdir -p "$DIR"
+  make_tls
   if [ ! -d "$DATA/mysql" ]; then
     mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$DATA" \
       --auth-root-authentication-method=normal --skip-test-db \
@@ -60,6 +87,7 @@ start() {
       --character-set-server=latin1 --collation-server=latin1_swedish_ci \
       --max-allowed-packet=64M --skip-name-resolve --max-connections=500 \
       --innodb-flush-log-at-trx-commit=2 --innodb-buffer-pool-size=256M \
+      --ssl-ca="$TLS/ca.pem" --ssl-cert="$TLS/server.pem" --ssl-key="$TLS/server.key" \
       >/dev/null 2>&1 &
     local pid=$!
     for i in $(seq 1 120); do
@@ -90,6 +118,20 @@ ALTER USER 'root'@'127.0.0.1' IDENTIFIED VIA mysql_native_password USING PASSWOR
 ALTER USER 'root'@'%' IDENTIFIED VIA mysql_native_password USING PASSWORD('$PASSWORD');
 GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;
 GRANT ALL PRIVILEGES ON *.* TO 'root'@'%' WITH GRANT OPTION;
+FLUSH PRIVILEGES;
+SQL
+  # The ed25519 plugin is a library of the server package; installing it
+  # twice is an error, so only when it is not there yet.
+  if ! sql -N -e "SELECT 1 FROM information_schema.PLUGINS WHERE PLUGIN_NAME='ed25519'" | grep -q 1; then
+    sql -e "INSTALL SONAME 'auth_ed25519'"
+  fi
+  sql <<SQL
+CREATE USER IF NOT EXISTS 'nota_ed25519'@'%';
+ALTER USER 'nota_ed25519'@'%' IDENTIFIED VIA ed25519 USING PASSWORD('$PASSWORD-ed25519');
+GRANT ALL PRIVILEGES ON *.* TO 'nota_ed25519'@'%';
+CREATE USER IF NOT EXISTS 'nota_tls'@'%';
+ALTER USER 'nota_tls'@'%' IDENTIFIED VIA mysql_native_password USING PASSWORD('$PASSWORD-tls') REQUIRE SSL;
+GRANT ALL PRIVILEGES ON *.* TO 'nota_tls'@'%';
 FLUSH PRIVILEGES;
 SQL
   params

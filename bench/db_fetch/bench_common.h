@@ -38,7 +38,11 @@ struct Sum {
     std::exit(1);
 }
 
-// The peer: Connector/C's mysql_use_result + mysql_fetch_row.
-long Peer(const Env& env, Sum& sum);
+// The peer: Connector/C's mysql_use_result + mysql_fetch_row; with `tls` over
+// TLS checked against NOTA_DB_CA, as ours is.
+long Peer(const Env& env, Sum& sum, bool tls);
+
+// Seconds for `count` logins (connect, log in, close) of the peer.
+double PeerLogins(const Env& env, const std::string& user, const std::string& password, bool tls, int count);
 
 }  // namespace bench

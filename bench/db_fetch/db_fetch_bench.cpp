@@ -6,6 +6,10 @@
 //
 // Each measurement runs in a child process of its own, so its peak resident
 // memory is its own; the measurements alternate and the best of three counts.
+// With NOTA_DB_CA set (scripts/db.sh prints it) the same runs follow over TLS
+// checked against that authority, and then the time of a login with each
+// method the private server has accounts for (mysql_native_password, ed25519,
+// mysql_native_password over TLS), ours against Connector/C's.
 //
 //   db_fetch_bench [rows [blocks|whole|peer]]   (NOTA_DB_HOST/PORT/USER/PASSWORD as for the tests)
 //
@@ -65,12 +69,33 @@ void Prepare(const Env& env, long rows) {
 // the block's values are read back and the store is emptied for the next.
 // With `fetchAll` the whole result is read into the store first, as a
 // dataset does.
-long OursRecordset(const Env& env, Sum& sum, bool fetchAll) {
-    nota::TMyConnection c;
+void SetLogin(nota::TMyConnection& c, const Env& env, const std::string& user, const std::string& password, bool tls) {
     c.SetServer(env.Host);
     c.SetPort(env.Port);
-    c.SetUsername(env.User);
-    c.SetPassword(env.Password);
+    c.SetUsername(user);
+    c.SetPassword(password);
+    if (tls) {
+        c.Options.Protocol = nota::TMyProtocol::mpSSL;
+        c.SSLOptions.CA = env.Ca;
+        c.SSLOptions.VerifyServerCert = true;
+        c.SSLOptions.VerifyHost = true;
+    }
+}
+
+double OursLogins(const Env& env, const std::string& user, const std::string& password, bool tls, int count) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        nota::TMyConnection c;
+        SetLogin(c, env, user, password, tls);
+        c.Open();
+        c.Close();
+    }
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+long OursRecordset(const Env& env, Sum& sum, bool fetchAll, bool tls) {
+    nota::TMyConnection c;
+    SetLogin(c, env, env.User, env.Password, tls);
     c.SetDatabase(kDatabase);
     c.Open();
     nota::TMySQLRecordset rs(c.ProtocolConnection());
@@ -110,7 +135,7 @@ struct Result {
 };
 
 // Runs one measurement in a child; the child writes its figures into a pipe.
-Result Measure(int which, const Env& env) {
+Result Measure(int which, const Env& env, bool tls) {
     int fd[2];
     if (pipe(fd) != 0) Die("pipe");
     const pid_t pid = fork();
@@ -118,7 +143,9 @@ Result Measure(int which, const Env& env) {
         close(fd[0]);
         Sum sum;
         const auto t0 = Clock::now();
-        const long rows = which == 0 ? OursRecordset(env, sum, false) : which == 1 ? OursRecordset(env, sum, true) : Peer(env, sum);
+        const long rows = which == 0   ? OursRecordset(env, sum, false, tls)
+                          : which == 1 ? OursRecordset(env, sum, true, tls)
+                                       : Peer(env, sum, tls);
         Result r;
         r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         r.rows = rows;
@@ -140,6 +167,63 @@ Result Measure(int which, const Env& env) {
     return r;
 }
 
+void FetchTable(const Env& env, long rows, bool tls) {
+    const char* names[] = {"record set, blocks of 25 rows", "record set, whole result in memory",
+                           "Connector/C use_result + fetch_row"};
+    Result best[3];
+    for (int round = 0; round < 3; ++round)
+        for (int which : {2, 0, 1}) {
+            const Result r = Measure(which, env, tls);
+            const long peak = std::max(best[which].peakKb, r.peakKb);
+            if (best[which].rows == 0 || r.seconds < best[which].seconds) best[which] = r;
+            best[which].peakKb = peak;
+        }
+    std::printf("\n%ld rows of 10 columns, %s, best of 3 runs each\n", rows,
+                tls ? "over TLS (certificate and name checked)" : "plain link");
+    std::printf("%-38s %12s %9s %12s %14s\n", "", "rows/s", "seconds", "client CPU s", "peak RSS (MB)");
+    for (int i : {0, 1, 2})
+        std::printf("%-38s %12.0f %9.3f %12.3f %14.1f\n", names[i], best[i].rows / best[i].seconds, best[i].seconds,
+                    best[i].cpu, best[i].peakKb / 1024.0);
+    const double ratio = best[2].seconds / best[0].seconds;
+    std::printf("ratio ours (blocks) / Connector/C: %.2f  (above 1 means ours is faster)\n", ratio);
+    std::printf("ratio ours (whole result) / Connector/C: %.2f\n", best[2].seconds / best[1].seconds);
+    std::printf("client CPU ours (blocks) / Connector/C: %.2f  (goal at most 1.1)\n", best[0].cpu / best[2].cpu);
+    for (int i : {0, 1})
+        if (best[i].rows != best[2].rows || best[i].checksum != best[2].checksum)
+            Die(std::string("results differ: ") + names[i]);
+    std::printf("both read the same %ld rows and the same values\n", best[2].rows);
+}
+
+// The accounts scripts/db.sh makes, one per login method.
+void LoginTable(const Env& env) {
+    struct Account {
+        const char* name;
+        std::string user, password;
+        bool tls;
+    };
+    const Account accounts[] = {
+        {"mysql_native_password", env.User, env.Password, false},
+        {"ed25519", "nota_ed25519", env.Password + "-ed25519", false},
+        {"mysql_native_password over TLS", "nota_tls", env.Password + "-tls", true},
+    };
+    constexpr int kLogins = 200;
+    std::printf("\nlogin time, %d logins each, best of 3 (connect, log in, close)\n", kLogins);
+    std::printf("%-32s %12s %14s %8s\n", "", "ours (ms)", "Connector/C", "ratio");
+    for (const Account& a : accounts) {
+        double ours = 1e9, peer = 1e9;
+        try {
+            for (int round = 0; round < 3; ++round) {
+                peer = std::min(peer, PeerLogins(env, a.user, a.password, a.tls, kLogins));
+                ours = std::min(ours, OursLogins(env, a.user, a.password, a.tls, kLogins));
+            }
+        } catch (const std::exception& e) {
+            Die(std::string(a.name) + ": " + e.what());
+        }
+        std::printf("%-32s %12.3f %14.3f %8.2f  (ours / peer, goal at most 1.0)\n", a.name, ours * 1000 / kLogins,
+                    peer * 1000 / kLogins, ours / peer);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,36 +238,22 @@ int main(int argc, char** argv) {
         const std::string only = argv[2];
         Sum sum;
         const auto t0 = Clock::now();
-        const long got = only == "blocks" ? OursRecordset(env, sum, false)
-                         : only == "whole" ? OursRecordset(env, sum, true)
-                         : only == "peer"  ? Peer(env, sum)
+        const long got = only == "blocks" ? OursRecordset(env, sum, false, false)
+                         : only == "whole" ? OursRecordset(env, sum, true, false)
+                         : only == "peer"  ? Peer(env, sum, false)
                                            : (Die("unknown way " + only), 0L);
         std::printf("%s: %ld rows in %.3f s\n", only.c_str(), got,
                     std::chrono::duration<double>(Clock::now() - t0).count());
         return 0;
     }
 
-    const char* names[] = {"record set, blocks of 25 rows", "record set, whole result in memory",
-                           "Connector/C use_result + fetch_row"};
-    Result best[3];
-    for (int round = 0; round < 3; ++round)
-        for (int which : {2, 0, 1}) {
-            const Result r = Measure(which, env);
-            const long peak = std::max(best[which].peakKb, r.peakKb);
-            if (best[which].rows == 0 || r.seconds < best[which].seconds) best[which] = r;
-            best[which].peakKb = peak;
+    for (bool tls : {false, true}) {
+        if (tls && env.Ca.empty()) {
+            std::printf("NOTA_DB_CA is not set: no TLS runs\n");
+            break;
         }
-    std::printf("%ld rows of 10 columns, best of 3 runs each\n", rows);
-    std::printf("%-38s %12s %9s %12s %14s\n", "", "rows/s", "seconds", "client CPU s", "peak RSS (MB)");
-    for (int i : {0, 1, 2})
-        std::printf("%-38s %12.0f %9.3f %12.3f %14.1f\n", names[i], best[i].rows / best[i].seconds, best[i].seconds,
-                    best[i].cpu, best[i].peakKb / 1024.0);
-    const double ratio = best[2].seconds / best[0].seconds;
-    std::printf("ratio ours (blocks) / Connector/C: %.2f  (above 1 means ours is faster)\n", ratio);
-    std::printf("ratio ours (whole result) / Connector/C: %.2f\n", best[2].seconds / best[1].seconds);
-    for (int i : {0, 1})
-        if (best[i].rows != best[2].rows || best[i].checksum != best[2].checksum)
-            Die(std::string("results differ: ") + names[i]);
-    std::printf("both read the same %ld rows and the same values\n", best[2].rows);
+        FetchTable(env, rows, tls);
+    }
+    if (!env.Ca.empty()) LoginTable(env);
     return 0;
 }

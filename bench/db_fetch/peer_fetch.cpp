@@ -1,6 +1,8 @@
 // The peer side of the fetch benchmark, alone with Connector/C's header.
 #include <mysql.h>
 
+#include <chrono>
+
 #include "bench_common.h"
 #include "db/wire/value_from_wire.h"
 
@@ -8,12 +10,33 @@ namespace bench {
 
 // The peer: the client library's row pointers, each value converted with
 // the same functions our record set uses.
-long Peer(const Env& env, Sum& sum) {
+namespace {
+
+MYSQL* Connect(const Env& env, const std::string& user, const std::string& password, const char* database, bool tls) {
     MYSQL* m = mysql_init(nullptr);
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "latin1");  // the same bytes our layer receives
-    if (!mysql_real_connect(m, env.Host.c_str(), env.User.c_str(), env.Password.c_str(), kDatabase,
+    if (tls) {
+        const my_bool on = 1;
+        mysql_options(m, MYSQL_OPT_SSL_CA, env.Ca.c_str());
+        mysql_options(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+        mysql_options(m, MYSQL_OPT_SSL_ENFORCE, &on);
+    }
+    if (!mysql_real_connect(m, env.Host.c_str(), user.c_str(), password.c_str(), database,
                             static_cast<unsigned>(env.Port), nullptr, 0))
         Die(mysql_error(m));
+    return m;
+}
+
+}  // namespace
+
+double PeerLogins(const Env& env, const std::string& user, const std::string& password, bool tls, int count) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) mysql_close(Connect(env, user, password, nullptr, tls));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+long Peer(const Env& env, Sum& sum, bool tls) {
+    MYSQL* m = Connect(env, env.User, env.Password, kDatabase, tls);
     if (mysql_query(m, kSelect) != 0) Die(mysql_error(m));
     MYSQL_RES* res = mysql_use_result(m);
     const unsigned cols = mysql_num_fields(res);

@@ -6,7 +6,11 @@
 // of the heap held once the lists are loaded, for the client its peak
 // resident size above that of the same client running "SELECT 1" (whose
 // time, the client's start and login, is taken off its times too).
-// Then the cancellation of a sale with 200 items: time and statements sent.
+// Then the cancellation of a sale with 200 items: time and statements sent,
+// against the same cancellation written the earlier way (each product's
+// quantity read from the product list loaded at the search and written back
+// as a total, with no re-reading of the sale under lock), and how long the
+// product rows stay locked: from the first stock statement to the commit.
 //
 //   sale_lookup_bench [runs]       (NOTA_DB_* and NOTA_BENCH_DB from run.sh)
 #include <malloc.h>
@@ -28,6 +32,7 @@
 
 #include "app/data_module.h"
 #include "app/main_window.h"
+#include "app/sale_writes.h"
 #include "core/dialogs.h"
 #include "core/locale.h"
 #include "core/ui_dispatcher.h"
@@ -53,6 +58,7 @@ struct Result {
     long peakKb = 0;   // peak resident size of the child
     long rows = 0;
     long statements = 0;
+    double lockedSeconds = 0;  // cancellation: first stock statement to commit
 };
 
 // Runs `body` in a child that reports a Result through a pipe.
@@ -89,18 +95,36 @@ Result InChild(Body body) {
 std::string g_ini;
 const char* const kStatementsFile = "/tmp/sale_lookup_bench_statements.sql";
 
+// Answers every box as the scripted service does, noting when the first
+// one was shown: the cancellation's success message comes right after its
+// commit.
+class TimedDialogs : public nota::TScriptedDialogService {
+public:
+    nota::TModalResult ShowMessage(const nota::TMessageRequest& request) override {
+        if (!shown) {
+            shown = true;
+            at = Clock::now();
+        }
+        return nota::TScriptedDialogService::ShowMessage(request);
+    }
+    bool shown = false;
+    Clock::time_point at;
+};
+
 // The program's window offscreen on the demo store, as the operator sees it.
 struct Window {
     int argc = 1;
     char arg0[8] = "bench";
     char* argv[2] = {arg0, nullptr};
     QApplication app{argc, argv};
-    nota::TScriptedDialogService dialogs;
+    TimedDialogs dialogs;
     nota::TDialogServiceScope scope{dialogs};
     nota::TQtUiDispatcher dispatcher;
     nota::TDM dm{g_ini};
     std::unique_ptr<nota::TCancelamentoNota> w;
     std::vector<std::string> statements;
+    bool stockStarted = false;
+    Clock::time_point firstStock;
 
     Window() {
         nota::SetFormatSettings(nota::BrazilianFormatSettings());
@@ -111,7 +135,13 @@ struct Window {
         QApplication::processEvents();
         for (nota::TMyQuery* q : {&w->Data.MySaida, &w->Data.MyItensSaida, &w->Data.MyReceber, &w->Data.MyCaixa,
                                   &w->Data.MyProduto})
-            q->OnStatement = [this](const std::string& text) { statements.push_back(text); };
+            q->OnStatement = [this](const std::string& text) {
+                if (!stockStarted && text.rfind("UPDATE Produto", 0) == 0) {
+                    stockStarted = true;
+                    firstStock = Clock::now();
+                }
+                statements.push_back(text);
+            };
     }
     void Paint() {
         QApplication::processEvents();
@@ -168,9 +198,37 @@ Result Client(const std::string& script) {
     return r;
 }
 
+// The cancellation as it was written before several registers were taken
+// into account: the same datasets and transaction, each product's quantity
+// taken from the product list and posted as a total, no locking re-read.
+void EarlierCancellation(nota::TSaleDatasets& d) {
+    nota::TMyConnection& c = d.DM.MyConnection1;
+    c.ExecSQL("START TRANSACTION");
+    for (d.MyItensSaida.First(); !d.MyItensSaida.Eof(); d.MyItensSaida.Next()) {
+        d.MyProduto.SetIndexFieldNames("CODIGOPRODUTO");
+        const double code = d.MyItensSaida.FieldByName("Codigoproduto").AsFloat();
+        if (!d.MyProduto.Locate("CODIGOPRODUTO", nota::TVariant::FromFloat(code), nota::loCaseInsensitive)) continue;
+        d.MyProduto.Edit();
+        const double q = d.MyProduto.FieldByName("Quantidade").AsFloat();
+        d.MyProduto.FieldByName("Quantidade").SetAsFloat(d.MyItensSaida.FieldByName("Qt").AsFloat() + q);
+        d.MyProduto.Post();
+    }
+    for (nota::TMyQuery* q : {&d.MyReceber, &d.MyItensSaida, &d.MyCaixa}) {
+        q->First();
+        while (!q->Eof()) q->Delete();
+    }
+    d.MySaida.Edit();
+    d.MySaida.FieldByName("tipopagamento").SetAsString("CANCELADO");
+    d.MySaida.Post();
+    c.ExecSQL("COMMIT");
+    nota::MessageBox("Aten\xE7\xE3o", "Opera\xE7\xE3o Concluida com Sucesso", nota::TMsgDlgType::mtInformation);
+    d.LoadedSale.clear();
+}
+
 // A sale of 200 items (the store's first 200 products, one each) with
-// two installments, cancelled with the window's button.
-Result OurCancellation(int sale) {
+// two installments, cancelled with the window's button (or, `earlier`, the
+// way it was written before).
+Result OurCancellation(int sale, bool earlier) {
     return InChild([&] {
         // Left standing: the child ends with _exit while the notice's
         // worker still waits on the window's thread.
@@ -191,9 +249,14 @@ Result OurCancellation(int sale) {
         win.statements.clear();
         const uint64_t queriesBefore = c.StatementCount();
         const auto t0 = Clock::now();
-        win.w->BitBtn5->click();
+        if (earlier)
+            EarlierCancellation(win.w->Data);
+        else
+            win.w->BitBtn5->click();
         Result r;
         r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (!win.stockStarted || !win.dialogs.shown) Die("the cancellation sent no stock statement");
+        r.lockedSeconds = std::chrono::duration<double>(win.dialogs.at - win.firstStock).count();
         r.statements = static_cast<long>(c.StatementCount() - queriesBefore);
         r.rows = static_cast<long>(win.statements.size());
         if (win.w->Data.LoadedSale != "") Die("the cancellation did not complete");
@@ -204,6 +267,25 @@ Result OurCancellation(int sale) {
 std::string ReadStatements() {
     std::ifstream in(kStatementsFile, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The recorded statements with each sale-list statement put back as the
+// plain pattern search (no key ranges): what the number search costs when
+// the server has to read every sale.
+std::string PlainPatternStatements(const std::string& recorded, const std::string& typed) {
+    std::string out;
+    size_t at = 0;
+    while (at < recorded.size()) {
+        size_t end = recorded.find(";\n", at);
+        if (end == std::string::npos) end = recorded.size();
+        std::string statement = recorded.substr(at, end - at);
+        if (statement.rfind("select * from saida where", 0) == 0)
+            statement = "select * from saida where ((nfce is null) or (nfce =\"\")) and codigonota LIKE('" + typed +
+                        "%') order by codigonota ";
+        out += statement + ";\n";
+        at = end + 2;
+    }
+    return out;
 }
 
 double Median(std::vector<double> v) {
@@ -233,12 +315,32 @@ int main(int argc, char** argv) {
         baselineKb = b.peakKb;
     }
     const double clientStart = Median(startSeconds);
-    std::printf("%-22s %10s %10s %8s %12s %12s %8s\n", "search", "ours s", "client s", "ratio", "ours KiB",
-                "client KiB", "ratio");
     struct Search {
         const char* name;
         const char* typed;
     };
+    // The number search reads the key: a whole sale number is found at once
+    // and a one-digit prefix costs no more than scanning did. The peer is the
+    // client running the plain pattern statement (the details as sent).
+    const std::string fullNumber = Env("NOTA_BENCH_SALE", "987654");
+    std::printf("%-22s %10s %12s %8s\n", "number search", "ours s", "scan (client)", "speed-up");
+    for (const Search& s : {Search{"whole number", fullNumber.c_str()}, Search{"prefix \"1\"", "1"}}) {
+        std::vector<double> ours, scan;
+        long rows = 0;
+        for (int i = 0; i < runs; ++i) {
+            const Result o = OurSearch(s.typed, true);
+            rows = o.rows;
+            ours.push_back(o.seconds);
+            const Result c = Client(PlainPatternStatements(ReadStatements(), s.typed));
+            scan.push_back(std::max(1e-6, c.seconds - clientStart));
+        }
+        const double t = Median(ours), tc = Median(scan);
+        std::printf("%-22s %10.3f %12.3f %8.1f   (%ld sales)\n", s.name, t, tc, tc / t, rows);
+    }
+    std::printf("\n");
+
+    std::printf("%-22s %10s %10s %8s %12s %12s %8s\n", "search", "ours s", "client s", "ratio", "ours KiB",
+                "client KiB", "ratio");
     for (const Search& s : {Search{"number prefix \"1\"", "1"}, Search{"blanks (every sale)", " "}}) {
         std::vector<double> ours, client, oursKb, clientKb;
         long rows = 0, statements = 0;
@@ -256,16 +358,29 @@ int main(int argc, char** argv) {
         std::printf("%-22s %10.3f %10.3f %8.2f %12.0f %12.0f %8.2f   (%ld sales, %ld statements)\n", s.name, t, tc,
                     t / tc, m, mc, mc > 0 ? m / mc : 0.0, rows, statements);
     }
-    std::vector<double> times;
-    long statements = 0, datasetStatements = 0;
-    for (int i = 0; i < runs; ++i) {
-        const Result r = OurCancellation(99000000 + i);
-        times.push_back(r.seconds);
-        statements = r.statements;
-        datasetStatements = r.rows;
+    std::printf("\n%-32s %10s %10s %14s\n", "cancellation of a 200-item sale", "s", "statements",
+                "rows locked s");
+    // The two ways alternate run by run, so that a busy machine weighs on
+    // both alike.
+    std::vector<double> times[2], locked[2];
+    long statements[2] = {0, 0}, datasetStatements[2] = {0, 0};
+    for (int i = 0; i < std::max(runs, 5); ++i) {
+        for (const int way : {0, 1}) {
+            const Result r = OurCancellation(99000000 + 2 * i + way, way == 0);
+            times[way].push_back(r.seconds);
+            locked[way].push_back(r.lockedSeconds);
+            statements[way] = r.statements;
+            datasetStatements[way] = r.rows;
+        }
     }
-    std::printf("cancellation of a 200-item sale: %.3f s, %ld statements (%ld from the lists)\n", Median(times),
-                statements, datasetStatements);
+    double figures[2] = {0, 0};
+    for (const int way : {0, 1}) {
+        figures[way] = Median(times[way]);
+        std::printf("%-32s %10.3f %10ld %14.3f   (%ld from the lists)\n",
+                    way == 0 ? "  earlier (no locking reads)" : "  now (re-read under lock)", figures[way],
+                    statements[way], Median(locked[way]), datasetStatements[way]);
+    }
+    std::printf("  ratio now / earlier: %.2f (goal at most 1.2)\n", figures[1] / figures[0]);
     std::remove(g_ini.c_str());
     std::remove(kStatementsFile);
     return 0;

@@ -28,6 +28,20 @@ void SetTransport(TMailSender& mail, const TAdminSettings& s) {
     mail.SetTLS(s.Tls);
     mail.TimeOut = s.SmtpTimeout * 1000;
     mail.SetVerifyCert(s.SmtpVerificar);
+    mail.SetCertificatePin(s.SmtpCertificado);
+}
+
+// What the delivery learnt about its link, once it has signed on: a refused
+// login every time, the weaknesses of the set-up once per run.
+void LogLink(const TMailSender& mail, TProcessLog& log) {
+    if (!mail.LoginProblem().empty()) log.Add("Aviso do email - " + mail.LoginProblem());
+    if (mail.LoginWithoutTls())
+        log.AddOnce("login-sem-tls", Ansi("Aviso: a senha do email foi enviada sem TLS (SSL=0 e TLS=0 em [GERAL])"));
+    if (mail.CertificateUnchecked())
+        log.AddOnce("certificado", Ansi("Aviso: o certificado do servidor de email não foi verificado (") +
+                                       mail.CertificateFingerprint() +
+                                       Ansi("); para aceitar só este: SMTPCERTIFICADO=") +
+                                       mail.CertificateFingerprint() + Ansi(" em [CANCELAMENTO]"));
 }
 
 void AddRow(std::vector<std::string>& html, const char* label, const char* cellTag, const AnsiString& value) {
@@ -49,10 +63,15 @@ void BuildHtml(std::vector<std::string>& html, TNoticeKind kind, const TNoticeVa
                           : AnsiString("<p><b>A/C.: QUIRNEL</b></p>"));
     const AnsiString time = ClockTime();
     const AnsiString date = ClockDate();
-    html.push_back(cancel ? Ansi("<p style=\"color:#000000; background-color:#e2fd03;\"><b>Informações de "
-                                 "Cancelamento da Venda : ") +
-                                time + " - " + date + "</b></p>"
-                          : Ansi("<p><b>Informações da Cancelamento de Venda : ") + time + " - " + date + "</b></p>");
+    if (kind == TNoticeKind::kDeletionUndone)
+        html.push_back(Ansi("<p><b>A exclusão da venda ") + v.SaleNumber +
+                       Ansi(" NÃO foi concluída: a venda continua registrada : ") + time + " - " + date + "</b></p>");
+    else
+        html.push_back(cancel ? Ansi("<p style=\"color:#000000; background-color:#e2fd03;\"><b>Informações de "
+                                     "Cancelamento da Venda : ") +
+                                    time + " - " + date + "</b></p>"
+                              : Ansi("<p><b>Informações da Cancelamento de Venda : ") + time + " - " + date +
+                                    "</b></p>");
     html.push_back("<table>");
     AddRow(html, "Nº Documento", "<td>", v.SaleNumber);
     AddRow(html, "Nome Cliente :", "<td align='rigth'>", v.Customer);
@@ -74,8 +93,12 @@ void BuildText(std::vector<std::string>& text, TNoticeKind kind, const TNoticeVa
     text.push_back("");
     const AnsiString time = ClockTime();
     const AnsiString date = ClockDate();
-    text.push_back(Ansi(cancel ? "Informações Cancelamento de Venda " : "Informações a Deleção ") + time + " - " +
-                   date + kCrLf);
+    if (kind == TNoticeKind::kDeletionUndone)
+        text.push_back(Ansi("A exclusão da venda ") + v.SaleNumber +
+                       Ansi(" NÃO foi concluída: a venda continua registrada ") + time + " - " + date + kCrLf);
+    else
+        text.push_back(Ansi(cancel ? "Informações Cancelamento de Venda " : "Informações a Deleção ") + time +
+                       " - " + date + kCrLf);
     text.push_back(std::string(66, '-'));
     text.push_back("Nome do Cliente .......................: " + PrintableText(v.Customer) + kCrLf);
     text.push_back(Ansi("NºDocumento ...........................: ") + v.SaleNumber + kCrLf);
@@ -136,7 +159,7 @@ void ComposeNotice(TMailSender& mail, TNoticeKind kind, const TNoticeValues& val
     mail.TextBody.clear();
     BuildHtml(mail.HtmlBody, kind, values, context);
     BuildText(mail.TextBody, kind, values, context);
-    mail.Tag = static_cast<intptr_t>(values.Sale);
+    mail.Tag = kind == TNoticeKind::kDeletionUndone ? 0 : static_cast<intptr_t>(values.Sale);
 }
 
 void SendCancellationNotice(TMailSender& mail, const TNoticeValues& values, const TNoticeContext& context) {
@@ -148,12 +171,14 @@ void NoticeStatus(TMailSender& AMail, TMailStatus aStatus, TMyConnection& connec
     // Every line names the sale, so that with several notices on their way
     // the log (and the daily file) tells which one ended how.
     const AnsiString sale = IntToStr(static_cast<int64_t>(AMail.Tag));
-    const AnsiString ofSale = " - venda " + sale;
+    // The undone deletion's notice marks no sale (Tag 0): its lines name none.
+    const AnsiString ofSale = AMail.Tag == 0 ? AnsiString() : AnsiString(" - venda " + sale);
     const char* flag = nullptr;
     switch (aStatus) {
         case pmsStartProcess:
         case pmsStartSends:
             log.Add("Iniciando envio do email..." + AMail.Subject + ofSale);
+            if (aStatus == pmsStartSends) LogLink(AMail, log);
             return;
         case pmsConfigHeaders:
         case pmsAddingMimeParts:
@@ -171,6 +196,8 @@ void NoticeStatus(TMailSender& AMail, TMailStatus aStatus, TMyConnection& connec
         default:
             return;
     }
+    // A notice that marks no sale (the undone deletion's) ends here.
+    if (AMail.Tag == 0) return;
     try {
         connection.ExecSQL(std::string("Update Saida set cancelado='") + flag + "' Where Codigonota= " + sale);
     } catch (const std::exception& e) {

@@ -23,6 +23,10 @@ struct TAdminSettings;
 enum class TNoticeKind {
     kCancellation,  // "&Cancela Venda", sent in the background
     kDeletion,      // deleting the sale row, sent in the calling thread
+    // The deletion notice went out but the deletion was then undone: tells
+    // the same recipients that the sale is still recorded. Sent in the
+    // calling thread; its delivery does not touch saida.cancelado.
+    kDeletionUndone,
 };
 
 // The sale's values as the notice shows them, read from the current sale
@@ -45,7 +49,8 @@ struct TNoticeContext {
 };
 
 // Sets the transport values, sender, recipients, subject and both bodies,
-// and the sale number in Tag.
+// and the sale number in Tag (0 for kDeletionUndone: the status handler
+// then marks no sale).
 void ComposeNotice(TMailSender& mail, TNoticeKind kind, const TNoticeValues& values, const TNoticeContext& context);
 
 // Composes the cancellation notice and hands it to a worker: returns at once.

@@ -13,6 +13,17 @@ void SetUpTable(TMyTable& table, TMyDataSource& source, const schema::DatasetDec
     source.SetDataSet(&table);
 }
 
+// The link settings every connection of the program follows.
+void ApplyLinkSettings(TMyConnection& connection, const TAdminSettings& s) {
+    // Asking for the certificate to be checked asks for TLS: there is no
+    // certificate on a plain link, and silently going without would be worse.
+    connection.Options.Protocol = s.DbTls || s.DbVerificar ? TMyProtocol::mpSSL : TMyProtocol::mpDefault;
+    connection.SSLOptions.CA = s.DbCa;
+    connection.SSLOptions.VerifyServerCert = s.DbVerificar;
+    connection.SSLOptions.VerifyHost = s.DbVerificar;
+    connection.SSLOptions.ServerPublicKeyFile = s.DbChave;
+}
+
 }  // namespace
 
 TDM::TDM(std::string settingsPath) : settingsPath_(std::move(settingsPath)) {
@@ -55,6 +66,8 @@ void TDM::LoadSettings() {
     const TAdminSettings& s = AdminSettings();
 
     MyConnection1.Close();
+    ApplyLinkSettings(MyConnection1, s);
+    ApplyLinkSettings(MyLoja, s);
     MyConnection1.SetUsername(s.DbUsuario);
     MyConnection1.SetPassword(s.DbSenha);
     MyConnection1.SetPort(s.PortaServidor);

@@ -15,6 +15,7 @@
 
 #include "app/button_pictures.h"
 #include "app/data_module.h"
+#include "app/loaded_sale.h"
 #include "app/receipt_roll.h"
 #include "app/rpt_venda_a4.h"
 #include "app/text_printer_windows.h"
@@ -29,6 +30,7 @@
 #include "core/dialogs.h"
 #include "core/numfmt.h"
 #include "ui/db_grid.h"
+#include "ui/error_report.h"
 #include "ui/focus_ring.h"
 #include "report/window/report_printing.h"
 #include "ui/qt_text.h"
@@ -314,6 +316,10 @@ void TCancelamentoNota::CreateGrids() {
     DBGrid1->WidenColumnFor(4, ToQString(FormatFloat("#,##0.00", largest)));
     DBGrid2->WidenColumnFor(6, ToQString(FormatFloat("#,##0.00", largest)));
     DBGrid3->WidenColumnFor(4, ToQString(FormatMoney(largest)));
+    // Selecting another sale in the list loads its details, so the buttons
+    // act on the sale the operator sees selected.
+    QObject::connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                     [this] { DBGrid1RowChanged(); });
     for (TDBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
         g->OnKeyDown = [this, g](QKeyEvent& key, bool& handled) { DBGridKeyDown(*g, key, handled); };
     // The count and the buttons follow the lists whatever moved them: at
@@ -342,7 +348,7 @@ void TCancelamentoNota::FormCreate(const AnsiString& operatorName) {
     ShowSaleState();
     SetNomeUsuario(operatorName);
     setWindowTitle(ToQString(ComposeCaption(NomeUsuario(), DM.StoreName(), DM.MyConnection1.Database(),
-                                            DM.MyConnection1.Server())));
+                                            DM.MyConnection1.ServerInUse())));
 }
 
 void TCancelamentoNota::showEvent(QShowEvent* event) {
@@ -440,7 +446,10 @@ void TCancelamentoNota::BitBtn6Click() {
         [this, sale] {
             RunRptVendaA4(DM.MyConnection1, sale, [](TBandReport& report) { InstallReportWindows(report); });
         },
-        [this] { return LoadedSaleIsCurrent(Data); });
+        [this] {
+            ReconnectIfLost(Data);
+            return LoadedSaleIsCurrent(Data);
+        });
     // A reprint changes nothing: the sale is still there to act on.
     ShowSaleState();
 }
@@ -453,6 +462,12 @@ void TCancelamentoNota::BitBtn5Click() {
     view.SetStatus = [this](const AnsiString& text) { Status.SetText(text); };
     const TNoticeContext context{AdminSettings(), DM.StoreName(), NomeUsuario()};
     CancelSale(Data, MailSender1, Log, context, view);
+    ShowSaleState();
+}
+
+void TCancelamentoNota::DBGrid1RowChanged() {
+    RunReportingErrors([this] { FollowSaleList(Data); });
+    // The buttons may have been refreshed before the details followed.
     ShowSaleState();
 }
 

@@ -85,6 +85,7 @@ private:
     void BitBtn6Click();
     void BitBtn5Click();
     void Timer1Timer();
+    void DBGrid1RowChanged();
     void DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handled);
     void DeleteSaleRow();
     // The buttons and the sale count as the datasets stand: both actions

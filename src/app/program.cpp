@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/closing_notices.h"
 #include "app/connecting_window.h"
 #include "app/data_module.h"
 #include "app/error_texts.h"
@@ -79,7 +80,7 @@ int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
 
     // Notices still on their way finish (each bounded by its own time-outs)
     // while their status events can still reach the window.
-    WaitForMailSenderThreads(-1, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+    FinishNoticesAfterClose(&guard);
     window.reset();
     SetUiDispatcher(nullptr);
     dispatcher.reset();

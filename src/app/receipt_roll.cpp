@@ -45,14 +45,11 @@ int64_t ItemTotalTenThousandths(double preco, double qt) {
     return std::llrint(l);
 }
 
-bool BuildReceiptRoll(TTextPrinter& tp, const TReceiptSources& s) {
+namespace {
+
+void PlaceReceiptLines(TTextPrinter& tp, const TReceiptSources& s) {
     const AnsiString vista = Ansi("VENDA À VISTA");
     int64_t total = 0;
-    tp.TamanhoQteLinhas = 1;
-    tp.TamanhoQteColunas = 70;
-    tp.FonteTamanhoPadrao = TSize::S20cpp;
-    tp.OpcoesPreview.Preview = true;
-    if (!tp.Abrir()) return false;
 
     tp.ImpCentralizado(1, 25, Shown(s.configuracao, "Nome"), estilo::Normal10);
     tp.ImpCentralizado(2, 25, Shown(s.configuracao, "Tel1"), 0);
@@ -131,6 +128,24 @@ bool BuildReceiptRoll(TTextPrinter& tp, const TReceiptSources& s) {
     // the signature before the tear-off.
     tp.Imp(g + 14, 1, " ");
     tp.TamanhoQteLinhas = g + 15;
+}
+
+}  // namespace
+
+bool BuildReceiptRoll(TTextPrinter& tp, const TReceiptSources& s) {
+    tp.TamanhoQteLinhas = 1;
+    tp.TamanhoQteColunas = 70;
+    tp.FonteTamanhoPadrao = TSize::S20cpp;
+    tp.OpcoesPreview.Preview = true;
+    if (!tp.Abrir()) return false;
+    try {
+        PlaceReceiptLines(tp, s);
+    } catch (...) {
+        // A half-built job left open would refuse every later reprint
+        // ("already open") until the program restarts.
+        tp.Abortar();
+        throw;
+    }
     return true;
 }
 

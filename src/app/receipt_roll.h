@@ -33,7 +33,9 @@ int64_t ItemTotalTenThousandths(double preco, double qt);
 // Sets the job's page properties, opens the job, places every line and sets
 // the page length to the content. The job stays open: the caller ends it
 // with Fechar (preview), a save, or Abortar. False when the engine refused
-// to open the job (it has reported why).
+// to open the job (it has reported why). An error while the lines are
+// placed (a dataset that cannot be read) aborts the job before it goes on,
+// so the next reprint finds the engine free.
 bool BuildReceiptRoll(TTextPrinter& printer, const TReceiptSources& sources);
 
 enum class TReprintChoice {

@@ -147,7 +147,11 @@ TRptVendaA4Controls BuildRptVendaA4Design(TBandReport& r, TDataSet& venda, TData
     c.RptShape1->Shape = shRectangle;
     c.RptShape1->SetBounds(0, 215.4, 2589.1, 3.8);
     c.RptShape1->Pen.Width = 3;
-    c.RptSysData1 = Sys(ph, sdDateTime, "Data/Hora : ", 1995.7, 238.1, 468.7, 52.9, arial12b);
+    // Anchored at the rule's right end and growing to the left: the date and
+    // time are wider than their box, and growing to the right took them past
+    // the rule into the margin.
+    c.RptSysData1 = Sys(ph, sdDateTime, "Data/Hora : ", 2589.1 - 468.7, 238.1, 468.7, 52.9, arial12b);
+    c.RptSysData1->Alignment = taRightJustify;
     c.RptLabel1 = Label(ph, "Relatorio de Produtos Vendidos no Periodo 00/00/0000  a  00/00/0000", 7.6, 313.7,
                         1379.6, 52.9, arial12b);
     c.RptSysData3 = Sys(ph, sdPageNumber, "Página : ", 1991.9, 313.7, 340.2, 49.1, tahoma);

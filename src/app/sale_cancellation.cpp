@@ -1,6 +1,7 @@
 #include "app/sale_cancellation.h"
 
 #include "app/cancellation_notice.h"
+#include "app/loaded_sale.h"
 #include "app/process_log.h"
 #include "app/sale_datasets.h"
 #include "app/sale_writes.h"
@@ -9,25 +10,10 @@
 namespace nota {
 namespace {
 
-// Each item's quantity goes back to its product; a product that no longer
-// exists is skipped (editing the empty detail would create one).
-void ReturnStock(TSaleDatasets& d) {
-    d.MyItensSaida.First();
-    while (!d.MyItensSaida.Eof()) {
-        d.MyProduto.SetIndexFieldNames("CODIGOPRODUTO");
-        const double code = d.MyItensSaida.FieldByName("Codigoproduto").AsFloat();
-        if (d.MyProduto.Locate("CODIGOPRODUTO", TVariant::FromFloat(code), loCaseInsensitive)) {
-            d.MyProduto.Edit();
-            const double q = d.MyProduto.FieldByName("Quantidade").AsFloat();
-            d.MyProduto.FieldByName("Quantidade").SetAsFloat(d.MyItensSaida.FieldByName("Qt").AsFloat() + q);
-            d.MyProduto.Post();
-        }
-        d.MyItensSaida.Next();
-    }
-    d.MyItensSaida.First();
-}
-
+// From the first row: the operator may have moved the list's cursor, and
+// the rows above it belong to the sale as much as the rest.
 void DeleteAll(TMyQuery& q) {
+    q.First();
     while (!q.Eof()) q.Delete();
 }
 
@@ -35,12 +21,14 @@ void DeleteAll(TMyQuery& q) {
 
 TCancelOutcome CancelSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log, const TNoticeContext& context,
                           const TCancelView& view) {
+    TSaleActionScope running(d);
+    ReconnectIfLost(d);
     if (!LoadedSaleIsCurrent(d)) return TCancelOutcome::kRefused;
     const TNoticeValues notice = NoticeValuesFrom(d.MySaida);
     if (view.Confirm && !view.Confirm(notice)) return TCancelOutcome::kDeclined;
 
-    RunSaleWrites(d, log, [&] {
-        ReturnStock(d);
+    const TSaleWrites written = RunSaleWrites(d, log, [&] {
+        ReturnStockToProducts(d);
         DeleteAll(d.MyReceber);
         DeleteAll(d.MyItensSaida);
         DeleteAll(d.MyCaixa);
@@ -48,6 +36,7 @@ TCancelOutcome CancelSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
         d.MySaida.FieldByName("tipopagamento").SetAsString("CANCELADO");
         d.MySaida.Post();
     });
+    if (written == TSaleWrites::kChangedElsewhere) return TCancelOutcome::kChangedElsewhere;
     // Nothing of the cancelled sale is left to act on.
     d.LoadedSale.clear();
 

@@ -32,6 +32,7 @@ struct TCancelView {
 enum class TCancelOutcome {
     kRefused,    // the sale list stands on another sale: nothing changed
     kDeclined,   // the operator answered "Não": nothing changed
+    kChangedElsewhere,  // another register changed the sale first: nothing changed, no notice
     kCancelled,  // stored, and the notice is on its way
 };
 

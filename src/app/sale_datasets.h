@@ -42,6 +42,15 @@ public:
     // entries are loaded; empty when none are. The actions act on this sale
     // only, so that a moved sale list never mixes two sales.
     AnsiString LoadedSale;
+    // What the loaded details held when they were read (loaded_sale.h):
+    // an action re-reads them under lock and goes on only if they agree.
+    AnsiString LoadedDetails;
+    // Whether the details were selected the customer search's way (the sale
+    // number as a text) rather than the number search's.
+    bool DetailsByName = false;
+    // True while an action writes or reads the lists back: the sale list's
+    // cursor moves then, and the details must not follow it.
+    bool ActionRunning = false;
 
     // Typed text as a LIKE pattern this server matches literally, apart
     // from the % and _ wildcards (asks the session's sql_mode once).

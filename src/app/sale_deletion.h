@@ -28,6 +28,10 @@ struct TDeleteView {
 enum class TDeleteOutcome {
     kRefused,  // the sale list stands on another sale than the loaded one: nothing changed
     kDeclined, // the operator answered "Não": nothing changed
+    // Another register changed the sale first: nothing changed. When this
+    // was found after the notice went out, cancelado is as before and a
+    // second notice says the sale is still recorded.
+    kChangedElsewhere,
     kDeleted,  // the notice went out and everything is deleted and committed
 };
 
@@ -39,9 +43,11 @@ void MySaidaBeforeDelete(TSaleDatasets& d);
 
 // The whole deletion of the row the sale list stands on. A failed delivery
 // raises the mail component's error with nothing changed (the status
-// handler has written cancelado 'N'). A failed write raises after
-// everything has been rolled back and the lists read again. On success the
-// operator is told "Operação Concluida com Sucesso" after the commit.
+// handler has written cancelado 'N'). A failed write, after the notice went
+// out, rolls everything back, reads the lists again, puts cancelado back as
+// it was, sends a second notice saying the deletion did not complete and
+// raises an error that says so. On success the operator is told "Operação
+// Concluida com Sucesso" after the commit.
 TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log, const TNoticeContext& context,
                           const TDeleteView& view);
 

@@ -1,9 +1,12 @@
 #include "app/sale_lookup.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/data_module.h"
+#include "app/loaded_sale.h"
 #include "app/sale_datasets.h"
+#include "app/sale_writes.h"
 #include "core/dialogs.h"
 
 namespace nota {
@@ -69,18 +72,124 @@ void LoadDetails(TSaleDatasets& d, const AnsiString& itens, const AnsiString& re
     SetStatement(d.MyCaixa, caixa);
     d.MyCaixa.Execute();
     d.MyProduto.SetActive(true);
-    d.LoadedSale = CurrentSaleNumber(d.MySaida);
+    RememberLoadedSale(d);
+}
+
+AnsiString NumberAsTextCondition(const AnsiString& n);
+
+// The detail statements of either search for sale `n`: the number search
+// compares numbers, the customer search the number as a text.
+void LoadDetailsOf(TSaleDatasets& d, const AnsiString& number, bool byName) {
+    d.DetailsByName = byName;
+    if (!byName) {
+        LoadDetails(d, "SELECT * FROM itenssaida WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number,
+                    "SELECT * FROM receber WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number +
+                        NumberAsTextCondition(number),
+                    "SELECT * FROM caixa WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number +
+                        NumberAsTextCondition(number));
+        return;
+    }
+    const AnsiString n = d.Quote(Trim(number));
+    LoadDetails(d, "SELECT * FROM ItensSaida WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
+                "SELECT * FROM Receber WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
+                "SELECT * FROM Caixa WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")");
+}
+
+// Saida.Codigonota is a signed INT: no sale number goes past this.
+constexpr std::int64_t kLargestSaleNumber = 2147483647;
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The number search matches the integer's text against a pattern, which the
+// server can only answer by reading every sale. For typed digits the same
+// rows are exactly the key ranges of the numbers that start with them, so
+// they are added to the condition and the server reads the key instead. The
+// pattern stays: the rows cannot differ from what it alone would give.
+AnsiString KeyRangesCondition(std::string_view digits) {
+    const auto ranges = NumberPrefixRanges(digits, kLargestSaleNumber);
+    if (ranges.empty()) return " and 1 = 0";
+    AnsiString out = " and (";
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (i > 0) out += " or ";
+        const auto [low, high] = ranges[i];
+        if (low == high)
+            out += "codigonota = " + std::to_string(low);
+        else
+            out += "codigonota between " + std::to_string(low) + " and " + std::to_string(high);
+    }
+    return out + ")";
+}
+
+// The installments and cash-book entries keep the sale number as text, and
+// the search compares it with the number, which the server can only answer
+// by converting every row. A text equal to the number n is written either
+// with something that sorts before "1" first (a blank, a tab, "+", ".", a
+// zero), or starting with n's digits, or with a prefix of them followed by a
+// decimal point or an exponent ("9.87654e5"). Those are ranges of the key,
+// so this condition, added to the comparison, lets the server read the key
+// and still gives exactly the same rows. Nothing for 0, which every text
+// that is no number equals. Read through that key the rows would come in its
+// order; they are put back in the table's own order, the one a reading of
+// every row gives, so the lists look as they always did.
+AnsiString NumberAsTextCondition(const AnsiString& n) {
+    if (!AllDigits(n) || n[0] == '0') return "";
+    AnsiString out = " and (codigonota < '1' or codigonota LIKE('" + n + "%')";
+    for (size_t k = 1; k < n.size(); ++k) {
+        const AnsiString head = n.substr(0, k);
+        out += " or codigonota LIKE('" + head + ".%') or codigonota LIKE('" + head + "e%')";
+    }
+    return out + ") order by Controle";
 }
 
 }  // namespace
 
+bool FollowSaleList(TSaleDatasets& d) {
+    if (d.ActionRunning || !d.MySaida.Active() || d.MySaida.IsEmpty() || d.MyItensSaida.SQL().Empty()) return false;
+    const AnsiString n = CurrentSaleNumber(d.MySaida);
+    if (n == d.LoadedSale) return false;
+    TSaleActionScope running(d);
+    // Until the new details are in, no sale counts as loaded: a failure
+    // halfway must not leave one sale's number on another's lists.
+    d.LoadedSale.clear();
+    LoadDetailsOf(d, n, d.DetailsByName);
+    return true;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> NumberPrefixRanges(std::string_view digits, std::int64_t largest) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    if (!AllDigits(digits) || largest < 0) return out;
+    // Only 0 itself has a text starting with "0".
+    if (digits[0] == '0') {
+        if (digits.size() == 1) out.emplace_back(0, 0);
+        return out;
+    }
+    // Beyond the digits of `largest` no number of the column can match; this
+    // also keeps the arithmetic below far from overflowing.
+    if (digits.size() > std::to_string(largest).size()) return out;
+    std::int64_t low = 0;
+    for (char c : digits) low = low * 10 + (c - '0');
+    std::int64_t width = 1;  // how many numbers share the prefix at this length
+    while (low <= largest) {
+        out.emplace_back(low, std::min(low + width - 1, largest));
+        if (low > largest / 10) break;
+        low *= 10;
+        width *= 10;
+    }
+    return out;
+}
+
 TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
+    TSaleActionScope running(d);
     if (typed.empty()) {
         Warn("Numero da Nota em Branco !!!");
         return TLookupOutcome::kEmptyInput;
     }
+    const AnsiString text = Trim(typed);
     SetStatement(d.MySaida, "select * from saida where ((nfce is null) or (nfce =\"\")) and codigonota LIKE(" +
-                                d.Quote(Trim(typed) + "%") + ") order by codigonota ");
+                                d.Quote(text + "%") + ")" + (AllDigits(text) ? KeyRangesCondition(text) : "") +
+                                " order by codigonota ");
     d.MySaida.Open();
     AnsiString n = CurrentSaleNumber(d.MySaida);
     if (d.MySaida.RecordCount() == 0) {
@@ -91,13 +200,12 @@ TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
         return TLookupOutcome::kNotFound;
     }
     d.MySaida.Execute();
-    LoadDetails(d, "SELECT * FROM itenssaida WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + n,
-                "SELECT * FROM receber WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + n,
-                "SELECT * FROM caixa WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + n);
+    LoadDetailsOf(d, n, false);
     return TLookupOutcome::kFound;
 }
 
 TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed) {
+    TSaleActionScope running(d);
     if (typed.empty()) {
         Warn("Nome do Cliente em Branco !!!");
         return TLookupOutcome::kEmptyInput;
@@ -111,10 +219,7 @@ TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed) {
         return TLookupOutcome::kNotFound;
     }
     d.MySaida.Execute();
-    const AnsiString n = d.Quote(Trim(CurrentSaleNumber(d.MySaida)));
-    LoadDetails(d, "SELECT * FROM ItensSaida WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
-                "SELECT * FROM Receber WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
-                "SELECT * FROM Caixa WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")");
+    LoadDetailsOf(d, CurrentSaleNumber(d.MySaida), true);
     return TLookupOutcome::kFound;
 }
 

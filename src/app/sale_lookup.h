@@ -5,6 +5,11 @@
 // the dialog service.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "core/text.h"
 
 namespace nota {
@@ -16,6 +21,20 @@ enum class TLookupOutcome {
     kNotFound,    // reported; the sale list holds the empty result
     kFound,       // the lists show the first sale found
 };
+
+// The operator selected another sale in the sale list: its items,
+// installments and cash-book entries are loaded in place of the previous
+// sale's, with the statements of the search that listed it, and the actions
+// then act on it. True when the details were loaded; false when the list
+// already stands on the loaded sale, nothing was searched yet, or an action
+// is running (its own cursor moves are not the operator's).
+bool FollowSaleList(TSaleDatasets& d);
+
+// The integers from 0 to `largest` whose decimal text starts with `digits`
+// (decimal digits only), as closed ranges in ascending order: the number
+// itself, then every number one digit longer, and so on. Empty when no such
+// number exists (leading zeros, or more than `largest` allows).
+std::vector<std::pair<std::int64_t, std::int64_t>> NumberPrefixRanges(std::string_view digits, std::int64_t largest);
 
 // A number that is not found but names a stored sale says why the search
 // hides it ("A venda 320 já está cancelada", "A venda 302 tem NFC-e")

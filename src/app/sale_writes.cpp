@@ -1,14 +1,14 @@
 #include "app/sale_writes.h"
 
-#include <algorithm>
 #include <exception>
-#include <iterator>
 #include <string>
 
 #include "app/data_module.h"
+#include "app/loaded_sale.h"
 #include "app/process_log.h"
 #include "app/sale_datasets.h"
 #include "core/dialogs.h"
+#include "db/lock_retry.h"
 
 namespace nota {
 
@@ -26,79 +26,180 @@ bool LoadedSaleIsCurrent(TSaleDatasets& d) {
     return false;
 }
 
+TSaleActionScope::TSaleActionScope(TSaleDatasets& d) : d_(d), was_(d.ActionRunning) { d_.ActionRunning = true; }
+TSaleActionScope::~TSaleActionScope() { d_.ActionRunning = was_; }
+
 namespace {
 
-TMyQuery* const* Lists(TSaleDatasets& d, TMyQuery* (&out)[5]) {
-    TMyQuery* all[5] = {&d.MySaida, &d.MyItensSaida, &d.MyReceber, &d.MyCaixa, &d.MyProduto};
-    std::copy(std::begin(all), std::end(all), out);
-    return out;
-}
+constexpr int kListCount = 5;
 
-// Re-runs the statements of the lists marked in `open` (MyProduto last: it
-// follows the items).
-void Reload(TSaleDatasets& d, const bool (&open)[5]) {
-    TMyQuery* lists[5];
-    Lists(d, lists);
-    for (int i = 0; i < 4; ++i)
-        if (open[i]) lists[i]->Execute();
-    if (open[4]) {
+struct OpenLists {
+    TMyQuery* list[kListCount];
+    bool open[kListCount];
+    explicit OpenLists(TSaleDatasets& d)
+        : list{&d.MySaida, &d.MyItensSaida, &d.MyReceber, &d.MyCaixa, &d.MyProduto} {
+        for (int i = 0; i < kListCount; ++i) open[i] = list[i]->Active();
+    }
+};
+
+// Re-runs the statements of the lists that were open (MyProduto last: it
+// follows the items), the sale list standing on the loaded sale again.
+void Reload(TSaleDatasets& d, const OpenLists& lists) {
+    TSaleActionScope running(d);
+    for (int i = 0; i < 4; ++i) {
+        if (!lists.open[i]) continue;
+        lists.list[i]->Execute();
+        if (i == 0) StandOnLoadedSale(d);
+    }
+    if (lists.open[4]) {
         d.MyProduto.Close();
         d.MyProduto.Open();
     }
 }
 
-}  // namespace
+// On tables that cannot roll back, registers working on the same sale take
+// turns through a lock named after it, held by the session.
+AnsiString SaleLockName(const TSaleDatasets& d) { return "'cancelamento-notas-venda-" + d.LoadedSale + "'"; }
 
-void ReloadSaleLists(TSaleDatasets& d) {
-    TMyQuery* lists[5];
-    Lists(d, lists);
-    bool open[5];
-    for (int i = 0; i < 5; ++i) open[i] = lists[i]->Active();
-    Reload(d, open);
+void TakeSaleLock(TSaleDatasets& d) {
+    TMyQuery q;
+    q.SetConnection(&d.DM.MyConnection1);
+    q.SQL().SetText("SELECT GET_LOCK(" + SaleLockName(d) + ", 10)");
+    q.Open();
+    if (q.Fields()[0]->AsInteger() != 1)
+        throw EMyError(ER_LOCK_WAIT_TIMEOUT, "Lock wait timeout exceeded; try restarting transaction");
 }
 
-void RunSaleWrites(TSaleDatasets& d, TProcessLog& log, const std::function<void()>& writes) {
+void ReleaseSaleLock(TSaleDatasets& d) { d.DM.MyConnection1.ExecSQL("DO RELEASE_LOCK(" + SaleLockName(d) + ")"); }
+
+// Puts everything back after a failed or refused attempt: pending edits
+// cancelled, the transaction rolled back (or the named lock let go), the
+// lists read again. Never raises: the first error is the one that counts.
+void Undo(TSaleDatasets& d, const OpenLists& lists, bool atomic) {
+    for (TMyQuery* q : lists.list)
+        if (q->State() == dsEdit || q->State() == dsInsert) q->Cancel();
     TMyConnection& c = d.DM.MyConnection1;
-    const bool atomic = d.TablesSupportTransactions();
+    try {
+        if (atomic)
+            c.ExecSQL("ROLLBACK");
+        else
+            ReleaseSaleLock(d);
+    } catch (...) {
+        // The link is gone, and the server has rolled the transaction back
+        // (and freed the lock) with it. Let go of the dead link so that the
+        // next action logs in afresh.
+        try {
+            c.Close();
+        } catch (...) {
+        }
+    }
+    try {
+        if (c.Connected()) Reload(d, lists);
+    } catch (...) {
+    }
+}
+
+AnsiString LostLinkText(const EMyError& e) {
+    return Ansi("A conexão com o servidor foi perdida (") + e.what() +
+           Ansi("). Repita a operação: o programa se conecta de novo.");
+}
+
+}  // namespace
+
+void ReloadSaleLists(TSaleDatasets& d) { Reload(d, OpenLists(d)); }
+
+void RaiseNamingLostLink(TSaleDatasets& d, const EMyError& error) {
+    if (!error.IsBrokenLink() && d.DM.MyConnection1.Connected()) throw error;
+    throw EMyError(error.ErrorCode(), LostLinkText(error));
+}
+
+void ReturnStockToProducts(TSaleDatasets& d) {
+    // Added to what is stored at this moment, never written as a total read
+    // earlier: other registers keep selling the same products. The row
+    // stays locked until the transaction ends. The statement is the product
+    // list's work, so whoever watches that list's statements sees it.
+    TMyQuery stock;
+    stock.SetConnection(&d.DM.MyConnection1);
+    stock.OnStatement = d.MyProduto.OnStatement;
+    stock.SQL().SetText(
+        "UPDATE Produto SET Quantidade = COALESCE(Quantidade, 0) + :Qt WHERE CodigoProduto = :Codigoproduto"
+        " ORDER BY controle LIMIT 1");
+    for (d.MyItensSaida.First(); !d.MyItensSaida.Eof(); d.MyItensSaida.Next()) {
+        // The product list follows the items: a product it does not hold is
+        // skipped, as the operator saw it missing.
+        const double code = d.MyItensSaida.FieldByName("Codigoproduto").AsFloat();
+        d.MyProduto.SetIndexFieldNames("CODIGOPRODUTO");
+        if (!d.MyProduto.Locate("CODIGOPRODUTO", TVariant::FromFloat(code), loCaseInsensitive)) continue;
+        stock.ParamByName("Qt").SetAsFloat(d.MyItensSaida.FieldByName("Qt").AsFloat());
+        stock.ParamByName("Codigoproduto").SetAsFloat(code);
+        stock.Execute();
+    }
+    d.MyItensSaida.First();
+}
+
+TSaleWrites RunSaleWrites(TSaleDatasets& d, TProcessLog& log, const std::function<void()>& writes) {
+    TSaleActionScope running(d);
+    TMyConnection& c = d.DM.MyConnection1;
+    bool atomic = false;
+    try {
+        atomic = d.TablesSupportTransactions();
+    } catch (const EMyError& e) {
+        RaiseNamingLostLink(d, e);
+    }
     if (!atomic && !d.StepByStepLogged) {
         d.StepByStepLogged = true;
         log.Add(Ansi("Tabelas sem suporte a transação: as alterações são gravadas passo a passo"));
     }
     // Which lists to read again after a failure, noted now: a lost link
     // closes every dataset of the connection.
-    TMyQuery* lists[5];
-    Lists(d, lists);
-    bool open[5];
-    for (int i = 0; i < 5; ++i) open[i] = lists[i]->Active();
+    const OpenLists lists(d);
+    const AnsiString sale = d.LoadedSale;
+    bool changed = false;
     try {
-        if (atomic) c.ExecSQL("START TRANSACTION");
-        writes();
-        if (atomic) c.ExecSQL("COMMIT");
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        for (int i = 0; i < 5; ++i) {
-            if (lists[i]->State() == dsEdit || lists[i]->State() == dsInsert) lists[i]->Cancel();
-        }
-        if (atomic) {
-            try {
-                c.ExecSQL("ROLLBACK");
-            } catch (...) {
-                // The link is gone, and the server has rolled the
-                // transaction back with it. Let go of the dead link so that
-                // the lists are read on a fresh one.
+        RetryOnLockConflict(
+            kSaleWriteAttempts,
+            [&] {
                 try {
-                    c.Close();
+                    if (atomic) {
+                        // Read committed: the locking reads of the
+                        // installments and cash book compare a text column
+                        // with a number and so scan the whole table; under
+                        // repeatable read that would lock every row and gap
+                        // of it, and other registers could not record a sale
+                        // until this one commits.
+                        c.ExecSQL("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+                        c.ExecSQL("START TRANSACTION");
+                    } else
+                        TakeSaleLock(d);
+                    if (!StoredSaleIsAsLoaded(d)) {
+                        changed = true;
+                        Undo(d, lists, atomic);
+                        return;
+                    }
+                    writes();
+                    if (atomic)
+                        c.ExecSQL("COMMIT");
+                    else
+                        ReleaseSaleLock(d);
                 } catch (...) {
+                    Undo(d, lists, atomic);
+                    throw;
                 }
-            }
-        }
-        try {
-            Reload(d, open);
-        } catch (...) {
-            // The first error is the one the operator must see.
-        }
-        std::rethrow_exception(error);
+            },
+            [&](const EMyError& e, int next) {
+                log.Add("Nota " + sale + Ansi(": registro em uso por outro terminal (erro ") +
+                        std::to_string(e.ErrorCode()) + "), nova tentativa " + std::to_string(next) + " de " +
+                        std::to_string(kSaleWriteAttempts));
+            });
+    } catch (const EMyError& e) {
+        RaiseNamingLostLink(d, e);
     }
+    if (!changed) return TSaleWrites::kWritten;
+    d.LoadedSale.clear();
+    log.Add("Nota " + sale + Ansi(": alterada em outro terminal, nada foi gravado"));
+    MessageBox(Ansi("Atenção"), "A venda " + sale + " foi alterada em outro terminal. Pesquise a nota novamente.",
+               TMsgDlgType::mtWarning);
+    return TSaleWrites::kChangedElsewhere;
 }
 
 }  // namespace nota

@@ -86,6 +86,11 @@ TAdminSettings ReadAdminSettings(const std::string& path) {
     const int32_t timeout = ReadInteger(ini, "CANCELAMENTO", "SMTPTIMEOUT", s.SmtpTimeout);
     if (timeout >= 1 && timeout <= 3600) s.SmtpTimeout = timeout;
     s.SmtpVerificar = ini.ReadString("CANCELAMENTO", "SMTPVERIFICAR", "0") == "1";
+    s.SmtpCertificado = Trim(ini.ReadString("CANCELAMENTO", "SMTPCERTIFICADO", ""));
+    s.DbTls = ini.ReadString("CANCELAMENTO", "DBTLS", "0") == "1";
+    s.DbCa = ini.ReadString("CANCELAMENTO", "DBCA", "");
+    s.DbVerificar = ini.ReadString("CANCELAMENTO", "DBVERIFICAR", "0") == "1";
+    s.DbChave = ini.ReadString("CANCELAMENTO", "DBCHAVE", "");
     return s;
 }
 

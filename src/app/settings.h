@@ -50,6 +50,20 @@ struct TAdminSettings {
     int32_t SmtpTimeout = 60;
     // SMTPVERIFICAR: "1" checks the mail server's certificate and name.
     bool SmtpVerificar = false;
+    // SMTPCERTIFICADO: "sha256:<hex>", the fingerprint the mail server's
+    // certificate must have, for a relay no authority on the machine can
+    // vouch for. The log shows the fingerprint seen, to copy from.
+    AnsiString SmtpCertificado;
+    // The database link. DBTLS "1": encrypted (TLS 1.2 or later), and a
+    // server without TLS is refused before any credential is sent.
+    // DBCA: the file of trusted authorities (the system's store when empty).
+    // DBVERIFICAR "1": the server's certificate and name are checked.
+    // DBCHAVE: a PEM file with the server's RSA public key, for accounts on
+    // caching_sha2_password over a plain link.
+    bool DbTls = false;
+    AnsiString DbCa;
+    bool DbVerificar = false;
+    AnsiString DbChave;
 
     static constexpr const char* kBuiltInDbUser = "root";
     static constexpr const char* kBuiltInSmtpHost = "smtp.loja.example";

@@ -103,6 +103,12 @@ TSingleInstance::~TSingleInstance() {
     (void)IsSecondCopy();  // the lock is released only once it is settled
 }
 
+void TSingleInstance::Release() {
+    CloseChannel();
+    if (!IsSecondCopy()) lock_->unlock();
+    window_ = nullptr;
+}
+
 bool TSingleInstance::IsSecondCopy() const {
     if (locking_.valid()) second_ = !locking_.get();
     return second_;

@@ -53,6 +53,11 @@ public:
     // copy answered.
     bool RaiseFirstCopy();
 
+    // The main window has closed but the process still has work to finish:
+    // lets go of the lock and the channel, so that a copy started now runs
+    // as the first copy instead of raising a window that is gone.
+    void Release();
+
 private:
     struct Connection;
 

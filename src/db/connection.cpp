@@ -76,7 +76,18 @@ TMyConnectionParameters TMyConnection::PoolParameters() const {
     p.Login.Protocol = Options.Protocol;
     p.Login.Embedded = Options.Embedded;
     p.Login.Direct = Options.Direct;
+    p.Login.SslCA = SSLOptions.CA;
+    p.Login.SslVerifyCert = SSLOptions.VerifyServerCert;
+    p.Login.SslVerifyHost = SSLOptions.VerifyHost;
+    p.Login.ServerPublicKeyFile = SSLOptions.ServerPublicKeyFile;
     return p;
+}
+
+std::string TMyConnection::ServerInUse() const {
+    if (!connection_ || connection_->ServerInUse().Host.empty()) return login_.Server;
+    const TServerAddress& a = connection_->ServerInUse();
+    const int port = login_.Port == 0 ? 3306 : login_.Port;
+    return a.Port == port ? a.Host : a.Host + ":" + std::to_string(a.Port);
 }
 
 std::unique_ptr<TMySQLConnection> TMyConnection::TakeProtocolConnection() {

@@ -33,6 +33,15 @@ struct TMyConnectionOptions {
     bool LocalFailover = false;
 };
 
+// The encrypted link (Protocol mpSSL) and the server's key for
+// caching_sha2_password on a plain one; see TMyConnectParams.
+struct TMySSLOptions {
+    std::string CA;               // trusted authorities; the system's store when empty
+    bool VerifyServerCert = false;  // check the certificate against CA
+    bool VerifyHost = false;        // and its name against the server's name
+    std::string ServerPublicKeyFile;
+};
+
 enum class TMyIsolationLevel { ilReadCommitted, ilReadUnCommitted, ilRepeatableRead, ilIsolated };
 
 // Something that works on a connection (a dataset): told when the connection
@@ -73,6 +82,7 @@ public:
     TPoolingOptions PoolingOptions;
     bool LoginPrompt = true;  // no login dialog exists: never shown
     TMyConnectionOptions Options;
+    TMySSLOptions SSLOptions;
     TMyIsolationLevel IsolationLevel = TMyIsolationLevel::ilReadCommitted;
 
     // Raised errors pass here first; setting `fail` false makes them a silent EAbort.
@@ -94,6 +104,10 @@ public:
     // Statements sent over the current protocol connection (0 when not
     // connected); with pooling it counts from the connection's first login.
     uint64_t StatementCount() const;
+
+    // The server logged in to, as it is named in Server ("db2", or
+    // "db2:3307" for a port other than Port); Server when not connected.
+    std::string ServerInUse() const;
 
     // The protocol connection while connected.
     TMySQLConnection* ProtocolConnection() const { return connection_.get(); }

@@ -1,5 +1,6 @@
 #include "db/pool_manager.h"
 
+#include <cstdlib>
 #include <mutex>
 
 #include "core/exceptions.h"
@@ -116,11 +117,17 @@ void TMyConnectionPoolManager::SetPassInterval(uint32_t ms) {
 }
 
 TMyConnectionPoolManager& MyConnectionPoolManager() {
-    // The API object is made first so that it outlives the manager, whose
-    // shutdown at exit still closes connections through it.
-    MySQLAPI();
-    static TMyConnectionPoolManager manager;
-    return manager;
+    // The manager is never destroyed, only shut down at exit: a connection
+    // owned by another static may come back after that, and must find a
+    // manager (and its closed pools, which then free it) rather than a dead
+    // object. The shutdown stops the validation thread and closes the idle
+    // connections while the process can still say goodbye to the server.
+    static TMyConnectionPoolManager* const manager = [] {
+        auto* m = new TMyConnectionPoolManager;
+        std::atexit([] { MyConnectionPoolManager().Shutdown(); });
+        return m;
+    }();
+    return *manager;
 }
 
 }  // namespace nota

@@ -68,7 +68,8 @@ private:
     std::unique_ptr<TValidateThread> thread_;
 };
 
-// The manager of the process, created on first use and shut down at exit.
+// The manager of the process, created on first use, shut down at exit and
+// never destroyed (a connection released after the shutdown still finds it).
 TMyConnectionPoolManager& MyConnectionPoolManager();
 
 }  // namespace nota

@@ -21,8 +21,10 @@ bool TMyConnectionParameters::Equals(const TMyConnectionParameters& other) const
         l.Protocol != ol.Protocol || l.Embedded != ol.Embedded || l.Direct != ol.Direct)
         return false;
     if (l.Protocol == TMyProtocol::mpSSL &&
-        (l.SslCipher != ol.SslCipher || l.SslCA != ol.SslCA || l.SslKey != ol.SslKey || l.SslCert != ol.SslCert))
+        (l.SslCipher != ol.SslCipher || l.SslCA != ol.SslCA || l.SslKey != ol.SslKey || l.SslCert != ol.SslCert ||
+         l.SslVerifyCert != ol.SslVerifyCert || l.SslVerifyHost != ol.SslVerifyHost))
         return false;
+    if (l.ServerPublicKeyFile != ol.ServerPublicKeyFile) return false;
     return true;
 }
 

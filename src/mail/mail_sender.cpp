@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "mail/codecs/mail_address.h"
 #include "mail/mail_sender_thread.h"
 #include "mail/mime/mime_message.h"
 #include "mail/transport/smtp_client.h"
@@ -42,6 +43,8 @@ const std::string& TMailSender::CAFile() const { return smtp_->Sock().SSL().Cert
 void TMailSender::SetCAFile(const std::string& value) { smtp_->Sock().SSL().CertCAFile = value; }
 const std::string& TMailSender::SNIHost() const { return smtp_->Sock().SSL().SNIHost; }
 void TMailSender::SetSNIHost(const std::string& value) { smtp_->Sock().SSL().SNIHost = value; }
+const std::string& TMailSender::CertificatePin() const { return smtp_->Sock().SSL().PinnedCertificate; }
+void TMailSender::SetCertificatePin(const std::string& value) { smtp_->Sock().SSL().PinnedCertificate = value; }
 TMessPriority TMailSender::Priority() const { return message_->Header.Priority; }
 void TMailSender::SetPriority(TMessPriority value) { message_->Header.Priority = value; }
 TMessageHeader& TMailSender::Header() { return message_->Header; }
@@ -54,43 +57,15 @@ void TMailSender::SetAttempts(uint8_t value) {
 
 void TMailSender::AddRecipient(const std::string& email, const std::string& name) {
     std::vector<std::string>& to = message_->Header.ToList;
-    if (!Trim(name).empty()) {
-        to.push_back("\"" + name + "\" <" + email + ">");
-        return;
-    }
-    const std::string text = Trim(email);
-    char separator = 0;
-    for (char candidate : {';', ',', '|'}) {
-        if (text.find(candidate) != std::string::npos) {
-            separator = candidate;
-            break;
-        }
-    }
-    if (separator == 0) {
-        to.push_back(text);
-        return;
-    }
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '"') {
-            // A quoted item may hold the separator; the quotes are dropped
-            // and the character after the closing one is skipped.
-            const size_t close = text.find('"', i + 1);
-            if (close == std::string::npos) {
-                to.push_back(text.substr(i + 1));
-                break;
-            }
-            to.push_back(text.substr(i + 1, close - i - 1));
-            i = close + 2;
+    bool first = true;
+    for (const TAddressItem& item : ParseAddressList(email)) {
+        if (!item.Valid) {
+            to.push_back(item.Text);
         } else {
-            const size_t next = text.find(separator, i);
-            if (next == std::string::npos) {
-                to.push_back(text.substr(i));
-                break;
-            }
-            to.push_back(text.substr(i, next - i));
-            i = next + 1;
+            const bool ownName = !first || Trim(name).empty();
+            to.push_back(FormatMailbox(ownName ? item.Mailbox.Name : name, item.Mailbox.Address));
         }
+        first = false;
     }
 }
 
@@ -130,6 +105,7 @@ void TMailSender::Assign(const TComponentBase* source) {
     SetVerifyCert(other->VerifyCert());
     SetCAFile(other->CAFile());
     SetSNIHost(other->SNIHost());
+    SetCertificatePin(other->CertificatePin());
     SetPriority(other->Priority());
     ReadingConfirmation = other->ReadingConfirmation;
     DeliveryConfirmation = other->DeliveryConfirmation;

@@ -87,8 +87,13 @@ public:
     const std::string& CAFile() const;
     void SetCAFile(const std::string& value);
     // The server name sent in the handshake, and checked when verifying.
+    // Empty: Host, when it is a name.
     const std::string& SNIHost() const;
     void SetSNIHost(const std::string& value);
+    // "sha256:<hex>": the relay's certificate must have this fingerprint
+    // (checked whether or not VerifyCert is on).
+    const std::string& CertificatePin() const;
+    void SetCertificatePin(const std::string& value);
 
     // --- kept by the message header; ClearMessage resets it to MP_unknown ---
     TMessPriority Priority() const;
@@ -137,10 +142,30 @@ public:
     size_t EncodedSize() const { return encodedSize_; }
     // The message of the last failure.
     const std::string& LastError() const { return lastError_; }
+    // The Message-ID of the last built message, without angle brackets.
+    const std::string& MessageID() const { return messageId_; }
 
-    // Adds "To" recipients. With a display name: one entry `"name" <email>`.
-    // Without: the e-mail text is split at the first of ";", "," and "|"
-    // that it holds, an item in double quotes running to the closing quote.
+    // What the last send learnt about its link, from the sign-on on:
+    // "login refused: <reply>" (or "login not offered by the server") when
+    // a login was asked for and not done, else empty. The send goes on
+    // without it, as servers that take mail anyway expect; a later failure's
+    // message carries this text.
+    const std::string& LoginProblem() const { return loginProblem_; }
+    // The login went to the server over a link without TLS.
+    bool LoginWithoutTls() const { return loginWithoutTls_; }
+    // TLS carried the message, but nothing checked whose certificate it was
+    // (neither VerifyCert nor CertificatePin).
+    bool CertificateUnchecked() const { return certificateUnchecked_; }
+    // "sha256:<hex>" of the relay's certificate in the last handshake.
+    const std::string& CertificateFingerprint() const { return certificateFingerprint_; }
+
+    // Adds "To" recipients: one entry per address in `email`, which may
+    // hold several separated by ";", "," or "|", each bare or as
+    // "Name <address>". `name` goes with the first address; the others keep
+    // their own. Names and addresses stay apart: a name is quoted and
+    // escaped, so nothing in it can become an address. A text that is not
+    // an address is kept as typed and refused, by name, before a send
+    // connects.
     void AddRecipient(const std::string& email, const std::string& name = "");
 
     // inBackground false: SendBlocking. True: a copy of this component is
@@ -184,6 +209,14 @@ private:
     void CollectError(const std::string& text);
     [[noreturn]] void Fail(const std::string& message);
     void SendToList(int firstId, const std::vector<std::string>& list, const char* failure);
+    // Fails, naming it, on the first sender or recipient that is not an
+    // address, and when there is no recipient at all.
+    void CheckAddresses();
+    // After a failure: QUIT where the connection still stands, so the
+    // server does not log an aborted transaction; then closed.
+    void EndSession();
+    void NoteLink();
+    std::string NewMessageId() const;
     void AddTextPart(TMimePart* parent, const std::vector<std::string>& lines, const char* subtype,
                      const char* description);
 
@@ -194,6 +227,11 @@ private:
     mutable bool encodedStale_ = false;
     size_t encodedSize_ = 0;
     std::string lastError_;
+    std::string messageId_;
+    std::string loginProblem_;
+    bool loginWithoutTls_ = false;
+    bool certificateUnchecked_ = false;
+    std::string certificateFingerprint_;
     std::string collected_;  // the failures of the send under way
     std::map<int, int> failures_;  // failed tries of each step of the send under way
 };

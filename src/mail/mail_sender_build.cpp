@@ -2,11 +2,17 @@
 // An HTML body with a plain-text alternative becomes
 // multipart/alternative(text/plain, multipart/related(text/html, files));
 // anything else is multipart/mixed with the parts directly under it.
+#include <chrono>
+#include <cstdint>
+#include <random>
+
 #include "core/text.h"
+#include "mail/codecs/mail_address.h"
 #include "mail/mime/content_type.h"
 #include "mail/mime/mime_message.h"
 #include "mail/mime/mime_part.h"
 #include "mail/mail_sender.h"
+#include "mail/transport/smtp_client.h"
 
 namespace nota {
 namespace {
@@ -33,6 +39,25 @@ std::string JoinReplyTo(const std::vector<std::string>& entries) {
     return out;
 }
 
+// A random part no other message shares, "@" and a domain: the sender's,
+// else this machine's name when it is a domain name.
+std::string MessageIdFor(const std::string& sender, const std::string& hostName) {
+    std::random_device random;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t r = random();
+        for (int k = 0; k < 8; ++k, r >>= 4) id += kHex[r & 15];
+    }
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    id += "." + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    const size_t at = sender.rfind('@');
+    const std::string domain = at == std::string::npos ? std::string() : sender.substr(at + 1);
+    if (IsDomainName(domain)) return id + "@" + domain;
+    if (IsDomainName(hostName) && hostName.find('.') != std::string::npos) return id + "@" + hostName;
+    return id + "@localhost";
+}
+
 std::string LinesAsText(const std::vector<std::string>& lines) {
     size_t size = 0;
     for (const std::string& line : lines) size += line.size() + 2;
@@ -46,6 +71,8 @@ std::string LinesAsText(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+std::string TMailSender::NewMessageId() const { return MessageIdFor(From, smtp_->SystemName); }
 
 void TMailSender::AddTextPart(TMimePart* parent, const std::vector<std::string>& lines, const char* subtype,
                               const char* description) {
@@ -72,7 +99,13 @@ void TMailSender::BuildMessage() {
     header.CharsetCode = DefaultCharset;
     header.TargetCharset = IDECharset;
     header.Subject = Subject;
-    header.From = Trim(FromName).empty() ? From : "\"" + FromName + "\" <" + From + ">";
+    // The name is quoted and escaped, so nothing in it can pass for the
+    // address (a store called `X" <boss@elsewhere>` stays a name).
+    header.From = FormatMailbox(FromName, From);
+    // Large mailbox providers refuse mail without one, and the log keeps it
+    // beside the sale.
+    if (Trim(header.MessageID).empty()) header.MessageID = NewMessageId();
+    messageId_ = Trim(header.MessageID);
     if (!ReplyToList.empty()) header.ReplyTo = JoinReplyTo(ReplyToList);
     // Each goes first, so a delivery receipt ends up before a read receipt.
     if (ReadingConfirmation)

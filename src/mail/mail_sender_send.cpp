@@ -1,25 +1,13 @@
 // Sending: the SMTP dialogue step by step, each step tried up to Attempts
 // times, and the failure path that reports pmsError and raises.
 #include "core/text.h"
+#include "mail/codecs/mail_address.h"
 #include "mail/mail_sender.h"
 #include "mail/mime/mime_message.h"
 #include "mail/transport/smtp_client.h"
 #include "mail/transport/tcp_socket.h"
 
 namespace nota {
-namespace {
-
-// The address of a recipient entry: what stands between the first "<" and
-// the following ">", or the whole entry when it has no angle brackets.
-std::string RecipientAddress(const std::string& entry) {
-    const size_t open = entry.find('<');
-    const size_t start = open == std::string::npos ? 0 : open + 1;
-    const size_t close = entry.find('>', start);
-    return Trim(entry.substr(start, close == std::string::npos ? std::string::npos : close - start));
-}
-
-}  // namespace
-
 void TMailSender::Report(TMailStatus status) {
     if (OnMailProcess) OnMailProcess(*this, status);
 }
@@ -67,7 +55,17 @@ void TMailSender::RunStep(int id, const std::function<bool()>& step, const char*
         }
         // QUIT comes after the message was taken: never start over for it.
         if (kind == StepKind::Logout && smtp_->ConnectionLost()) Fail(std::string(failure) + "\r\n" + collected_);
+        // A permanent refusal (5xx) of the sender, a recipient or the data
+        // stays one however often it is asked again.
+        if ((kind == StepKind::Transaction || kind == StepKind::Data) && smtp_->ResultCode() / 100 == 5 &&
+            !smtp_->ConnectionLost())
+            Fail(std::string(failure) + "\r\n" + collected_);
+        // A port that expects TLS from the first byte stays silent as long
+        // on every try.
+        if (kind == StepKind::Login && smtp_->GreetingTimedOut()) Fail(std::string(failure) + "\r\n" + collected_);
         if (attempt >= attempts_) Fail(std::string(failure) + "\r\n" + collected_);
+        // The server is told we are leaving before the sign-on starts over.
+        if (kind == StepKind::Login) EndSession();
         // A reply that is late, cut off or out of bounds leaves the
         // connection out of step: a command repeated on it would be paired
         // with the answer to the one before. (A sign-on always reconnects.)
@@ -77,14 +75,55 @@ void TMailSender::RunStep(int id, const std::function<bool()>& step, const char*
 
 void TMailSender::SendToList(int firstId, const std::vector<std::string>& list, const char* failure) {
     int id = firstId;
+    // The same reader as the header's, so every address the message names
+    // is one the server is given, and nothing else is.
     for (const std::string& entry : list) {
-        const std::string address = RecipientAddress(entry);
-        RunStep(id++, [&] { return smtp_->SendRcptTo(address); }, failure);
+        for (const TAddressItem& item : ParseAddressList(entry)) {
+            const std::string& address = item.Mailbox.Address;
+            RunStep(id++, [&] { return smtp_->SendRcptTo(address); }, failure);
+        }
     }
+}
+
+void TMailSender::CheckAddresses() {
+    if (!From.empty() && !IsMailAddress(From)) Fail("SMTP Error: Invalid sender address: \"" + From + "\"");
+    size_t count = 0;
+    for (const std::vector<std::string>* list : {&Header().ToList, &Header().CCList, &BccList}) {
+        for (const std::string& entry : *list) {
+            for (const TAddressItem& item : ParseAddressList(entry)) {
+                if (!item.Valid) Fail("SMTP Error: Invalid recipient address: \"" + item.Text + "\"");
+                ++count;
+            }
+        }
+    }
+    if (count == 0) Fail("SMTP Error: No recipient address");
+}
+
+void TMailSender::EndSession() {
+    if (smtp_->Sock().Socket() < 0) return;
+    if (smtp_->ConnectionLost()) {
+        smtp_->Sock().Close();
+        return;
+    }
+    smtp_->SignOff();  // its answer changes nothing now
+}
+
+void TMailSender::NoteLink() {
+    loginProblem_ = smtp_->LoginProblem();
+    const TCustomTls& tls = smtp_->Sock().SSL();
+    const bool login = !Username().empty() || !Password().empty();
+    const bool loginSent = login && (smtp_->AuthDone() || loginProblem_.rfind("login refused", 0) == 0);
+    loginWithoutTls_ = loginSent && !tls.SSLEnabled();
+    certificateUnchecked_ = tls.SSLEnabled() && !VerifyCert() && CertificatePin().empty();
+    certificateFingerprint_ = tls.PeerFingerprint();
+    // Whatever fails later, the operator learns first that the password
+    // was refused.
+    if (!loginProblem_.empty()) CollectError(loginProblem_);
 }
 
 void TMailSender::RunTransaction() {
     RunStep(0, [&] { return smtp_->SignOn(); }, "SMTP Error: Unable to Login.", StepKind::Login);
+    NoteLink();
     if (DeliveryConfirmation) {
         if (smtp_->FindCapability("DSN").empty())
             Fail("SMTP Error: The SMTP Server does not support Delivery Status Notification");
@@ -112,6 +151,9 @@ void TMailSender::SendBlocking() {
     try {
         collected_.clear();
         failures_.clear();
+        loginProblem_.clear();
+        loginWithoutTls_ = certificateUnchecked_ = false;
+        certificateFingerprint_.clear();
         BuildMessage();
         if (TimeOut > 0) {
             smtp_->Timeout = TimeOut;
@@ -120,6 +162,7 @@ void TMailSender::SendBlocking() {
         }
         Report(pmsLoginSMTP);
         if (Host().empty()) Fail("SMTP Error: Server not informed");
+        CheckAddresses();
         for (;;) {
             try {
                 RunTransaction();
@@ -136,8 +179,9 @@ void TMailSender::SendBlocking() {
         Report(pmsDone);
         if (OnAfterMailProcess) OnAfterMailProcess(this);
     } catch (...) {
-        // A failed send leaves no connection open behind it.
-        if (smtp_->Sock().Socket() >= 0) smtp_->Sock().Close();
+        // A failed send leaves no connection open behind it, and ends the
+        // dialogue as a client should.
+        EndSession();
         ClearMessage();
         throw;
     }

@@ -52,8 +52,11 @@ const std::vector<Stroke>& StrokesOf(char letter) {
 
 }  // namespace
 
+// Half a line of paper above the first line and below the last on the
+// tractor-feed sheet, so the text does not touch the sheet's edges.
+constexpr double kTractorMargin = 8;
+
 void TTextPrinter::DesenharPagina(int pagina, TPageCanvas& canvas, bool preview) {
-    TTextJob& job = Job();
     const int C = TamanhoQteColunas;
     const int L = TamanhoQteLinhas;
     const bool tractor = preview && OpcoesPreview.Remalina;
@@ -61,21 +64,19 @@ void TTextPrinter::DesenharPagina(int pagina, TPageCanvas& canvas, bool preview)
     const bool zebra = preview && OpcoesPreview.PaginaZebrada;
 
     double width = 8.0 * C, height = 16.0 * L;
-    double tx = 0, ty = 0, bx = 0, by = 0;
-    TColor paper = clWhite, ink = clBlack;
+    double tx = 0, ty = 0;
+    TColor paper = clWhite;
     if (tractor) {
         width += 70;
+        height += 2 * kTractorMargin;
         tx = 36;
-        bx = 35;
+        ty = kTractorMargin;
     } else if (framed) {
         width += 30;
         height += 30;
-        tx = ty = bx = by = 15;
+        tx = ty = 15;
     }
-    if (preview) {
-        paper = OpcoesPreview.CorPapelPreview;
-        ink = OpcoesPreview.CorLetraPreview;
-    }
+    if (preview) paper = OpcoesPreview.CorPapelPreview;
 
     canvas.FillRect({0, 0, width, height}, paper);
     if (tractor) {
@@ -93,25 +94,49 @@ void TTextPrinter::DesenharPagina(int pagina, TPageCanvas& canvas, bool preview)
     if (zebra) {
         for (int l = 1; l <= L - 1; l += 2) {
             if (tractor)
-                canvas.FillRect({33, 16.0 * (l - 1), width - 33, 16.0 * l + 1}, kStripe);
+                canvas.FillRect({33, 16.0 * (l - 1) + ty, width - 33, 16.0 * l + 1 + ty}, kStripe);
             else
                 canvas.FillRect({15, 16.0 * (l - 1) + 15, width - 16, 16.0 * l + 16}, kStripe);
         }
     }
+    // A line longer than the page stops at the page's edge, as on paper,
+    // instead of running over the margin and out of the sheet.
+    if (preview) canvas.ClipTo({tx, ty, tx + 8.0 * C + (framed ? 1 : 0), ty + 16.0 * L + (framed ? 1 : 0)});
+    DrawEntries(pagina, canvas, preview, 1, L, tx, ty);
+}
 
+void TTextPrinter::DesenharLinhas(int pagina, TPageCanvas& canvas, int primeira, int ultima) {
+    canvas.FillRect({0, 0, 8.0 * TamanhoQteColunas, 16.0 * (ultima - primeira + 1)}, clWhite);
+    DrawEntries(pagina, canvas, false, primeira, ultima, 0, -16.0 * (primeira - 1));
+}
+
+void TTextPrinter::DrawEntries(int pagina, TPageCanvas& canvas, bool preview, int primeira, int ultima, double tx,
+                               double ty) {
+    TTextJob& job = Job();
+    const bool tractor = preview && OpcoesPreview.Remalina;
+    const bool framed = preview && !OpcoesPreview.Remalina;
+    const bool zebra = preview && OpcoesPreview.PaginaZebrada;
+    // Box strokes sit one pixel left of the text on the tractor sheet.
+    const double bx = tractor ? tx - 1 : tx;
+    const TColor paper = preview ? OpcoesPreview.CorPapelPreview : clWhite;
+    const TColor ink = preview ? OpcoesPreview.CorLetraPreview : clBlack;
     auto [from, to] = job.entries.PageRange(pagina);
     for (int i = from; i < to; ++i) {
+        TEntry e;
+        const bool parsed = ParseEntry(job.entries[i], e);
+        // Entries of other lines belong to another sheet of the same page;
+        // each entry counts once in the progress, on the sheet that draws it.
+        if (parsed && (e.line < primeira || e.line > ultima)) continue;
         if (!preview) {
             Ui().ProcessMessages();
             if (progress_) progress_->Step();
             if (RunCancelled()) return;
         }
-        TEntry e;
-        if (!ParseEntry(job.entries[i], e) || e.kind == 'C') continue;
+        if (!parsed || e.kind == 'C') continue;
         if (e.kind == 'B') {
             for (size_t k = 0; k < e.text.size(); ++k) {
                 double cx = bx + 8.0 * (e.column + static_cast<int>(k) - 1);
-                double cy = by + 16.0 * (e.line - 1);
+                double cy = ty + 16.0 * (e.line - 1);
                 for (const Stroke& s : StrokesOf(e.text[k]))
                     canvas.Line(cx + s.x1, cy + s.y1, cx + s.x2, cy + s.y2, ink, TPenStyle::Solid);
             }

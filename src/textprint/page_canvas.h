@@ -30,6 +30,8 @@ public:
     // it. `style` holds the stored style bits: 1 italic, 2 bold, 4 underline.
     virtual void StretchText(const TRectF& r, std::string_view text, int style, TColor textColor,
                              TColor background) = 0;
+    // Nothing drawn after this call reaches outside `r`.
+    virtual void ClipTo(const TRectF& r) = 0;
 };
 
 // What the graphics printer channel needs from a printer driver.

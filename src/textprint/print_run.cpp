@@ -1,5 +1,6 @@
 // The print run: the job's pages, in copies, to a port, the spooler or the
 // graphics printer, with the progress dialog and its Cancel.
+#include <algorithm>
 #include <cmath>
 
 #include "core/numfmt.h"
@@ -223,6 +224,10 @@ void TTextPrinter::ImprimirPaginaTexto() {
     if (Send(job.codes.formFeed) && !out_->Flush()) PrintFailure();
 }
 
+// Lines of a full continuous-form page: an exported page is never drawn
+// smaller than one of these would need to fit the paper.
+constexpr int kFullPageLines = 66;
+
 void TTextPrinter::ImprimirPaginaGrafica() {
     TTextJob& job = Job();
     IGraphicsPrinter* g = runGraphics_;
@@ -232,21 +237,44 @@ void TTextPrinter::ImprimirPaginaGrafica() {
     const int left = static_cast<int>(info.dpiX * 50 / 254) + info.offsetX;
     const int printableHeight = info.pageHeight - 2 * top;
     const int printableWidth = info.pageWidth - 2 * left;
-    double targetWidth = std::round(static_cast<double>(info.dpiX) * TamanhoQteColunas / job.defaultPitch);
-    double targetHeight =
-        std::round(static_cast<double>(info.dpiY) * TamanhoQteLinhas / (TamanhoQteLPP == TLinha::Oito ? 8 : 6));
+    const int C = TamanhoQteColunas, L = TamanhoQteLinhas;
+    const int linesPerInch = TamanhoQteLPP == TLinha::Oito ? 8 : 6;
+    double targetWidth = std::round(static_cast<double>(info.dpiX) * C / job.defaultPitch);
+    double targetHeight = std::round(static_cast<double>(info.dpiY) * L / linesPerInch);
+    // Printed, the whole page goes on one sheet; exported, a taller page
+    // goes on over more sheets, so only a full page's height has to fit.
+    const int fitLines = continueTallPages_ ? std::min(L, kFullPageLines) : L;
+    const double fitHeight = std::round(static_cast<double>(info.dpiY) * fitLines / linesPerInch);
     double s = 1;
     if (printableWidth <= 0 || printableHeight <= 0) return;   // a driver that reports no paper
     if (printableWidth < targetWidth) s = targetWidth / printableWidth;
-    if (printableHeight < targetHeight && targetHeight / printableHeight > s) s = targetHeight / printableHeight;
+    if (printableHeight < fitHeight && fitHeight / printableHeight > s) s = fitHeight / printableHeight;
     if (s > 1) {
         targetWidth = std::trunc(targetWidth / s);
         targetHeight = std::trunc(targetHeight / s);
     }
     const int page = job.currentPage;
-    g->DrawPicture(left, top, static_cast<int>(targetWidth), static_cast<int>(targetHeight), TamanhoQteColunas * 8,
-                   TamanhoQteLinhas * 16, [&](TPageCanvas& canvas) { DesenharPagina(page, canvas, false); });
-    graphicPagePrinted_ = true;
+    if (targetHeight <= printableHeight) {
+        g->DrawPicture(left, top, static_cast<int>(targetWidth), static_cast<int>(targetHeight), C * 8, L * 16,
+                       [&](TPageCanvas& canvas) { DesenharPagina(page, canvas, false); });
+        graphicPagePrinted_ = true;
+        return;
+    }
+    // Whole lines on each sheet, never a line cut across two.
+    const double lineHeight = targetHeight / L;
+    const int perSheet = std::max(1, static_cast<int>(std::floor(printableHeight / lineHeight)));
+    for (int first = 1; first <= L; first += perSheet) {
+        const int last = std::min(L, first + perSheet - 1);
+        if (first > 1 && !g->NewPage()) {
+            PrintFailure();
+            return;
+        }
+        g->DrawPicture(left, top, static_cast<int>(targetWidth), static_cast<int>(std::round(lineHeight * (last - first + 1))),
+                       C * 8, (last - first + 1) * 16,
+                       [&](TPageCanvas& canvas) { DesenharLinhas(page, canvas, first, last); });
+        graphicPagePrinted_ = true;
+        if (RunCancelled()) return;
+    }
 }
 
 bool TTextPrinter::Imprimir(const AnsiString& arquivo) {

@@ -65,8 +65,9 @@ bool TTextPrinter::SalvarRTX(const AnsiString& nome) {
     TTextJob& job = Job();
     AnsiString arquivo = nome;
     if (!PrepareSave(arquivo)) return false;
-    // Written beside the file and renamed over it when complete: never
-    // through a link placed at its name, never half a file.
+    // Written beside the file and renamed over it at the end: never
+    // through a link placed at its name, and a failed write leaves the old
+    // file as it was.
     TReplacingFile target(Cp1252ToUtf8(arquivo));
     FILE* const f = target.Open() ? target.Stream() : nullptr;
     if (!f) {
@@ -82,12 +83,14 @@ bool TTextPrinter::SalvarRTX(const AnsiString& nome) {
     TProgressRequest pr{"Gravando", arquivo, count, CorForm, CorFonte};
     auto progress = Ui().OpenProgress(pr);
     bool ok = true;
+    bool cancelled = false;
     for (int i = 0; i < count; ++i) {
         Ui().ProcessMessages();
         progress->Step();
         if (progress->CancelRequested()) {
             if (OnCancel) OnCancel(this);
             ok = false;
+            cancelled = true;
             break;
         }
         if (!Put(f, job.entries[i]) || !Put(f, "\r\n")) {
@@ -97,7 +100,9 @@ bool TTextPrinter::SalvarRTX(const AnsiString& nome) {
         }
     }
     progress.reset();
-    if (ok && !target.Commit()) {
+    // A save the operator cancels keeps what it had written (the reader
+    // warns about the short file); a failed one keeps the old file.
+    if ((ok || cancelled) && !target.Commit() && ok) {
         Ui().ShowMessage(WriteError(arquivo), TMessageKind::Error);
         ok = false;
     }
@@ -201,10 +206,12 @@ bool TTextPrinter::ExportarGrafico(const AnsiString& nome, IGraphicsPrinter& tar
     Impressora = TModelo::Grafico;
     graphics_ = &target;
     TestarPorta = false;
+    continueTallPages_ = true;
     job.firstPage = 1;
     job.lastPage = 9999;
     job.copies = 1;
     bool ok = Imprimir(arquivo);
+    continueTallPages_ = false;
     Impressora = model;
     graphics_ = graphics;
     TestarPorta = testPort;

@@ -34,8 +34,10 @@ std::array<double, 5> WidthFactors(TSize defaultSize) {
 }  // namespace
 
 TTextJob& TextJob() {
-    static TTextJob job;
-    return job;
+    // Never destroyed: a printer component released during the process's
+    // end (or a preview still closing) may still reach for the job.
+    static TTextJob* const job = new TTextJob;
+    return *job;
 }
 
 IGraphicsPrinter* DefaultGraphicsPrinter() { return g_graphics; }

@@ -121,6 +121,10 @@ public:
     // Draws one page of the job. preview false is the plain picture graphic
     // printing uses (white paper, black text, no decoration).
     void DesenharPagina(int pagina, TPageCanvas& canvas, bool preview);
+    // Draws lines `primeira` to `ultima` of a page as a plain picture of
+    // those lines only, the first of them at the picture's top: a page taller
+    // than the paper continues on further sheets this way.
+    void DesenharLinhas(int pagina, TPageCanvas& canvas, int primeira, int ultima);
     // Shows the open job in the preview window; returns when it closes.
     void Visualizar();
 
@@ -159,6 +163,8 @@ private:
     // The steps every save starts with: the pending page event, OnSave, and
     // the empty-name check. False when there is nothing to write to.
     bool PrepareSave(AnsiString& arquivo);
+    void DrawEntries(int pagina, TPageCanvas& canvas, bool preview, int primeira, int ultima, double tx,
+                     double ty);
 
     bool lastPagePending_ = false;
     bool continuar_ = true;
@@ -172,6 +178,9 @@ private:
     std::unique_ptr<ITextProgress> progress_;
     IGraphicsPrinter* runGraphics_ = nullptr;
     bool graphicPagePrinted_ = false;
+    // Set while exporting (PDF): a tall page goes on over more sheets
+    // instead of being shrunk to one.
+    bool continueTallPages_ = false;
     bool runCancelled_ = false;
     bool runFailed_ = false;
     bool failureReported_ = false;

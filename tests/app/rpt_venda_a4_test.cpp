@@ -12,6 +12,8 @@
 #include "app/rpt_venda_a4.h"
 #include "core/locale.h"
 #include "core/numfmt.h"
+#include "report/fonts.h"
+#include "report/page_store.h"
 #include "report/window/preview_prompts.h"
 #include "report/window/report_preview_form.h"
 #include "support/db_test_env.h"
@@ -195,6 +197,34 @@ public:
         close();
     }
 };
+
+// The date and time end inside the header's rule, whatever their width.
+TEST_F(RptVendaA4Test, TheHeaderDateEndsInsideTheRule) {
+    AddSale(12, 3);
+    TRptVendaA4 form(connection);
+    form.PrepareRun("12");
+    TRptPageStore store;
+    form.Report1->Generate(store);
+    store.Finish();
+    ASSERT_GE(store.PageCount(), 1);
+    const TRptStoredPage& page = store.Page(0);
+    const TRptDrawOp* date = nullptr;
+    for (const TRptDrawOp& op : page.Ops())
+        if (op.Kind == TRptOpKind::Text && page.TextOf(op).rfind("Data/Hora", 0) == 0) date = &op;
+    ASSERT_NE(date, nullptr);
+    // The rule: the widest thin shape above the date.
+    const TRptDrawOp* rule = nullptr;
+    for (const TRptDrawOp& op : page.Ops())
+        if (op.Kind != TRptOpKind::Text && op.W > 2000 && op.H < 20 && op.Y < date->Y && (!rule || op.Y > rule->Y))
+            rule = &op;
+    ASSERT_NE(rule, nullptr);
+    TRptTextMeasure measure;
+    const double textWidth = measure.TextWidth(store.FontAt(date->Font), page.TextOf(*date));
+    const double right = date->Align == TRptTextAlign::Right ? date->X + date->W : date->X + textWidth;
+    EXPECT_LE(textWidth, date->W + 1) << "the text is wider than where it is drawn";
+    EXPECT_LE(right, rule->X + rule->W) << "the date runs past the rule";
+    EXPECT_GT(right, rule->X + rule->W - 100) << "the date is meant to end at the rule's right end";
+}
 
 TEST_F(RptVendaA4Test, PrintingFromThePreviewKeepsTheStoreInTheHeader) {
     AddSale(12, 3);

@@ -6,14 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "app/cancellation_notice.h"
 #include "app/data_module.h"
@@ -183,6 +186,33 @@ protected:
         q.Open();
         return q.IsEmpty() ? AnsiString("<none>") : q.Fields()[0]->AsString();
     }
+    // Every row of a statement, each as its fields' texts.
+    std::vector<std::string> Rows(const std::string& sql) {
+        TMyQuery q;
+        q.SetConnection(&Admin());
+        q.SQL().SetText(sql);
+        q.Open();
+        std::vector<std::string> out;
+        for (q.First(); !q.Eof(); q.Next()) {
+            std::string row;
+            for (const TField* f : q.Fields()) row += (f->IsNull() ? std::string("<null>") : f->AsString()) + "|";
+            out.push_back(row);
+        }
+        return out;
+    }
+    // How the server reads a table for a statement: EXPLAIN's type and key.
+    std::pair<AnsiString, AnsiString> Plan(const std::string& sql) {
+        TMyQuery q;
+        q.SetConnection(&Admin());
+        q.SQL().SetText("EXPLAIN " + sql);
+        q.Open();
+        return {q.FieldByName("type").AsString(), q.FieldByName("key").AsString()};
+    }
+    std::string Sent(size_t index) {
+        std::string sent = index < statements_.size() ? statements_[index] : std::string();
+        while (!sent.empty() && (sent.back() == '\n' || sent.back() == '\r')) sent.pop_back();
+        return sent;
+    }
     // Everything the cancellation may touch, as one text to compare.
     AnsiString Stored() {
         return Value("SELECT CONCAT_WS('/', (SELECT GROUP_CONCAT(CodigoProduto, '=', Quantidade ORDER BY controle)"
@@ -228,11 +258,21 @@ TEST_F(SaleActionsTest, NumberSearchListsEveryNumberStartingWithTheTextInNumeric
     data_->MySaida.First();
     EXPECT_EQ(data_->LoadedSale, "12");
     const std::vector<std::string> expected = {
-        "select * from saida where ((nfce is null) or (nfce =\"\")) and codigonota LIKE('12%') order by codigonota \r\n",
-        "select * from saida where ((nfce is null) or (nfce =\"\")) and codigonota LIKE('12%') order by codigonota \r\n",
+        "select * from saida where ((nfce is null) or (nfce =\"\")) and codigonota LIKE('12%') and (codigonota = 12"
+        " or codigonota between 120 and 129 or codigonota between 1200 and 1299 or codigonota between 12000 and 12999"
+        " or codigonota between 120000 and 129999 or codigonota between 1200000 and 1299999"
+        " or codigonota between 12000000 and 12999999 or codigonota between 120000000 and 129999999"
+        " or codigonota between 1200000000 and 1299999999) order by codigonota \r\n",
+        "select * from saida where ((nfce is null) or (nfce =\"\")) and codigonota LIKE('12%') and (codigonota = 12"
+        " or codigonota between 120 and 129 or codigonota between 1200 and 1299 or codigonota between 12000 and 12999"
+        " or codigonota between 120000 and 129999 or codigonota between 1200000 and 1299999"
+        " or codigonota between 12000000 and 12999999 or codigonota between 120000000 and 129999999"
+        " or codigonota between 1200000000 and 1299999999) order by codigonota \r\n",
         "SELECT * FROM itenssaida WHERE ((nfce is null) or (nfce =\"\")) and codigonota = 12\r\n",
-        "SELECT * FROM receber WHERE ((nfce is null) or (nfce =\"\")) and codigonota = 12\r\n",
-        "SELECT * FROM caixa WHERE ((nfce is null) or (nfce =\"\")) and codigonota = 12\r\n",
+        "SELECT * FROM receber WHERE ((nfce is null) or (nfce =\"\")) and codigonota = 12 and (codigonota < '1'"
+        " or codigonota LIKE('12%') or codigonota LIKE('1.%') or codigonota LIKE('1e%')) order by Controle\r\n",
+        "SELECT * FROM caixa WHERE ((nfce is null) or (nfce =\"\")) and codigonota = 12 and (codigonota < '1'"
+        " or codigonota LIKE('12%') or codigonota LIKE('1.%') or codigonota LIKE('1e%')) order by Controle\r\n",
     };
     ASSERT_GE(statements_.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(statements_.begin(), statements_.begin() + 5), expected);
@@ -242,6 +282,118 @@ TEST_F(SaleActionsTest, NumberSearchListsEveryNumberStartingWithTheTextInNumeric
     ASSERT_TRUE(data_->MyProduto.Active());
     EXPECT_EQ(data_->MyProduto.FieldByName("Descricao").AsString(), "MEIA");
     EXPECT_TRUE(dialogs_.Shown().empty());
+}
+
+TEST(NumberPrefixRanges, EveryNumberWhoseTextStartsWithTheDigits) {
+    using Ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    struct Case {
+        const char* digits;
+        std::int64_t largest;
+        Ranges expected;
+    };
+    const Case cases[] = {
+        {"12", 99999, {{12, 12}, {120, 129}, {1200, 1299}, {12000, 12999}}},
+        {"12", 1250, {{12, 12}, {120, 129}, {1200, 1250}}},   // the last range stops at the largest
+        {"1", 100, {{1, 1}, {10, 19}, {100, 100}}},
+        {"9", 89, {{9, 9}}},                                  // 90.. is past the largest
+        {"0", 1000, {{0, 0}}},                                // only 0 is written with a leading 0
+        {"007", 1000, {}},
+        {"2147483647", 2147483647, {{2147483647, 2147483647}}},
+        {"214748364", 2147483647, {{214748364, 214748364}, {2147483640, 2147483647}}},
+        {"2147483648", 2147483647, {}},
+        {"99999999999999999999999999", 2147483647, {}},   // would overflow any integer
+        {"", 100, {}},
+        {"1a", 100, {}},
+        {"-1", 100, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NumberPrefixRanges(c.digits, c.largest), c.expected) << c.digits;
+    const Ranges one = NumberPrefixRanges("1", 2147483647);
+    ASSERT_EQ(one.size(), 10u);
+    EXPECT_EQ(one.back(), (std::pair<std::int64_t, std::int64_t>{1000000000, 1999999999}));
+}
+
+// Typed digits search through the sale number's key: the statement sent
+// gives the very rows, in the very order, of the pattern alone, and the
+// server plans it as ranges of the primary key, never a scan of every sale.
+TEST_F(SaleActionsTest, NumberSearchReadsTheKeyAndGivesThePatternsRows) {
+    // Enough sales that reading the whole table costs more than the ranges,
+    // some with an NFC-e and some cancelled, and numbers at the edges.
+    Admin().ExecSQL("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO')");
+    Admin().ExecSQL(
+        "INSERT INTO saida (Codigonota, Cliente, Tipopagamento, nfce) SELECT seq, CONCAT('CLIENTE ', seq),"
+        " IF(seq % 7 = 0, 'CANCELADO', 'DINHEIRO'), IF(seq % 11 = 0, seq, IF(seq % 13 = 0, 0, NULL))"
+        " FROM seq_2000_to_40000");
+    Admin().ExecSQL(
+        "INSERT INTO saida (Codigonota, Cliente, Tipopagamento) VALUES (0, 'ZERO', 'DINHEIRO'), (1, 'UM', 'DINHEIRO'),"
+        " (10, 'DEZ', 'DINHEIRO'), (19, 'DEZENOVE', 'DINHEIRO'), (100, 'CEM', 'DINHEIRO'),"
+        " (987654, 'A', 'DINHEIRO'), (9876540, 'B', 'DINHEIRO'), (9876549, 'C', 'CANCELADO'),"
+        " (98765432, 'D', 'DINHEIRO'), (999999, 'E', 'DINHEIRO'), (9999999, 'F', 'DINHEIRO'),"
+        " (214748364, 'G', 'DINHEIRO'), (2147483640, 'H', 'DINHEIRO'), (2147483647, 'I', 'DINHEIRO'),"
+        " (1999999999, 'J', 'DINHEIRO')");
+    Admin().ExecSQL("ANALYZE TABLE saida");
+
+    struct Case {
+        const char* typed;
+        size_t atLeast;   // rows the pattern finds, so an empty answer cannot pass
+    };
+    const Case cases[] = {
+        {"1", 5000},  {"12", 5},       {"987654", 2},   {"999999", 2}, {"2147483647", 1},
+        {"0", 1},     {"0012", 0},     {"21474836470", 0}, {"99999999999999999999", 0}, {" 3 ", 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        statements_.clear();
+        dialogs_.Clear();
+        SearchByNumber(*data_, c.typed);
+        const std::string sent = Sent(0);
+        const std::string pattern = Trim(c.typed) + "%";
+        const std::string plain = "select * from saida where ((nfce is null) or (nfce =\"\")) and codigonota LIKE('" +
+                                  pattern + "') order by codigonota ";
+        ASSERT_NE(sent, plain) << "the key ranges were not added";
+        const std::vector<std::string> expected = Rows(plain);
+        EXPECT_GE(expected.size(), c.atLeast);
+        EXPECT_EQ(Rows(sent), expected);
+        const auto [type, key] = Plan(sent);
+        EXPECT_NE(type, "ALL") << "a scan of every sale";
+        if (!expected.empty()) {
+            EXPECT_TRUE(type == "range" || type == "const") << type;   // const: one number, one row at most
+            EXPECT_EQ(key, "PRIMARY");
+        }
+    }
+}
+
+// The installments and cash-book entries hold the sale number as text and
+// are compared with the number: every way of writing 12 that the server
+// takes as 12 is still found, and the server reads the key to find them.
+TEST_F(SaleActionsTest, NumberSearchDetailsGiveTheComparisonsRowsThroughTheKey) {
+    const char* const twelve[] = {"12", " 12", "\\t12", "012", "+12", "12.0", "1.2e1", "1.2E1", "12abc",
+                                  "120e-1", ".12e2", "12 ", "0.12E+2"};
+    const char* const others[] = {"120", "1", "21", "abc", "", "1.3e1", "-12", "112"};
+    for (const char* table : {"receber", "caixa"}) {
+        std::string values;
+        for (const char* v : twelve) values += std::string(values.empty() ? "" : ",") + "('" + v + "')";
+        for (const char* v : others) values += ",('" + std::string(v) + "')";
+        Admin().ExecSQL(std::string("INSERT INTO ") + table + " (CodigoNota) VALUES " + values);
+        Admin().ExecSQL(std::string("INSERT INTO ") + table + " (CodigoNota) SELECT seq FROM seq_1000_to_20000");
+        Admin().ExecSQL(std::string("ANALYZE TABLE ") + table);
+    }
+    statements_.clear();
+    ASSERT_EQ(SearchByNumber(*data_, "12"), TLookupOutcome::kFound);
+    for (size_t index : {3u, 4u}) {
+        const std::string table = index == 3 ? "receber" : "caixa";
+        SCOPED_TRACE(table);
+        const std::string sent = Sent(index);
+        const std::string plain =
+            "SELECT * FROM " + table + " WHERE ((nfce is null) or (nfce =\"\")) and codigonota = 12";
+        ASSERT_EQ(sent.rfind(plain, 0), 0u) << sent;
+        const std::vector<std::string> expected = Rows(plain);
+        EXPECT_GE(expected.size(), std::size(twelve));
+        EXPECT_EQ(Rows(sent), expected);
+        const auto [type, key] = Plan(sent);
+        EXPECT_EQ(type, "range");
+        EXPECT_EQ(key, table + "_codigonota");
+    }
+    EXPECT_EQ(data_->MyReceber.RecordCount(), static_cast<int>(std::size(twelve)) + 1);
 }
 
 TEST_F(SaleActionsTest, CustomerSearchOrdersByNameAndMatchesTheDetailsAsText) {
@@ -372,12 +524,14 @@ TEST_F(SaleActionsTest, CancellationReturnsStockDeletesTheDetailsMarksTheSaleAnd
     Pump();
     EXPECT_EQ(Value("SELECT cancelado FROM saida WHERE Codigonota = 77"), "S");
     ASSERT_EQ(smtp_->Messages().size(), 1u);
-    // Every line names the sale it is about.
+    // Every line of the notice's own progress names the sale it is about.
     EXPECT_EQ(logLines_, (std::vector<AnsiString>{"Iniciando envio do email...Cancelamento de Notas - venda 77",
                                                   "Configurando envio de email - venda 77",
                                                   "Configurando envio de email - venda 77",
                                                   "Configurando envio de email - venda 77",
                                                   "Iniciando envio do email...Cancelamento de Notas - venda 77",
+                                                  // The scripted relay takes the login in clear text.
+                                                  "Aviso: a senha do email foi enviada sem TLS (SSL=0 e TLS=0 em [GERAL])",
                                                   "Email enviado com sucesso - Cancelamento de Notas - venda 77"}));
     // The same lines, dated, in today's log file.
     const std::vector<std::string> file = Lines(ReadFile(log_->FileFor(Now())));

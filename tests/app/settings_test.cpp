@@ -120,6 +120,33 @@ TEST_F(SettingsTest, MailTimeOutAndVerification) {
     }
 }
 
+// SMTPCERTIFICADO pins the relay's certificate; absent, nothing is pinned.
+TEST_F(SettingsTest, MailCertificatePin) {
+    EXPECT_EQ(Load("[CANCELAMENTO]\nSMTPCERTIFICADO= sha256:ab12 \n").SmtpCertificado, "sha256:ab12");
+    EXPECT_EQ(Load("[CANCELAMENTO]\nSMTPHOST=x\n").SmtpCertificado, "");
+    EXPECT_EQ(Load("[GERAL]\nSMTPCERTIFICADO=sha256:ab12\n").SmtpCertificado, "");
+}
+
+// The database link keys of [CANCELAMENTO]: TLS and verification only on
+// "1", the CA and the server's key file as written.
+TEST_F(SettingsTest, DatabaseLinkKeys) {
+    struct Case { const char* text; bool tls; const char* ca; bool verify; const char* key; };
+    const Case cases[] = {
+        {"", false, "", false, ""},
+        {"[CANCELAMENTO]\nDBTLS=1\nDBCA=/etc/loja/ca.pem\nDBVERIFICAR=1\nDBCHAVE=/etc/loja/rsa.pem\n", true,
+         "/etc/loja/ca.pem", true, "/etc/loja/rsa.pem"},
+        {"[CANCELAMENTO]\nDBTLS=S\nDBVERIFICAR=True\n", false, "", false, ""},
+        {"[LOCAL]\nDBTLS=1\nDBVERIFICAR=1\n", false, "", false, ""},  // other section: not these keys
+    };
+    for (const auto& c : cases) {
+        const TAdminSettings s = Load(c.text);
+        EXPECT_EQ(s.DbTls, c.tls) << c.text;
+        EXPECT_EQ(s.DbCa, c.ca) << c.text;
+        EXPECT_EQ(s.DbVerificar, c.verify) << c.text;
+        EXPECT_EQ(s.DbChave, c.key) << c.text;
+    }
+}
+
 TEST_F(SettingsTest, ChangeUsesTheLocaleDecimalSeparator) {
     EXPECT_DOUBLE_EQ(Load("[LOCAL]\nTROCO=1,50\n").Troco, 1.5);
     EXPECT_EQ(Load("[LOCAL]\nTROCO=x\n").Troco, 0);

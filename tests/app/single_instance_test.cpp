@@ -13,8 +13,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QLabel>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,10 +23,17 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/closing_notices.h"
 #include "app/connecting_window.h"
 #include "app/data_module.h"
 #include "app/single_instance.h"
+#include "core/ui_dispatcher.h"
+#include "mail/mail_sender.h"
+#include "mail/mail_sender_thread.h"
+#include "support/fake_smtp_server.h"
+#include "ui/qt_ui_dispatcher.h"
 #include "db/db.h"
 
 namespace nota::test {
@@ -252,6 +259,61 @@ TEST_F(SingleInstanceTest, TheLockIsPerExecutableNameAndFreedWithItsHolder) {
     }
     TSingleInstance next("cancelamento-notas", runtime_);
     EXPECT_FALSE(next.IsSecondCopy());
+}
+
+// The window closed while a notice is still on its way (a relay that says
+// nothing until the mail time-out): "Enviando aviso..." shows until the
+// delivery has ended, and meanwhile a new start is a first copy of its own,
+// not sent to the window that is gone.
+TEST_F(SingleInstanceTest, ClosingWithANoticeOnItsWayShowsItAndLetsANewStartRun) {
+    TSingleInstance first("cancelamento-notas", runtime_);
+    ASSERT_FALSE(first.IsSecondCopy());
+    QWidget window;
+    first.WindowLoaded(&window);
+
+    FinishNoticesAfterClose(&first);  // nothing pending: returns at once
+    TSingleInstance stillSecond("cancelamento-notas", runtime_);
+    EXPECT_TRUE(stillSecond.IsSecondCopy()) << "nothing to wait for: the lock stays until the process ends";
+
+    test::FakeSmtpConfig config;
+    config.greeting = test::kSilent;
+    test::FakeSmtpServer relay(config);
+    TQtUiDispatcher dispatcher;
+    SetUiDispatcher(&dispatcher);
+    std::vector<TMailStatus> ended;
+    TMailSender mail;
+    mail.SetHost("127.0.0.1");
+    mail.SetPort(relay.Port());
+    mail.SetSSL(false);
+    mail.SetTLS(false);
+    mail.SetAttempts(1);
+    mail.TimeOut = 1500;
+    mail.From = "avisos@loja.test";
+    mail.AddRecipient("gerente@loja.test");
+    mail.Subject = "Cancelamento de Notas";
+    mail.TextBody.push_back("aviso");
+    mail.OnMailProcess = [&](TMailSender&, TMailStatus s) {
+        if (s == pmsDone || s == pmsError) ended.push_back(s);
+    };
+    mail.SendMail(true);
+
+    QString shown;
+    bool newStartIsFirst = false;
+    QTimer::singleShot(400, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "EnviandoAviso" && w->isVisible())
+                for (QLabel* l : w->findChildren<QLabel*>()) shown = l->text();
+        TSingleInstance next("cancelamento-notas", runtime_);
+        newStartIsFirst = !next.IsSecondCopy();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    FinishNoticesAfterClose(&first);
+    EXPECT_GE(clock.elapsed(), 1000) << "it waited for the delivery";
+    EXPECT_TRUE(shown.startsWith("Enviando aviso...")) << shown.toStdString();
+    EXPECT_TRUE(newStartIsFirst);
+    EXPECT_EQ(ended, std::vector<TMailStatus>{pmsError}) << "the delivery's end reached its handler";
+    SetUiDispatcher(nullptr);
 }
 
 // Environment variables changed for one test and put back after it.

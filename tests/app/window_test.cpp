@@ -351,6 +351,30 @@ TEST_F(WindowTest, NotFoundSaysWhyAStoredSaleIsHidden) {
     }
 }
 
+// Clicking another sale of the list loads its details in the lower grids,
+// so the buttons act on the sale the operator sees selected; clicking the
+// first one again brings its details back.
+TEST_F(WindowTest, ClickingAnotherSaleLoadsItsDetails) {
+    TCancelamentoNota& w = Start();
+    QTest::keyClicks(w.edtLocalizar, "11");
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    ASSERT_EQ(w.DBGrid1->model()->rowCount(), 2);
+    ASSERT_EQ(w.DBGrid3->model()->rowCount(), 1);
+    auto clickRow = [&](int row) {
+        const QRect cell = w.DBGrid1->visualRect(w.DBGrid1->model()->index(row, 0));
+        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    clickRow(1);
+    EXPECT_EQ(w.Data.LoadedSale, "110");
+    EXPECT_EQ(w.DBGrid2->model()->rowCount(), 0) << "sale 110 has no installments";
+    EXPECT_EQ(w.DBGrid3->model()->rowCount(), 0) << "nor items";
+    clickRow(0);
+    EXPECT_EQ(w.Data.LoadedSale, "11");
+    EXPECT_EQ(w.DBGrid2->model()->rowCount(), 2);
+    EXPECT_EQ(w.DBGrid3->model()->rowCount(), 1);
+    EXPECT_TRUE(dialogs_.Shown().empty());
+}
+
 // The largest total the "#,##0.00" mask and the money format show for a
 // sale (999.999,99) fits every "Total R$" cell without being cut off, and
 // the item list still needs no horizontal scrolling.
@@ -721,12 +745,15 @@ TEST_F(WindowTest, ActionButtonsFollowTheLoadedSale) {
     EXPECT_EQ(shown(), std::make_pair(false, false)) << "before any search";
     Search("11", w.BitBtn3);
     EXPECT_EQ(shown(), std::make_pair(true, true));
-    // The list moved to sale 110, whose details are not loaded: nothing to act on.
+    // The list moved to sale 110: its details follow, and the actions are
+    // for it; back on 11, for 11 again.
     w.DBGrid1->setFocus();
     QTest::keyClick(w.DBGrid1, Qt::Key_Down);
     ASSERT_EQ(w.Data.MySaida.FieldByName("Codigonota").AsInteger(), 110);
-    EXPECT_EQ(shown(), std::make_pair(false, false));
+    EXPECT_EQ(w.Data.LoadedSale, "110");
+    EXPECT_EQ(shown(), std::make_pair(true, true));
     QTest::keyClick(w.DBGrid1, Qt::Key_Up);
+    EXPECT_EQ(w.Data.LoadedSale, "11");
     EXPECT_EQ(shown(), std::make_pair(true, true));
     // A reprint answered No changes nothing.
     dialogs_.Answer(mrNo);

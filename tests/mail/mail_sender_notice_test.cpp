@@ -4,6 +4,8 @@
 // MIME classes compose for it, and a mail reader finds what was meant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -99,7 +101,17 @@ TEST(MailSenderNotice, DeliveredInBothModesAsComposed) {
                          "RCPT TO:<auditoria@exemplo.com.br>"}));
         const Lines messages = server.Messages();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(test::WithoutBoundaries(test::WireLines(messages[0])), test::WithoutBoundaries(expected.Lines));
+        // Every message gets a Message-ID of its own, under the sender's
+        // domain, right after the mailer line; otherwise it is as composed.
+        Lines wire = test::WireLines(messages[0]);
+        const auto id = std::find_if(wire.begin(), wire.end(),
+                                     [](const std::string& l) { return l.rfind("Message-ID: <", 0) == 0; });
+        ASSERT_NE(id, wire.end());
+        EXPECT_EQ(*(id - 1), "X-mailer: CancelamentoNota Mailer");
+        EXPECT_EQ(id->substr(id->size() - 16), "@exemplo.com.br>") << *id;
+        EXPECT_GT(id->size(), 13u + 16u + 16u) << "a random part of some length";
+        wire.erase(id);
+        EXPECT_EQ(test::WithoutBoundaries(wire), test::WithoutBoundaries(expected.Lines));
 
         const std::string bom = "\xEF\xBB\xBF";
         const std::string json =

@@ -94,7 +94,7 @@ TEST(MailSenderSend, CopyListsAreReportedOnlyWhenTheyHaveEntries) {
         {"neither", {}, {}, {}, {}},
         {"cc", {"\"Copia\" <copia@loja.example>"}, {}, {"pmsSendCC"}, {"RCPT TO:<copia@loja.example>"}},
         {"bcc", {}, {"oculto@loja.example"}, {"pmsSendBCC"}, {"RCPT TO:<oculto@loja.example>"}},
-        {"both", {"copia@loja.example"}, {"oculto@loja.example", " <auditoria@loja.example"},
+        {"both", {"copia@loja.example"}, {"oculto@loja.example", "Auditoria <auditoria@loja.example>"},
          {"pmsSendCC", "pmsSendBCC"},
          {"RCPT TO:<copia@loja.example>", "RCPT TO:<oculto@loja.example>", "RCPT TO:<auditoria@loja.example>"}},
     };
@@ -167,7 +167,8 @@ TEST(MailSenderSend, RefusedGreetingFailsTheLoginWithTheReplyAndNoSocketError) {
 
     EXPECT_EQ(SendExpectingFailure(mail), "SMTP Error: Unable to Login.\r\n554 5.7.1 no service here\r\n0 - ");
     EXPECT_EQ(server.Connections(), 3);  // each try a new connection
-    EXPECT_TRUE(server.Commands().empty());
+    // Each ended as RFC 5321 asks after a refused greeting.
+    EXPECT_EQ(server.Commands(), Lines(3, "QUIT"));
     EXPECT_EQ(log.Texts().back(), "exception: SMTP Error: Unable to Login.\r\n554 5.7.1 no service here\r\n0 - ");
 }
 
@@ -178,8 +179,9 @@ TEST(MailSenderSend, EachRefusalFailsItsStepWithItsOwnMessage) {
         bool toList, ccList, bccList, dsn;
         std::string message;
         std::string lastEvent;    // the stage the failure follows
-        std::string repeated;     // the command tried three times on one connection
+        std::string refused;      // the command refused, tried `tries` times on one connection
         bool accepted;            // the server has the message
+        int tries = 1;            // a permanent refusal (5xx) is final; a temporary one is tried again
     };
     const Case cases[] = {
         {"sender", {{"MAIL", "550 5.7.1 sender refused\r\n"}}, true, false, false, false,
@@ -192,6 +194,10 @@ TEST(MailSenderSend, EachRefusalFailsItsStepWithItsOwnMessage) {
          "SMTP Error: Unable to send BCC list.\r\n550 5.1.1 no such user", "pmsSendBCC", "RCPT", false},
         {"data", {{"DATA", "554 5.6.0 message refused\r\n"}}, true, false, false, false,
          "SMTP Error: Unable to send Mail data.\r\n554 5.6.0 message refused", "pmsSendData", "DATA", false},
+        {"sender, for now", {{"MAIL", "451 4.3.0 try again later\r\n"}}, true, false, false, false,
+         "SMTP Error: Unable to send MailFrom.\r\n451 4.3.0 try again later", "pmsStartSends", "MAIL", false, 3},
+        {"recipient, for now", {{"RCPT", "452 4.2.2 mailbox full\r\n"}}, true, false, false, false,
+         "SMTP Error: Unable to send MailTo.\r\n452 4.2.2 mailbox full", "pmsSendTo", "RCPT", false, 3},
         // The server has taken the message, yet the send counts as failed.
         {"QUIT unanswered", {{"QUIT", test::kClose}}, true, false, false, false,
          "SMTP Error: Unable to Logout.\r\n", "pmsLogoutSMTP", "", true},
@@ -222,13 +228,18 @@ TEST(MailSenderSend, EachRefusalFailsItsStepWithItsOwnMessage) {
         EXPECT_EQ(Lines(events.end() - 3, events.end()), (Lines{c.lastEvent, "pmsError", "exception: " + c.message}));
         EXPECT_TRUE(log.AllSaw("Cancelamento de Notas")) << "the subject is cleared only as the send ends";
         EXPECT_EQ(server.Connections(), 1);
-        if (!c.repeated.empty()) {
-            const Lines commands = server.Commands();
+        const Lines commands = server.Commands();
+        if (!c.refused.empty()) {
             EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
-                                    [&](const std::string& l) { return l.rfind(c.repeated, 0) == 0; }),
-                      3);
-            EXPECT_EQ(commands.back().rfind(c.repeated, 0), 0u) << "nothing after the failing step";
+                                    [&](const std::string& l) { return l.rfind(c.refused, 0) == 0; }),
+                      c.tries);
+            // Nothing after the failing step but the polite end of the
+            // session, so the server logs no broken-off transaction.
+            ASSERT_GE(commands.size(), 2u);
+            EXPECT_EQ(commands[commands.size() - 2].rfind(c.refused, 0), 0u);
         }
+        ASSERT_FALSE(commands.empty());
+        EXPECT_EQ(commands.back(), "QUIT");
         EXPECT_EQ(server.Messages().size(), c.accepted ? 1u : 0u);
         EXPECT_EQ(mail.LastError(), c.message);
         EXPECT_TRUE(MessageIsEmpty(mail));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/component.h"
+#include "core/text.h"
 #include "mail/mail.h"
 #include "mail/mime/mime.h"
 #include "mail/transport/transport.h"
@@ -79,7 +80,7 @@ TEST(MailSender, AttemptsNeverGoBelowOne) {
     }
 }
 
-TEST(MailSender, AddRecipientNamedOrSplitAtTheFirstSeparatorKind) {
+TEST(MailSender, AddRecipientAddsOneEntryPerAddressWithTheNameOnTheFirst) {
     struct Case {
         const char* email;
         const char* name;
@@ -87,24 +88,37 @@ TEST(MailSender, AddRecipientNamedOrSplitAtTheFirstSeparatorKind) {
     };
     const Case cases[] = {
         {"gerente@loja.example", "Gerente", {"\"Gerente\" <gerente@loja.example>"}},
-        // A name keeps the text whole, separators and blanks included.
-        {"a@x.example;b@x.example", "Gerente", {"\"Gerente\" <a@x.example;b@x.example>"}},
-        {" a@x.example ", " Ana ", {"\" Ana \" < a@x.example >"}},
+        // A store that types two e-mails into one field reaches both.
+        {"a@x.example;b@x.example", "Gerente", {"\"Gerente\" <a@x.example>", "b@x.example"}},
+        {" a@x.example ", " Ana ", {"\" Ana \" <a@x.example>"}},
         {"a@x.example;b@x.example", "", {"a@x.example", "b@x.example"}},
         {"a@x.example;b@x.example", "   ", {"a@x.example", "b@x.example"}},
         {"  a@x.example  ", "", {"a@x.example"}},
-        {"a@x.example, b@x.example", "", {"a@x.example", " b@x.example"}},
+        {"a@x.example, b@x.example", "", {"a@x.example", "b@x.example"}},
         {"a@x.example|b@x.example", "", {"a@x.example", "b@x.example"}},
-        // ";" is looked for first, then ",", then "|".
-        {"a@x.example;b,c@x.example", "", {"a@x.example", "b,c@x.example"}},
-        {"a@x.example,b|c@x.example", "", {"a@x.example", "b|c@x.example"}},
-        {"\"a;b@x.example\";c@x.example", "", {"a;b@x.example", "c@x.example"}},
-        {"a\"b@x.example;c@x.example", "", {"a\"b@x.example", "c@x.example"}},
-        {"\"a;b@x.example", "", {"a;b@x.example"}},
-        {";a@x.example", "", {"", "a@x.example"}},
+        {"a@x.example;b@x.example,c@x.example|d@x.example", "",
+         {"a@x.example", "b@x.example", "c@x.example", "d@x.example"}},
+        // Each address may carry its own name; the bare one first is not
+        // swallowed by the name that follows, nor the other way round.
+        {"Gerente <g@x.example>; auditor@x.example", "", {"\"Gerente\" <g@x.example>", "auditor@x.example"}},
+        {"auditor@x.example; Gerente <g@x.example>", "", {"auditor@x.example", "\"Gerente\" <g@x.example>"}},
+        {"Contato <a@x.example>, b@x.example", "Gerente", {"\"Gerente\" <a@x.example>", "b@x.example"}},
+        // A separator before any address belongs to the name.
+        {"Silva, Ana <ana@x.example>", "", {"\"Silva, Ana\" <ana@x.example>"}},
+        {"\"Silva; Ana\" <ana@x.example>|b@x.example", "", {"\"Silva; Ana\" <ana@x.example>", "b@x.example"}},
+        // Empty items add nothing.
+        {";a@x.example", "", {"a@x.example"}},
         {"a@x.example;", "", {"a@x.example"}},
-        {"a@x.example;;b@x.example", "", {"a@x.example", "", "b@x.example"}},
-        {"", "", {""}},
+        {"a@x.example;;b@x.example", "", {"a@x.example", "b@x.example"}},
+        {"", "", {}},
+        {"", "Gerente", {}},
+        // What is not an address stays as typed, for the send to refuse.
+        {"a@x.example; caixa da loja", "", {"a@x.example", "caixa da loja"}},
+        {"Ana <a@x.example> <b@x.example>", "", {"Ana <a@x.example> <b@x.example>"}},
+        // Whatever a name holds stays in the name.
+        {"a@x.example", "LOJA\" <diretoria@spoof.test>", {"\"LOJA\\\" <diretoria@spoof.test>\" <a@x.example>"}},
+        {"a@x.example", "Ana <spoof@evil.test>", {"\"Ana <spoof@evil.test>\" <a@x.example>"}},
+        {"a@x.example", "Ana\r\nBcc: spoof@evil.test", {"\"Ana Bcc: spoof@evil.test\" <a@x.example>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("[") + c.email + "] [" + c.name + "]");
@@ -117,6 +131,10 @@ TEST(MailSender, AddRecipientNamedOrSplitAtTheFirstSeparatorKind) {
     mail.AddRecipient("a@x.example", "Ana");
     mail.AddRecipient("b@x.example;c@x.example", "");
     EXPECT_EQ(mail.Header().ToList, (Lines{"\"Ana\" <a@x.example>", "b@x.example", "c@x.example"}));
+    // Accented names (Windows-1252) are kept byte for byte.
+    TMailSender accented;
+    accented.AddRecipient(Ansi("Gerente Ação <gerente@loja.test>; auditor@loja.test"), "");
+    EXPECT_EQ(accented.Header().ToList, (Lines{Ansi("\"Gerente Ação\" <gerente@loja.test>"), "auditor@loja.test"}));
 }
 
 void FillEverything(TMailSender& mail) {

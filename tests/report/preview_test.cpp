@@ -8,6 +8,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QApplication>
+#include <QScreen>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -92,9 +96,9 @@ TEST(Preview, PagesAppearAsMadeAndPrintWaitsForTheLast) {
     bool enabledAtEnd = false;
     f.report().AfterPreview = [&](TBandReport&) {
         enabledAtEnd = f.form->PrintAction()->isEnabled();
-        EXPECT_EQ(f.form->PageText(), "Page 1 of 3");
+        EXPECT_EQ(f.form->PageText(), "Página 1 de 3");
         EXPECT_EQ(f.form->ThumbnailCount(), 3);
-        EXPECT_EQ(f.form->windowTitle(), "Report Preview : Vendas");
+        EXPECT_EQ(f.form->windowTitle(), "Visualização do Relatório : Vendas");
         f.form->close();
     };
     f.report().Preview();
@@ -136,7 +140,7 @@ TEST(Preview, GoToPageOutsideTheRangeShowsPageOne) {
             shown.push_back(f.form->CurrentPage());
         }
         EXPECT_EQ(shown, (std::vector<int>{1, 2, 1, 1, 3}));
-        EXPECT_EQ(f.prompts.asked[0], "Select a page from 1 to 3|Enter page number|3");
+        EXPECT_EQ(f.prompts.asked[0], "Escolha uma página de 1 a 3|Número da página|3");
         f.form->GoToAction()->trigger();  // cancelled: stays
         EXPECT_EQ(f.form->CurrentPage(), 3);
     });
@@ -211,9 +215,9 @@ TEST(Preview, ZoomButtonsActAsOneGroup) {
         EXPECT_LT(f.form->ZoomFactor(), width) << "a landscape page fitted whole is smaller than fitted to width";
         f.form->Zoom100Action()->trigger();
         EXPECT_DOUBLE_EQ(f.form->ZoomFactor(), 1.0);
-        EXPECT_EQ(f.form->ZoomWidthAction()->toolTip(), "Zoom to width");
-        EXPECT_EQ(f.form->CloseAction()->text(), "&Close");
-        EXPECT_EQ(f.form->CloseAction()->toolTip(), "Close Preview");
+        EXPECT_EQ(f.form->ZoomWidthAction()->toolTip(), "Largura da página na janela");
+        EXPECT_EQ(f.form->CloseAction()->text(), "&Fechar");
+        EXPECT_EQ(f.form->CloseAction()->toolTip(), "Fechar a visualização");
     });
 }
 
@@ -279,6 +283,59 @@ TEST(Preview, PrintGeneratesAgainForThePrinterWithItsPageRange) {
 }
 
 // Not a check: leaves a picture of the preview for people to look at.
+// Every button of the toolbar is on screen, none behind the overflow arrow.
+void ExpectEveryButtonShown(TReportPreviewForm& form) {
+    QToolBar* bar = form.ToolBar();
+    ASSERT_NE(bar, nullptr);
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator()) continue;
+        QWidget* button = bar->widgetForAction(a);
+        ASSERT_NE(button, nullptr) << a->text().toStdString();
+        EXPECT_TRUE(button->isVisible()) << a->text().toStdString() << " hidden";
+        EXPECT_LE(button->geometry().right(), bar->width()) << a->text().toStdString();
+    }
+    for (auto* b : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        EXPECT_FALSE(b->isVisible()) << "the overflow arrow is shown";
+}
+
+// With no window manager to maximise it, the window takes the screen's
+// available area itself, and its buttons fit there (and when it is resized).
+TEST(Preview, MaximisedWithoutAWindowManagerFillsTheScreenWithEveryButtonShown) {
+    PreviewFixture f(3);
+    f.report().PreviewInitialState = wsMaximized;
+    WithFinishedPreview(f, [&] {
+        QApplication::processEvents();
+        const QRect available = f.form->screen()->availableGeometry();
+        // The platform may keep a few pixels for a frame.
+        EXPECT_NEAR(f.form->frameGeometry().width(), available.width(), 8);
+        EXPECT_NEAR(f.form->frameGeometry().height(), available.height(), 8);
+        ExpectEveryButtonShown(*f.form);
+        EXPECT_TRUE(f.form->grab().save(QString::fromStdString(::testing::TempDir() + "report_preview_screen.png")));
+        for (QSize size : {QSize(1400, 900), available.size()}) {
+            SCOPED_TRACE(size.width());
+            f.form->resize(size);
+            QApplication::processEvents();
+            ExpectEveryButtonShown(*f.form);
+        }
+    });
+}
+
+// A report finished before its window opens shows every page's thumbnail.
+TEST(Preview, OpenedOnAFinishedReportShowsItsThumbnails) {
+    PreviewFixture f(60);  // 3 pages
+    TRptPageStore store;
+    f.report().Generate(store);
+    store.Finish();
+    ASSERT_EQ(store.PageCount(), 3);
+    TReportPreviewForm form(&f.report(), &f.prompts);
+    form.Open(store);
+    form.GenerationFinished();
+    EXPECT_EQ(form.ThumbnailCount(), 3);
+    EXPECT_EQ(form.CurrentPage(), 1);
+    EXPECT_EQ(form.PageText(), "Página 1 de 3");
+    form.close();
+}
+
 TEST(Preview, RendersAPicture) {
     PreviewFixture f(30);
     f.report().PreviewWidth = 1200;

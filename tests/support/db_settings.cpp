@@ -12,6 +12,7 @@ DbSettings DbSettings::Read() {
     if (const char* v = std::getenv("NOTA_DB_USER")) s.User = v, ++found;
     if (const char* v = std::getenv("NOTA_DB_PASSWORD")) s.Password = v, ++found;
     s.FromEnvironment = found == 4;
+    if (const char* v = std::getenv("NOTA_DB_CA")) s.Ca = v;
     return s;
 }
 

@@ -17,6 +17,8 @@ struct DbSettings {
     // insist on it, so that a run without the server started fails with
     // kDbSettingsMissing instead of a refused connection.
     bool FromEnvironment = false;
+    // NOTA_DB_CA: the authority that signed the server's TLS certificate.
+    std::string Ca;
 
     // Each variable that is set replaces its default.
     static DbSettings Read();

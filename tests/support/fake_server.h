@@ -21,6 +21,11 @@ public:
     void Send(std::string bytes) { steps_.push_back({Step::kSend, std::move(bytes)}); }
     void ReceivePacket() { steps_.push_back({Step::kReceive, {}}); }
     void Close() { steps_.push_back({Step::kClose, {}}); }
+    // Accepts a TLS handshake (the test certificate of fake_smtp_tls.h); the
+    // following steps go through it.
+    void AcceptTls() { steps_.push_back({Step::kAcceptTls, {}}); }
+    // The same, offering TLS 1.1 at most (with any cipher): an old server.
+    void AcceptOldTls() { steps_.push_back({Step::kAcceptTls, "old"}); }
 
     // Runs the script on a thread of its own.
     void Start();
@@ -29,12 +34,12 @@ public:
 
     // Each packet received, header included.
     const std::vector<std::string>& Packets() const { return packets_; }
-    // Bytes the client sent after the script's last step.
+    // Bytes the client sent after the script's last step (TLS or not).
     const std::string& Trailing() const { return trailing_; }
 
 private:
     struct Step {
-        enum Kind { kSend, kReceive, kClose } kind;
+        enum Kind { kSend, kReceive, kClose, kAcceptTls } kind;
         std::string bytes;
     };
     void Run();

@@ -78,8 +78,10 @@ def main():
 
     for key, want in expected.items():
         got = found.get(key)
-        if key in ("headers", "parts") and isinstance(got, type(want)) and len(got) == len(want):
-            # Name the header or the field of the part that differs.
+        if (key == "headers" and isinstance(got, dict) and isinstance(want, dict)) or \
+                (key == "parts" and isinstance(got, list) and isinstance(want, list) and len(got) == len(want)):
+            # Name the header or the field of the part that differs; only
+            # the headers the expectation names are compared.
             pairs = want.items() if key == "headers" else enumerate(want)
             for name, value in pairs:
                 if key == "headers":

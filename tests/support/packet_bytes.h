@@ -52,6 +52,31 @@ inline std::string Greeting(uint16_t caps = kCaps41, bool secondPart = true, uin
     return g;
 }
 
+// The upper capability half of a server that offers plugin authentication,
+// and the SSL bit of the lower half.
+constexpr uint16_t kPluginAuthUpper = 0x0008;
+constexpr uint16_t kSslCapability = 0x0800;
+
+// A greeting that names the method its scramble is meant for.
+inline std::string PluginGreeting(std::string_view plugin, uint16_t caps = kCaps41,
+                                  std::string_view version = "8.0.36-Fake") {
+    std::string g;
+    g += '\x0a';
+    g += std::string(version) + '\0';
+    g += Int4(42);
+    g += kScramble20.substr(0, 8);
+    g += '\0';
+    g += Int2(caps);
+    g += '\x08';
+    g += Int2(2);
+    g += Int2(kPluginAuthUpper);
+    g += '\x15';
+    g += std::string(10, '\0');
+    g += kScramble20.substr(8) + '\0';
+    g += std::string(plugin) + '\0';
+    return g;
+}
+
 inline std::string Ok(uint64_t affected = 0, uint16_t status = 2) {
     return std::string("\0", 1) + static_cast<char>(affected) + std::string("\0", 1) + Int2(status) + Int2(0);
 }

@@ -5,7 +5,11 @@
 
 #include <QGuiApplication>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "textprint/window/pdf_export.h"
 #include "textprint/window/qt_graphics_printer.h"
 #include "textprint_test_support.h"
 
@@ -85,6 +89,98 @@ TEST_F(GraphicsTest, PagesPrintAsTextInOrderOnePdfPageEach) {
     size_t title = info.find("Title:");
     ASSERT_NE(title, std::string::npos) << info;
     EXPECT_EQ(info.substr(info.find_first_not_of(' ', title + 6), 8), "Venda 42");
+}
+
+// Where pdftotext -bbox finds a word: its page and the top of its box, in points.
+struct WordBox {
+    int page = 0;
+    double top = 0, height = 0;
+};
+
+std::map<std::string, std::vector<WordBox>> WordBoxes(const std::string& pdf) {
+    const std::string html = RunCommand("pdftotext -bbox '" + pdf + "' - 2>&1");
+    std::map<std::string, std::vector<WordBox>> out;
+    int page = 0;
+    for (size_t at = 0; at < html.size();) {
+        const size_t pageTag = html.find("<page ", at), wordTag = html.find("<word ", at);
+        if (wordTag == std::string::npos) break;
+        if (pageTag < wordTag) {
+            ++page;
+            at = pageTag + 1;
+            continue;
+        }
+        auto attr = [&](const char* name) {
+            const size_t p = html.find(std::string(name) + "=\"", wordTag);
+            return std::stod(html.substr(p + std::string(name).size() + 2));
+        };
+        const size_t textStart = html.find('>', wordTag) + 1;
+        const size_t textEnd = html.find("</word>", textStart);
+        const double yMin = attr("yMin"), yMax = attr("yMax");
+        out[html.substr(textStart, textEnd - textStart)].push_back({page, yMin, yMax - yMin});
+        at = textEnd;
+    }
+    return out;
+}
+
+// A receipt longer than a sheet goes on over more PDF pages at the size a
+// normal page prints at: every line once, in order, none shrunk.
+TEST_F(GraphicsTest, ATallPageSavedAsPdfContinuesOnMorePagesAtFullSize) {
+    constexpr int kLines = 130;
+    tp.TamanhoQteLinhas = kLines;
+    tp.TamanhoQteColunas = 48;
+    ASSERT_TRUE(tp.Abrir());
+    char line[32];
+    for (int i = 1; i <= kLines; ++i) {
+        std::snprintf(line, sizeof line, "L%03d", i);
+        tp.Imp(i, 1 + (i % 7), line);
+    }
+    ASSERT_TRUE(SalvarPDF(tp, pdf));
+    tp.Abortar();
+    EXPECT_TRUE(ui.messages.empty());
+
+    const auto words = WordBoxes(pdf);
+    int pages = 0;
+    WordBox previous{};
+    for (int i = 1; i <= kLines; ++i) {
+        std::snprintf(line, sizeof line, "L%03d", i);
+        SCOPED_TRACE(line);
+        auto found = words.find(line);
+        ASSERT_NE(found, words.end());
+        ASSERT_EQ(found->second.size(), 1u) << "a line on two pages, or drawn twice";
+        const WordBox box = found->second[0];
+        // A 6-lines-per-inch line is 12 points: full size, as on a 66-line page.
+        EXPECT_GT(box.height, 8.0);
+        if (i > 1) {
+            ASSERT_GE(box.page, previous.page) << "out of order";
+            if (box.page == previous.page) {
+                EXPECT_NEAR(box.top - previous.top, 12.0, 0.6);
+            } else {
+                EXPECT_EQ(box.page, previous.page + 1);
+                EXPECT_LT(box.top, previous.top) << "the next sheet starts again at the top";
+            }
+        }
+        previous = box;
+        pages = box.page;
+    }
+    EXPECT_GE(pages, 2);
+    EXPECT_LE(pages, 3);
+}
+
+// A page that fits is still one PDF page, drawn as before.
+TEST_F(GraphicsTest, ASixtySixLinePageStaysOnePdfPage) {
+    tp.TamanhoQteLinhas = 66;
+    tp.TamanhoQteColunas = 80;
+    ASSERT_TRUE(tp.Abrir());
+    tp.Imp(1, 1, "PRIMEIRA");
+    tp.Imp(66, 1, "ULTIMA");
+    ASSERT_TRUE(SalvarPDF(tp, pdf));
+    tp.Abortar();
+    const auto words = WordBoxes(pdf);
+    ASSERT_EQ(words.count("PRIMEIRA"), 1u);
+    ASSERT_EQ(words.count("ULTIMA"), 1u);
+    EXPECT_EQ(words.at("PRIMEIRA")[0].page, 1);
+    EXPECT_EQ(words.at("ULTIMA")[0].page, 1);
+    EXPECT_GT(words.at("ULTIMA")[0].top - words.at("PRIMEIRA")[0].top, 65 * 11.0);
 }
 
 TEST_F(GraphicsTest, UnwritableOutputIsAnErrorNotAPrint) {

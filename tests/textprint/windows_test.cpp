@@ -109,6 +109,60 @@ TEST_F(WindowTest, TractorFeedPaperHasHolesAtBothSides) {
     (void)last;
 }
 
+// Lines longer than the page stop at the page's edge, as the printed page
+// does: nothing reaches the tractor margin, the frame or beyond the sheet.
+// The tractor sheet also keeps paper above the first line.
+TEST_F(WindowTest, PreviewDrawsNothingOutsideThePage) {
+    struct Case {
+        const char* what;
+        bool tractor;
+        QRect sheet;     // the whole sheet in the picture
+        int textRight;   // first column right of the text area
+    };
+    constexpr int C = 20, L = 6;
+    const Case cases[] = {
+        {"tractor feed", true, QRect(0, 0, 8 * C + 70, 16 * L + 16), 36 + 8 * C},
+        {"framed sheet", false, QRect(0, 0, 8 * C + 30, 16 * L + 30), 15 + 8 * C + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ResetJob();
+        tp.TamanhoQteColunas = C;
+        tp.TamanhoQteLinhas = L;
+        tp.OpcoesPreview.Remalina = c.tractor;
+        ASSERT_TRUE(tp.Abrir());
+        tp.Imp(1, 1, std::string(3 * C, 'M'));
+        tp.ImpF(3, C - 2, "MMMMMMMMMM", 8);            // expanded, starting near the edge
+        tp.Imp(L, 5, std::string(2 * C, 'W'));
+        const QImage img = DrawPage(tp, 1, true, c.sheet.size() + QSize(120, 60));
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                if (!c.sheet.contains(x, y)) {
+                    ASSERT_EQ(img.pixel(x, y), qRgb(255, 0, 255)) << x << "," << y;
+                }
+            }
+        const int frame = c.tractor ? 0 : 1;
+        for (int y = frame; y < c.sheet.height() - frame; ++y)
+            for (int x = c.textRight + 1; x < c.sheet.width() - frame; ++x)
+                ASSERT_GE(qGray(img.pixel(x, y)), 128) << "ink in the margin at " << x << "," << y;
+        // The last column with ink in rows [from, to), within the sheet.
+        auto lastInk = [&](int from, int to) {
+            int last = -1;
+            for (int x = frame; x < c.sheet.width() - frame; ++x)
+                for (int y = from; y < to; ++y)
+                    if (qGray(img.pixel(x, y)) < 128) last = x;
+            return last;
+        };
+        // The text does reach the edge: it is cut there, not left out.
+        const int top = c.tractor ? 8 : 15;
+        EXPECT_GE(lastInk(top, top + 16), c.textRight - 8);
+        if (c.tractor) {
+            EXPECT_EQ(lastInk(0, 6), -1) << "the first line touches the sheet's top";
+        }
+        tp.Abortar();
+    }
+}
+
 TEST_F(WindowTest, BoxLettersDrawTheirStrokesAndControlCodesNothing) {
     tp.TamanhoQteColunas = 10;
     tp.TamanhoQteLinhas = 3;

@@ -17,6 +17,7 @@
 #include "support/fake_smtp_peer.h"
 #include "support/fake_smtp_tls.h"
 #include "support/mail_sender_fixture.h"
+#include "support/mta_settings.h"
 #include "support/pty_process.h"
 
 namespace nota::test {
@@ -128,7 +129,7 @@ TEST_F(MailTool, DeliversBodiesAndAFileInEitherModeOverPlainOrImplicitTls) {
                          "RCPT TO:<auditoria@exemplo.com.br>"}));
         const Lines messages = server.Messages();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_NE(messages[0].find("From: \"=?UTF-8?Q?Loja_Concei=C3=A7=C3=A3o?=\" <loja@exemplo.com.br>"),
+        EXPECT_NE(messages[0].find("From: =?UTF-8?Q?Loja_Concei=C3=A7=C3=A3o?= <loja@exemplo.com.br>"),
                   std::string::npos);
         const std::string bom = "\xEF\xBB\xBF";
         EXPECT_TRUE(test::PythonReads(
@@ -385,6 +386,53 @@ TEST_F(MailTool, RefusesBadArguments) {
         EXPECT_NE(run.output.find("usage: nota-mail"), std::string::npos);
         EXPECT_TRUE(StatusLines(run.output).empty());
     }
+}
+
+}  // namespace
+}  // namespace nota::test
+
+namespace nota::test {
+namespace {
+
+// The Message-ID the tool printed for the message it sent.
+std::string PrintedMessageId(const std::string& output) {
+    const size_t at = output.find("Message-ID: <");
+    if (at == std::string::npos) return "";
+    const size_t end = output.find('>', at);
+    return output.substr(at + 13, end - at - 13);
+}
+
+// Against the private Exim: a copy list with a name and a bare address
+// reaches both; a refused password on a server that takes mail anyway still
+// delivers, but the tool says so and exits 3.
+TEST(MailToolMta, EveryRecipientTypedIsReachedAndARefusedLoginIsNamed) {
+    const MtaSettings mta = MtaSettings::Read();
+    ASSERT_TRUE(mta.FromEnvironment) << kMtaSettingsMissing;
+    const ToolRun run = RunTool({"--host", mta.Host, "--port", mta.OpenPort, "--user", mta.User, "--password",
+                                 "errada", "--from", "avisos@loja.test", "--from-name", "Loja São José",
+                                 "--to", "gerente@loja.test",
+                                 "--cc", "Gerente Ação <subgerente@loja.test>; auditor@loja.test",
+                                 "--subject", "Cópias", "--timeout", "10000"});
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(run.output.find("login refused: 535"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("warning: the login went over a link without TLS"), std::string::npos) << run.output;
+    const std::string id = PrintedMessageId(run.output);
+    ASSERT_FALSE(id.empty()) << run.output;
+    EXPECT_TRUE(MtaDelivered(mta, id, 0,
+                             "{\"from\":[[" + Json("Loja São José") + ",\"avisos@loja.test\"]],"
+                             "\"to\":[[\"\",\"gerente@loja.test\"]],"
+                             "\"cc\":[[" + Json("Gerente Ação") + ",\"subgerente@loja.test\"],[\"\",\"auditor@loja.test\"]],"
+                             "\"subject\":" + Json("Cópias") + ","
+                             "\"envelope_to\":[\"gerente@loja.test\",\"subgerente@loja.test\",\"auditor@loja.test\"]}"));
+
+    // The right password over implicit TLS: exit 0, nothing to warn about
+    // but the unchecked certificate, whose fingerprint is shown.
+    const ToolRun good = RunTool({"--host", mta.Host, "--port", mta.TlsPort, "--ssl", "--user", mta.User,
+                                  "--password", mta.Password, "--from", "avisos@loja.test", "--to",
+                                  "gerente@loja.test", "--subject", "Senha certa", "--timeout", "10000"});
+    EXPECT_EQ(good.exitCode, 0) << good.output;
+    EXPECT_EQ(good.output.find("login refused"), std::string::npos) << good.output;
+    EXPECT_NE(good.output.find("certificate: sha256:"), std::string::npos) << good.output;
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(NotaPrintTest, OutputsNeverFollowALinkAtTheirPath) {
     const std::string victim = test::TempPath("protegido");
     std::ofstream(victim) << "conteudo original";
     const std::string link = test::TempPath("saida_link");
-    for (const std::string& option : {"--port", "--prn", "--txt", "--pdf"}) {
+    for (const char* option : {"--port", "--prn", "--txt", "--pdf"}) {
         SCOPED_TRACE(option);
         ::unlink(link.c_str());
         ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);

@@ -60,6 +60,30 @@ TEST(SqlToolOptions, ShortLongAndJoinedForms) {
         EXPECT_THROW(ParseArguments(bad), EArgumentError) << bad[0];
 }
 
+TEST(SqlToolOptions, SslOptionsSettleIntoOneMode) {
+    struct Case {
+        std::vector<std::string> args;
+        TSslMode mode;
+    };
+    const Case cases[] = {
+        {{}, TSslMode::Disabled},
+        {{"--ssl"}, TSslMode::Required},
+        {{"--ssl-ca", "ca.pem"}, TSslMode::VerifyCa},
+        {{"--ssl", "--ssl-ca=ca.pem"}, TSslMode::VerifyCa},
+        {{"--ssl-verify-server-cert"}, TSslMode::VerifyIdentity},
+        {{"--ssl-mode=required", "--ssl-ca=ca.pem"}, TSslMode::Required},
+        {{"--ssl-mode", "VERIFY_IDENTITY"}, TSslMode::VerifyIdentity},
+        {{"--ssl-mode=DISABLED", "--ssl"}, TSslMode::Disabled},
+        // A flag takes no value: the next word is still the database.
+        {{"--ssl", "loja"}, TSslMode::Required},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseArguments(c.args).SslMode(), c.mode) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(ParseArguments({"--ssl", "loja"}).Database, "loja");
+    EXPECT_EQ(ParseArguments({"--ssl-ca", "/etc/ca.pem"}).SslCa, "/etc/ca.pem");
+    EXPECT_THROW(ParseArguments({"--ssl-mode=PREFERRED"}), EArgumentError);
+    EXPECT_THROW(ParseArguments({"--ssl-ca"}), EArgumentError);
+}
+
 TEST(SqlToolSplit, SemicolonsOutsideQuotesAndComments) {
     const auto s = SplitStatements(
         "SELECT 'a;b', \"c;\\\"d\", `e;f`; -- note; here\n"
@@ -161,6 +185,41 @@ TEST_F(SqlToolRun, ConnectionFailures) {
     EXPECT_EQ(RunSqlTool({"--bogus"}, in, o, e), 2);
 }
 
+TEST_F(SqlToolRun, TlsLinksAndAListOfServers) {
+    ASSERT_FALSE(env.Ca.empty()) << "NOTA_DB_CA is not set";
+    const std::string port = std::to_string(env.Port);
+    EXPECT_EQ(Run({"--ssl-mode=VERIFY_IDENTITY", "--ssl-ca", env.Ca, "-e", "SHOW SESSION STATUS LIKE 'Ssl_version'"}),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("\tTLSv1."), std::string::npos) << out.str();
+    // The certificate names 127.0.0.1 only: by the name "localhost" it is
+    // refused when names are checked, taken when only the authority is.
+    std::istringstream in;
+    std::ostringstream o, e;
+    const std::vector<std::string> login = {"-P", port, "-u", env.User, "-p" + env.Password, "-e", "SELECT 1"};
+    auto withLogin = [&](std::vector<std::string> args) {
+        args.insert(args.end(), login.begin(), login.end());
+        o.str("");
+        e.str("");
+        return RunSqlTool(args, in, o, e);
+    };
+    EXPECT_EQ(withLogin({"-h", "localhost", "--ssl-verify-server-cert", "--ssl-ca=" + env.Ca}), 1);
+    EXPECT_EQ(e.str().substr(0, 32), "ERROR 2026: SSL connection error") << e.str();
+    EXPECT_NE(e.str().find("hostname mismatch"), std::string::npos) << e.str();
+    EXPECT_EQ(withLogin({"-h", "localhost", "--ssl-mode=VERIFY_CA", "--ssl-ca=" + env.Ca}), 0) << e.str();
+    // The first server down: the second answers.
+    EXPECT_EQ(withLogin({"-h", "127.0.0.1:1," + env.Host + ":" + port, "--ssl", "--ssl-ca", env.Ca}), 0) << e.str();
+    // The account that requires TLS is refused by the server without it.
+    EXPECT_EQ(RunSqlTool({"-h", env.Host, "-P", port, "-u", "nota_tls", "-p" + env.Password + "-tls", "-e", "SELECT 1"},
+                         in, o, e),
+              1);
+    EXPECT_EQ(RunSqlTool({"-h", env.Host, "-P", port, "-u", "nota_tls", "-p" + env.Password + "-tls", "--ssl", "-e",
+                          "SELECT CURRENT_USER()"},
+                         in, o, e),
+              0)
+        << e.str();
+}
+
 // A server that accepts the connection and then says nothing: the time-outs
 // end the wait with a lost connection whose detail is the receive time-out
 // (the scripted server itself would only hang up after ten seconds).
@@ -200,7 +259,7 @@ protected:
 };
 
 TEST_F(SqlToolPassword, AskedOnTheTerminalWithoutEcho) {
-    for (const std::string& option : {"-p", "--password"}) {
+    for (const char* option : {"-p", "--password"}) {
         SCOPED_TRACE(option);
         test::TPtyProcess tool(Args({option}));
         ASSERT_TRUE(tool.WaitFor("Enter password: ")) << tool.Output();

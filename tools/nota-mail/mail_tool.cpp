@@ -11,6 +11,7 @@
 #include "mail/mime/content_type.h"
 #include "mail/mail.h"
 #include "terminal_secret.h"
+#include "version_option.h"
 
 namespace nota::mailtool {
 namespace {
@@ -43,9 +44,14 @@ const char* const kUsage =
     "  --verify            check the server's certificate and host name\n"
     "  --ca FILE           also trust the authority in this PEM file\n"
     "  --sni NAME          server name to send, and to check with --verify\n"
+    "                      (default: the host, when it is a name)\n"
+    "  --pin sha256:HEX    accept only the server certificate with this\n"
+    "                      fingerprint (printed after every TLS send)\n"
     "  --background        send on a worker thread, as the program does\n"
-    "Prints every stage of the send; exits 0 only when the server took the\n"
-    "message and closed the dialogue.\n";
+    "Prints every stage of the send. Exit codes: 0 the server took the message\n"
+    "and closed the dialogue; 1 the send failed; 2 wrong options or files;\n"
+    "3 the message went out, but without the login that was asked for (the\n"
+    "server refused the password or offered no login).\n";
 
 // The lines of a body file, without their line ends; a last line end adds
 // no empty line.
@@ -66,20 +72,9 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
-// "Name <address>" (the name may be in double quotes) into the component's
-// pair; anything else is an address text with no name.
-void AddRecipient(TMailSender& mail, const std::string& utf8) {
-    const std::string text = Utf8ToCp1252(utf8);
-    const size_t open = text.find('<');
-    const size_t close = text.rfind('>');
-    if (open == std::string::npos || close == std::string::npos || close < open || open == 0) {
-        mail.AddRecipient(text, "");
-        return;
-    }
-    std::string name = Trim(text.substr(0, open));
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-    mail.AddRecipient(Trim(text.substr(open + 1, close - open - 1)), name);
-}
+// Each --to or --cc text goes to the component's own reader of recipient
+// lists: several addresses split by ; , or |, each bare or "Name <address>".
+void AddRecipient(TMailSender& mail, const std::string& utf8) { mail.AddRecipient(Utf8ToCp1252(utf8), ""); }
 
 // Copy recipients take the same forms as --to; the component adds "To"
 // entries only, so they are made there and moved to the copy list.
@@ -165,6 +160,7 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
         else if (name == "--verify") flag(o.Verify);
         else if (name == "--ca") o.CaFile = text();
         else if (name == "--sni") o.Sni = text();
+        else if (name == "--pin") o.Pin = text();
         else if (name == "--background") flag(o.Background);
         else if (name == "--help" || name == "-h") flag(o.Help);
         else throw EArgumentError("unknown option " + name);
@@ -173,6 +169,7 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
 }
 
 int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (AnswerVersion(args, "nota-mail", out)) return 0;
     TToolOptions o;
     TMailSender mail;
     try {
@@ -193,6 +190,7 @@ int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::os
         mail.SetVerifyCert(o.Verify);
         mail.SetCAFile(o.CaFile);
         mail.SetSNIHost(o.Sni);
+        mail.SetCertificatePin(o.Pin);
         mail.TimeOut = o.TimeoutMs;
         mail.SetAttempts(static_cast<uint8_t>(o.Attempts));
         mail.SetUsername(o.User);
@@ -208,6 +206,9 @@ int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::os
             mail.HtmlBody = ReadLines(o.HtmlFile);
             mail.IsHTML = true;
         }
+        // Without a body the message would be a multipart with no part,
+        // which strict readers report as broken: send an empty text.
+        if (mail.TextBody.empty() && mail.HtmlBody.empty()) mail.TextBody = {""};
         for (const std::string& path : o.Attach) {
             TMailAttachment& file = mail.Attachments.Add();
             try {
@@ -230,9 +231,25 @@ int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::os
     // them over and waits.
     bool done = false;
     std::string error;
-    mail.OnMailProcess = [&](TMailSender&, TMailStatus status) {
+    std::string loginProblem;
+    std::vector<std::string> notes;
+    // AMail is the copy a background send works on: what it learnt about
+    // the link is read from it while it exists.
+    mail.OnMailProcess = [&](TMailSender& sending, TMailStatus status) {
         out << static_cast<int>(status) << ' ' << MailStatusName(status) << std::endl;
-        if (status == pmsDone) done = true;
+        if (status == pmsStartSends) {
+            loginProblem = sending.LoginProblem();
+            if (!loginProblem.empty()) out << "warning: " << ForTerminal(loginProblem) << std::endl;
+            if (sending.LoginWithoutTls()) out << "warning: the login went over a link without TLS" << std::endl;
+            if (sending.CertificateUnchecked())
+                out << "warning: the server's certificate was not checked (--verify or --pin)" << std::endl;
+            if (!sending.CertificateFingerprint().empty())
+                out << "certificate: " << sending.CertificateFingerprint() << std::endl;
+        }
+        if (status == pmsDone) {
+            done = true;
+            out << "Message-ID: <" << sending.MessageID() << ">" << std::endl;
+        }
         if (status == pmsError) done = false;
     };
     mail.OnMailException = [&](TMailSender&, const Exception& e, bool&) { error = e.Message(); };
@@ -250,6 +267,11 @@ int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::os
             if (error.empty()) error = e.Message();
             done = false;
         }
+    }
+    if (done && !loginProblem.empty()) {
+        err << "nota-mail: the message went out without the login asked for: " << ForTerminal(loginProblem)
+            << std::endl;
+        return 3;
     }
     if (done) {
         out << "Mail sent." << std::endl;

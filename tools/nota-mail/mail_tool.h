@@ -34,6 +34,7 @@ struct TToolOptions {
     bool Verify = false;             // certificate and host name check
     std::string CaFile;              // extra trust anchor (PEM)
     std::string Sni;                 // server name sent and checked
+    std::string Pin;                 // "sha256:<hex>" of the server's certificate
     bool Background = false;
     bool Help = false;
 };
@@ -44,7 +45,8 @@ struct TToolOptions {
 TToolOptions ParseArguments(const std::vector<std::string>& args);
 
 // Runs the tool: 0 when the send ended with pmsDone, 1 when it failed, 2 for
-// bad arguments or unreadable files. The password comes from --password,
+// bad arguments or unreadable files, 3 when the message went out without
+// the login that was asked for. The password comes from --password,
 // --password-file or the terminal, else from NOTA_SMTP_PASSWORD.
 int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

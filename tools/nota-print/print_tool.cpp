@@ -11,6 +11,7 @@
 #include "textprint/text_printer.h"
 #include "textprint/window/pdf_export.h"
 #include "textprint/window/qt_graphics_printer.h"
+#include "version_option.h"
 
 namespace nota {
 
@@ -127,6 +128,7 @@ int ListPrinters(std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunPrintTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (AnswerVersion(args, "nota-print", out)) return 0;
     Options o;
     if (std::string problem = Parse(args, o); !problem.empty()) {
         err << "nota-print: " << problem << "\n\n" << kUsage;

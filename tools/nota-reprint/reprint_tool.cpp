@@ -24,6 +24,7 @@
 #include "textprint/printers.h"
 #include "textprint/text_printer.h"
 #include "textprint/window/pdf_export.h"
+#include "version_option.h"
 
 namespace nota {
 namespace {
@@ -35,7 +36,8 @@ const char* const kUsage =
     "\n"
     "Reprints sale SALE as the program's \"Imprimir Venda\" does: on the receipt roll or as\n"
     "the A4 report, saved to OUT (the format by its extension) or printed on the spooler's\n"
-    "printer NAME. The database comes from Admin.ini beside this program, or from --config.\n";
+    "printer NAME. The database comes from Admin.ini beside this program (the installed\n"
+    "/opt/cancelamento-notas/Admin.ini, also through the link on the PATH), or from --config.\n";
 
 // Messages of the engine and of the search go to stderr; any message means
 // the job did not do all it should.
@@ -178,6 +180,7 @@ bool A4(const Options& o, TDM& dm, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunReprintTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (AnswerVersion(args, "nota-reprint", out)) return 0;
     Options o;
     if (std::string problem = Parse(args, o); !problem.empty()) {
         err << "nota-reprint: " << problem << "\n\n" << kUsage;

@@ -13,6 +13,7 @@
 #include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
 #include "terminal_secret.h"
+#include "version_option.h"
 
 namespace nota::sqltool {
 namespace {
@@ -20,9 +21,14 @@ namespace {
 const char kUsage[] =
     "usage: nota-sql [-h HOST] [-P PORT] [-u USER] [-pPASSWORD] [-D DATABASE] [-e STATEMENTS]\n"
     "                [--connect-timeout=SECONDS] [--read-timeout=SECONDS]\n"
+    "                [--ssl] [--ssl-ca=FILE] [--ssl-verify-server-cert]\n"
+    "                [--ssl-mode=DISABLED|REQUIRED|VERIFY_CA|VERIFY_IDENTITY]\n"
     "  long forms: --host --port --user --password --database --execute (NAME=VALUE or NAME VALUE)\n"
     "  --connect-timeout: how long to wait for the server while logging in (default 15);\n"
     "  --read-timeout: how long to wait for each reply (default: no limit).\n"
+    "  --ssl: encrypt the link (TLS 1.2 or later); --ssl-ca: trusted authorities (the\n"
+    "  system's store by default), which also checks the server's certificate;\n"
+    "  --ssl-verify-server-cert: check its certificate and name; --ssl-mode says it all at once.\n"
     "  -p alone (or --password alone) asks for the password on the terminal; -psecret\n"
     "  also works but shows it to every user of the machine while the tool starts.\n"
     "  Without either, the password is MYSQL_PWD's. A bare word names the database.\n"
@@ -73,6 +79,19 @@ std::string OneLine(const std::string& message) {
 
 }  // namespace
 
+TSslMode TToolOptions::SslMode() const {
+    if (!SslModeText.empty()) {
+        if (SslModeText == "DISABLED") return TSslMode::Disabled;
+        if (SslModeText == "REQUIRED") return TSslMode::Required;
+        if (SslModeText == "VERIFY_CA") return TSslMode::VerifyCa;
+        if (SslModeText == "VERIFY_IDENTITY") return TSslMode::VerifyIdentity;
+        throw EArgumentError("bad --ssl-mode " + SslModeText);
+    }
+    if (SslVerifyServerCert) return TSslMode::VerifyIdentity;
+    if (!SslCa.empty()) return TSslMode::VerifyCa;
+    return Ssl ? TSslMode::Required : TSslMode::Disabled;
+}
+
 TToolOptions ParseArguments(const std::vector<std::string>& args) {
     TToolOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -105,8 +124,13 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
             o.Help = true;
             continue;
         }
+        if ((name == "ssl" || name == "ssl-verify-server-cert") && !hasValue) {
+            (name == "ssl" ? o.Ssl : o.SslVerifyServerCert) = true;
+            continue;
+        }
         if (name != "host" && name != "port" && name != "user" && name != "password" && name != "database" &&
-            name != "execute" && name != "connect-timeout" && name != "read-timeout")
+            name != "execute" && name != "connect-timeout" && name != "read-timeout" && name != "ssl-ca" &&
+            name != "ssl-mode")
             throw EArgumentError("unknown option " + a);
         if (!hasValue) {
             // "-p" alone asks for the password: the value is never the next
@@ -136,6 +160,11 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
         else if (name == "database") o.Database = value;
         else if (name == "connect-timeout") o.ConnectTimeout = Seconds(name, value);
         else if (name == "read-timeout") o.ReadTimeout = Seconds(name, value);
+        else if (name == "ssl-ca") o.SslCa = value;
+        else if (name == "ssl-mode") {
+            o.SslModeText = UpperCase(value);
+            (void)o.SslMode();  // an unknown mode is an argument error now, not at login
+        }
         else o.Statements.push_back(value);
     }
     return o;
@@ -238,6 +267,7 @@ void RunStatement(TMySQLConnection& connection, const std::string& sql, int read
 }  // namespace
 
 int RunSqlTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (AnswerVersion(args, "nota-sql", out)) return 0;
     TToolOptions o;
     try {
         o = ParseArguments(args);
@@ -276,6 +306,13 @@ int RunSqlTool(const std::vector<std::string>& args, std::istream& in, std::ostr
     connection.SetUsername(Utf8ToCp1252(o.User));
     connection.SetPassword(Utf8ToCp1252(o.Password));
     connection.SetDatabase(Utf8ToCp1252(o.Database));
+    const TSslMode ssl = o.SslMode();
+    if (ssl != TSslMode::Disabled) {
+        connection.Options.Protocol = TMyProtocol::mpSSL;
+        connection.SSLOptions.CA = o.SslCa;
+        connection.SSLOptions.VerifyServerCert = ssl == TSslMode::VerifyCa || ssl == TSslMode::VerifyIdentity;
+        connection.SSLOptions.VerifyHost = ssl == TSslMode::VerifyIdentity;
+    }
     try {
         connection.Open();
         for (const std::string& s : statements) RunStatement(*connection.ProtocolConnection(), s, o.ReadTimeout, out);

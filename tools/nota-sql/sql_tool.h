@@ -12,6 +12,12 @@
 
 namespace nota::sqltool {
 
+// How the link is protected, as the usual client's --ssl-mode names it:
+// DISABLED (plain), REQUIRED (TLS, certificate not checked), VERIFY_CA (TLS,
+// certificate checked against --ssl-ca or the system's store), VERIFY_IDENTITY
+// (and its name against the host).
+enum class TSslMode { Disabled, Required, VerifyCa, VerifyIdentity };
+
 struct TToolOptions {
     std::string Host;
     int Port = 3306;
@@ -24,13 +30,23 @@ struct TToolOptions {
     int ConnectTimeout = 15;  // seconds to wait for the server while logging in
     int ReadTimeout = 0;      // seconds to wait for a reply; 0 means no limit
     bool Help = false;
+    // --ssl, --ssl-ca FILE, --ssl-verify-server-cert and --ssl-mode MODE, as
+    // given; SslMode() settles them.
+    bool Ssl = false;
+    std::string SslCa;
+    bool SslVerifyServerCert = false;
+    std::string SslModeText;
+    // --ssl-mode when given; else VERIFY_IDENTITY for --ssl-verify-server-cert,
+    // VERIFY_CA for --ssl-ca, REQUIRED for --ssl, DISABLED without any.
+    TSslMode SslMode() const;
 };
 
 // Parses -h -P -u -p<password> -D -e and --host --port --user --password
-// --database --execute --connect-timeout --read-timeout (with "=" or a
-// separate value). "-p" and "--password" alone ask for the password; they
-// never take the next argument. Raises EArgumentError on an unknown option,
-// a missing value or a number that is not one.
+// --database --execute --connect-timeout --read-timeout --ssl-ca --ssl-mode
+// (with "=" or a separate value), and the flags --ssl and
+// --ssl-verify-server-cert. "-p" and "--password" alone ask for the password;
+// they never take the next argument. Raises EArgumentError on an unknown
+// option, a missing value or a number that is not one.
 TToolOptions ParseArguments(const std::vector<std::string>& args);
 
 // Splits a script into statements at ";" outside quotes, backquotes and

@@ -109,8 +109,11 @@ int TMySQLDirectAPI::mysql_next_result(TMySqlSession* s) {
 }
 
 TMySQLAPI& MySQLAPI() {
-    static TMySQLDirectAPI api;
-    return api;
+    // Made on first use and never destroyed: a connection can be closed by
+    // whatever owns it at any point of the process's end (another static, a
+    // pool shutting down at exit), and every close goes through this object.
+    static TMySQLAPI* const api = new TMySQLDirectAPI;
+    return *api;
 }
 
 }  // namespace nota

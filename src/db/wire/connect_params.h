@@ -10,6 +10,8 @@ namespace nota {
 enum class TMyProtocol { mpDefault, mpTCP, mpSocket, mpPipe, mpMemory, mpSSL };
 
 struct TMyConnectParams {
+    // One server, or several separated by commas, each with an optional
+    // ":port" (see db/wire/server_list.h).
     std::string Server;
     int Port = 3306;
     std::string Database;
@@ -22,13 +24,21 @@ struct TMyConnectParams {
     TMyProtocol Protocol = TMyProtocol::mpDefault;
     bool Embedded = false;
     bool Direct = true;
-    // SSL texts: they matter only to the SSL transport, which this system
-    // does not use; nothing sets them, and the pool compares them only when
-    // that is the protocol.
+    // SSL: with mpSSL the link is encrypted before the login (TLS 1.2 or
+    // later). SslCA is the file of trusted authorities (the system's store
+    // when empty); SslVerifyCert checks the server's certificate against it,
+    // SslVerifyHost its name against the server's name too. Cipher, key and
+    // certificate are not used by the transport. The pool compares all of
+    // them only when that is the protocol.
     std::string SslCipher;
     std::string SslCA;
     std::string SslKey;
     std::string SslCert;
+    bool SslVerifyCert = false;
+    bool SslVerifyHost = false;
+    // A PEM file with the server's RSA public key, for caching_sha2_password
+    // on a plain link, so the key is not taken from the link itself.
+    std::string ServerPublicKeyFile;
 };
 
 }  // namespace nota

@@ -25,11 +25,16 @@ enum : int {
     CR_SERVER_LOST = 2013,
     CR_COMMANDS_OUT_OF_SYNC = 2014,
     CR_NET_PACKET_TOO_LARGE = 2020,
+    CR_SSL_CONNECTION_ERROR = 2026,
     CR_MALFORMED_PACKET = 2027,
     CR_NULL_POINTER = 2028,
     CR_WRONG_PROTOCOL = 2046,
     ER_NET_PACKETS_OUT_OF_ORDER = 1156,
     ER_SERVER_SHUTDOWN = 1053,
+    ER_CON_COUNT_ERROR = 1040,
+    // What a cluster node answers while it is not ready ("WSREP has not yet
+    // prepared node for application use").
+    ER_UNKNOWN_COM_ERROR = 1047,
     ER_DUP_ENTRY = 1062,
     ER_PARSE_ERROR = 1064,
 };

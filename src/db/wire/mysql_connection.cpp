@@ -1,8 +1,13 @@
 #include "db/wire/mysql_connection.h"
 
+#include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 
 #include "core/clock.h"
+#include "core/text.h"
+#include "db/wire/login.h"
 #include "db/wire/protocol.h"
 
 namespace nota {
@@ -11,26 +16,79 @@ TMySQLConnection::TMySQLConnection() : api_(&MySQLAPI()) {}
 
 TMySQLConnection::~TMySQLConnection() { Disconnect(); }
 
+namespace {
+
+// The whole key file, or an error that names it: a key that cannot be read
+// must not silently turn into asking the link for one.
+std::string ReadPublicKeyFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    if (in) {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.bad() && !text.empty() && text.size() <= kMaxServerPublicKey) return text;
+    }
+    throw EMyError(CR_SERVER_HANDSHAKE_ERR,
+                   FormatMySqlError(CR_SERVER_HANDSHAKE_ERR, {},
+                                    Ansi("não foi possível ler a chave pública do servidor em '") + path + "'"));
+}
+
+}  // namespace
+
 void TMySQLConnection::Connect() {
     if (session_) return;
+    const std::vector<TServerAddress> servers = ParseServerList(params_.Server, params_.Port);
+    const std::string publicKey =
+        params_.ServerPublicKeyFile.empty() ? std::string() : ReadPublicKeyFile(params_.ServerPublicKeyFile);
+    // The connection time-out bounds the walk as a whole: each server gets an
+    // equal share of what is left, so one that does not answer at all cannot
+    // use up the time of those after it.
+    const uint32_t start = GetTickCount();
+    const int64_t budgetMs = int64_t{params_.ConnectionTimeout} * 1000;
+    for (size_t i = 0;; ++i) {
+        int timeout = params_.ConnectionTimeout;
+        if (servers.size() > 1 && params_.ConnectionTimeout > 0) {
+            const int64_t left = budgetMs - static_cast<int64_t>(TicksSince(start));
+            const int64_t share = left / static_cast<int64_t>(servers.size() - i);
+            timeout = static_cast<int>(std::max<int64_t>(1, (share + 999) / 1000));
+        }
+        try {
+            ConnectTo(servers[i], timeout, publicKey, servers.size() > 1);
+            return;
+        } catch (const EMyError& e) {
+            // The last server's error, or the one that stops the walk, or
+            // the one standing when the time is up, is the caller's.
+            const bool timeLeft =
+                params_.ConnectionTimeout <= 0 || static_cast<int64_t>(TicksSince(start)) < budgetMs;
+            if (i + 1 == servers.size() || !MovesToNextServer(e.ErrorCode()) || !timeLeft) throw;
+        }
+    }
+}
+
+void TMySQLConnection::ConnectTo(const TServerAddress& server, int timeout, const std::string& publicKey,
+                                 bool boundedConnect) {
     serverVersion_.clear();
     major_ = minor_ = release_ = 0;
     std::unique_ptr<TMySqlSession> s = api_->mysql_init();
-    api_->mysql_options(s.get(), MYSQL_OPT_CONNECT_TIMEOUT, params_.ConnectionTimeout);
+    api_->mysql_options(s.get(), MYSQL_OPT_CONNECT_TIMEOUT, timeout);
     if (params_.Protocol == TMyProtocol::mpPipe) api_->mysql_options(s.get(), MYSQL_OPT_NAMED_PIPE, 0);
     if (params_.Protocol != TMyProtocol::mpDefault)
         api_->mysql_options(s.get(), MYSQL_OPT_PROTOCOL, static_cast<int>(params_.Protocol));
+    s->Tls.CaFile = params_.SslCA;
+    s->Tls.VerifyChain = params_.SslVerifyCert || params_.SslVerifyHost;
+    s->Tls.VerifyHost = params_.SslVerifyHost;
+    s->ServerPublicKey = publicKey;
+    s->BoundedConnect = boundedConnect;
     if (vio_) s->InstallVio(std::move(vio_));
     uint32_t flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS;
     if (params_.Compress) flags |= CLIENT_COMPRESS;
-    const std::string host = params_.Server.empty() ? "localhost" : params_.Server;
     session_ = std::move(s);
     try {
-        if (!api_->mysql_real_connect(session_.get(), host, params_.Username, params_.Password, params_.Database,
-                                      params_.Port, {}, flags))
+        if (!api_->mysql_real_connect(session_.get(), server.Host, params_.Username, params_.Password,
+                                      params_.Database, server.Port, {}, flags))
             RaiseError();
         connectTick_ = GetTickCount();
         valid_ = true;
+        serverInUse_ = {server.Host, server.Port == 0 ? kDefaultPort : server.Port};
         serverVersion_ = TMySQLAPI::mysql_get_server_info(session_.get());
         ParseServerVersion();
         const bool before41 = major_ < 4 || (major_ == 4 && minor_ == 0);
@@ -43,6 +101,7 @@ void TMySQLConnection::Connect() {
             SetReadTimeout(params_.ConnectionTimeout);
             ExecuteDiscard("SET NAMES " + params_.Charset);
         }
+        if (AfterLogin) AfterLogin(*this);
     } catch (...) {
         Disconnect();
         throw;

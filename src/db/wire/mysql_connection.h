@@ -13,6 +13,7 @@
 #include "db/wire/api.h"
 #include "db/wire/connect_params.h"
 #include "db/wire/errors.h"
+#include "db/wire/server_list.h"
 #include "db/wire/session.h"
 
 namespace nota {
@@ -31,8 +32,16 @@ public:
     // Uses `vio` for the next connect instead of TCP (tests, fuzzing).
     void InstallVio(std::unique_ptr<TMySqlVio> vio) { vio_ = std::move(vio); }
 
-    // Logs in (nothing when connected); raises EMyError, leaving it disconnected.
+    // Logs in (nothing when connected); raises EMyError, leaving it
+    // disconnected. With several servers they are tried in order within the
+    // connection time-out, going on after the errors MovesToNextServer names.
     void Connect();
+    // The server logged in to.
+    const TServerAddress& ServerInUse() const { return serverInUse_; }
+    // Run after each login, before it counts as made: an EMyError it raises
+    // whose number MovesToNextServer names (say, a cluster node that is not
+    // ready) makes the walk go on to the next server.
+    std::function<void(TMySQLConnection&)> AfterLogin;
     // COM_QUIT and the socket closed; never raises.
     void Disconnect();
     bool IsConnected() const { return session_ != nullptr; }
@@ -87,6 +96,7 @@ public:
 
 private:
     void ParseServerVersion();
+    void ConnectTo(const TServerAddress& server, int timeout, const std::string& publicKey, bool boundedConnect);
 
     TMyConnectParams params_;
     TMySQLAPI* api_;
@@ -94,6 +104,7 @@ private:
     std::unique_ptr<TMySqlVio> vio_;
     std::string serverVersion_;
     int major_ = 0, minor_ = 0, release_ = 0;
+    TServerAddress serverInUse_;
     bool valid_ = false;
     uint32_t connectTick_ = 0;
 };

@@ -19,6 +19,7 @@ constexpr uint32_t CLIENT_TRANSACTIONS = 8192;
 constexpr uint32_t CLIENT_SECURE_CONNECTION = 32768;
 constexpr uint32_t CLIENT_MULTI_STATEMENTS = 65536;
 constexpr uint32_t CLIENT_MULTI_RESULTS = 131072;
+constexpr uint32_t CLIENT_PLUGIN_AUTH = 1u << 19;
 // What this client always asks for on top of the caller's flags.
 constexpr uint32_t kClientBaseFlags = 0x3A285;
 

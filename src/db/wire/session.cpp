@@ -1,7 +1,8 @@
 #include "db/wire/session.h"
 
+#include "core/text.h"
 #include "db/wire/errors.h"
-#include "db/wire/password.h"
+#include "db/wire/login.h"
 #include "db/wire/protocol.h"
 #include "db/wire/vio_tcp.h"
 
@@ -22,9 +23,11 @@ void TMySqlSession::Connect(uint32_t requestedFlags) {
     if (Host.empty()) Host = "localhost";
     if (Port == 0) Port = kDefaultPort;
     if (net_.Vio() == nullptr) {
-        if (Protocol != TMyProtocol::mpDefault && Protocol != TMyProtocol::mpTCP)
+        if (Protocol != TMyProtocol::mpDefault && Protocol != TMyProtocol::mpTCP && Protocol != TMyProtocol::mpSSL)
             throw EMySqlException::Client(CR_WRONG_PROTOCOL);
-        net_.SetVio(std::make_unique<TMySqlVioTcp>(Host, Port));
+        auto tcp = std::make_unique<TMySqlVioTcp>(Host, Port);
+        if (BoundedConnect) tcp->SetConnectTimeout(ConnectTimeout);
+        net_.SetVio(std::move(tcp));
     }
     TMySqlVio& vio = *net_.Vio();
     HostInfo = vio.Description();
@@ -33,28 +36,41 @@ void TMySqlSession::Connect(uint32_t requestedFlags) {
     try {
         net_.ResetSequence();
         Greeting = ParseGreeting(net_.ReadMessage(kMaxPreLoginMessage));
-        ClientFlags = LoginClientFlags(requestedFlags, ClientFlags, Greeting.Capabilities, Protocol == TMyProtocol::mpSSL);
-        WriteLoginPacket(net_, ClientFlags, Greeting, User, Password, Database);
-        net_.Send();
-        TPacketReader reply = net_.ReadMessage(kMaxPreLoginMessage);
-        if ((Greeting.Capabilities & CLIENT_SECURE_CONNECTION) && reply.Size() == 1 && reply.At(0) == 0xFE) {
-            // The account still has a password of the pre-4.1 kind.
-            TPacketWriter& out = net_.BeginPacket();
-            if (Password.empty())
-                out.WriteInt1(0);
-            else
-                out.WriteZString(ScramblePasswordOld(Password, std::string_view(Greeting.Scramble).substr(0, 8)));
-            net_.Send();
-            reply = net_.ReadMessage(kMaxPreLoginMessage);
-        }
-        // Anything but OK here is an exchange this client does not speak
-        // (servers without the second scramble part expect one).
-        if (reply.Size() == 0 || reply.At(0) != 0x00) throw EMySqlException::Client(CR_SERVER_HANDSHAKE_ERR);
+        RefuseOldAuthentication(Greeting);
+        const bool tls = Protocol == TMyProtocol::mpSSL;
+        ClientFlags = LoginClientFlags(requestedFlags, ClientFlags, Greeting.AllCapabilities(), tls);
+        // Plugin methods need the whole scramble to answer.
+        if (!Greeting.HasFullScramble()) ClientFlags &= ~CLIENT_PLUGIN_AUTH;
+        if (tls) StartTls();
+        TMySqlLogin login;
+        login.User = User;
+        login.Password = Password;
+        login.Database = Database;
+        login.ClientFlags = ClientFlags;
+        login.LinkEncrypted = vio.IsTls();
+        login.ServerPublicKey = ServerPublicKey;
+        const TPacketReader reply = RunLogin(net_, Greeting, login);
         StoreOk(reply);
     } catch (...) {
         net_.CloseVio();
         throw;
     }
+}
+
+// Nothing but the request to switch goes out in clear; a server that does
+// not offer TLS is refused before any credential is sent.
+void TMySqlSession::StartTls() {
+    if (!(Greeting.Capabilities & CLIENT_SSL) || !(ClientFlags & CLIENT_SSL))
+        throw EMySqlException::Client(CR_SSL_CONNECTION_ERROR, {},
+                                      Ansi("o servidor não oferece TLS e a configuração exige uma conexão cifrada"));
+    TPacketWriter& out = net_.BeginPacket();
+    WriteLoginHeader(out, ClientFlags);
+    net_.Send();
+    TMySqlTlsOptions options = Tls;
+    if (options.HostName.empty()) options.HostName = Host;
+    if (!net_.Vio()->StartTls(options))
+        throw EMySqlException::Client(CR_SSL_CONNECTION_ERROR, {}, net_.Vio()->LastError());
+    HostInfo = Host + " via SSL";
 }
 
 void TMySqlSession::Close() {

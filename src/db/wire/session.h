@@ -13,6 +13,7 @@
 #include "db/wire/greeting.h"
 #include "db/wire/framing.h"
 #include "db/wire/replies.h"
+#include "db/wire/vio.h"
 
 namespace nota {
 
@@ -43,6 +44,13 @@ public:
     TMyProtocol Protocol = TMyProtocol::mpDefault;
     uint32_t ClientFlags = 0;
     std::string HostInfo;
+    // With protocol mpSSL: how the certificate is checked.
+    TMySqlTlsOptions Tls;
+    // The server's RSA public key (PEM) for caching_sha2_password on a plain
+    // link, so it is not taken from the link itself; empty to ask for it.
+    std::string ServerPublicKey;
+    // The TCP connect itself bounded by ConnectTimeout (a list of servers).
+    bool BoundedConnect = false;
 
     // Greeting values.
     TMySqlGreeting Greeting;
@@ -97,6 +105,7 @@ private:
     // benchmark includes one), so it is not included here.
     static constexpr uint16_t kMoreResultsExist = 8;
 
+    void StartTls();
     void ReadFieldList();
     void StoreOk(const TPacketReader& message);
     // The stream cannot be trusted after a short read, a malformed or

@@ -8,6 +8,16 @@
 
 namespace nota {
 
+// How a link is switched to TLS: always TLS 1.2 or later; the certificate
+// checked against `CaFile` (the system's store when empty) when
+// `VerifyChain`, and its name against `HostName` too when `VerifyHost`.
+struct TMySqlTlsOptions {
+    bool VerifyChain = false;
+    bool VerifyHost = false;
+    std::string CaFile;
+    std::string HostName;
+};
+
 class TMySqlVio {
 public:
     virtual ~TMySqlVio() = default;
@@ -26,6 +36,13 @@ public:
     virtual size_t Write(const void* buffer, size_t size) = 0;
     // "host via TCP/IP" and the like.
     virtual std::string Description() const = 0;
+    // Switches the open link to TLS (client side). False, with LastError()
+    // telling why, when the transport cannot or the handshake fails.
+    virtual bool StartTls(const TMySqlTlsOptions&) {
+        lastError_ = "TLS is not available on this transport";
+        return false;
+    }
+    virtual bool IsTls() const { return false; }
 
     const std::string& LastError() const { return lastError_; }
 

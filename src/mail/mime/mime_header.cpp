@@ -1,6 +1,7 @@
 #include "mail/mime/mime_header.h"
 
 #include "core/text.h"
+#include "mail/codecs/mail_address.h"
 #include "mail/mime/mail_date.h"
 #include "mail/mime/mime_header_word.h"
 
@@ -30,20 +31,27 @@ void TMessageHeader::WriteHeaderLines(std::vector<std::string>& target) {
     if (Date == 0) Date = Now();
     auto addresses = [&](const std::vector<std::string>& list) {
         std::string out;
+        // An entry may hold several addresses ("a@x; b@y"): each is one
+        // mailbox of the header, read the same way the sender reads them.
         for (const std::string& entry : list) {
-            if (!out.empty()) out += ", ";
-            out += EncodeAddress(entry, TargetCharset, CharsetCode);
+            for (const TAddressItem& item : ParseAddressList(entry)) {
+                if (!out.empty()) out += ", ";
+                out += item.Valid ? EncodeMailbox(item.Mailbox.Name, item.Mailbox.Address, TargetCharset, CharsetCode)
+                                  : EncodeAddress(item.Text, TargetCharset, CharsetCode);
+            }
         }
         return out;
     };
 
     target.push_back("From: " + EncodeAddress(From, TargetCharset, CharsetCode));
     if (!ToList.empty()) target.push_back("To: " + addresses(ToList));
-    if (!Subject.empty()) target.push_back("Subject: " + EncodeHeaderWord(Subject, TargetCharset, CharsetCode));
+    if (!Subject.empty())
+        target.push_back("Subject: " + EncodeHeaderWord(Subject, TargetCharset, CharsetCode, FirstWordRoom("Subject: ")));
     target.push_back("Date: " + FormatMailDate(Date));
     if (!CCList.empty()) target.push_back("CC: " + addresses(CCList));
     if (!Organization.empty())
-        target.push_back("Organization: " + EncodeHeaderWord(Organization, TargetCharset, CharsetCode));
+        target.push_back("Organization: " +
+                         EncodeHeaderWord(Organization, TargetCharset, CharsetCode, FirstWordRoom("Organization: ")));
     target.push_back("MIME-Version: 1.0");
     target.push_back(XMailer.empty() ? std::string(kDefaultMailerLine) : "X-mailer: " + XMailer);
     if (!MessageID.empty()) target.push_back("Message-ID: <" + Trim(MessageID) + ">");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "mail/codecs/mail_address.h"
 #include "mail/mime/charset_convert.h"
 
 namespace nota {
@@ -31,6 +32,15 @@ bool HasLongRun(std::string_view text, size_t limit) {
     return false;
 }
 
+// Inside a display name an encoded word may only carry letters, digits and
+// ! * + - / besides its escapes; everything else is escaped.
+bool PhraseSafe(unsigned char b) {
+    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '!' || b == '*' ||
+           b == '+' || b == '-' || b == '/';
+}
+
+std::string EncodeWords(std::string_view text, TMimeChar from, TMimeChar to, bool phrase, size_t firstWordRoom);
+
 }  // namespace
 
 bool NeedsEncoding(std::string_view text) {
@@ -39,14 +49,35 @@ bool NeedsEncoding(std::string_view text) {
     return false;
 }
 
-std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to) {
+size_t FirstWordRoom(std::string_view name) {
+    // A folded line stays whole below 78 characters.
+    constexpr size_t kLongestWholeLine = 77;
+    return name.size() < kLongestWholeLine ? kLongestWholeLine - name.size() : 0;
+}
+
+std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to, size_t firstWordRoom) {
     if (!NeedsEncoding(text) && !HasLongRun(text, kLongestPlainRun)) return std::string(text);
+    return EncodeWords(text, from, to, false, firstWordRoom);
+}
+
+std::string EncodePhrase(std::string_view text, TMimeChar from, TMimeChar to) {
+    if (!NeedsEncoding(text) && !HasLongRun(text, kLongestPlainRun)) return std::string(text);
+    return EncodeWords(text, from, to, true, kMaxEncodedWord);
+}
+
+namespace {
+
+std::string EncodeWords(std::string_view text, TMimeChar from, TMimeChar to, bool phrase, size_t firstWordRoom) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const std::string bytes = TranscodeText(text, from, to);
     const std::string prefix = "=?" + CharsetName(to) + "?Q?";
     // RFC 2047 caps an encoded word at 75 characters; a word may not split a
     // character, so a multi-byte character is moved whole to the next word.
     const size_t longest = kMaxEncodedWord > prefix.size() + 2 + 12 ? kMaxEncodedWord - prefix.size() - 2 : 12;
+    // The first word's room on the header's line, never so small that a
+    // character could not fit.
+    const size_t room = std::min(firstWordRoom, kMaxEncodedWord);
+    const size_t firstLongest = std::min(longest, room > prefix.size() + 2 + 12 ? room - prefix.size() - 2 : 12);
     const size_t width = to == TMimeChar::UCS_2 || to == TMimeChar::UCS_2LE   ? 2
                          : to == TMimeChar::UCS_4 || to == TMimeChar::UCS_4LE ? 4
                                                                               : 1;
@@ -71,7 +102,7 @@ std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to
             if (b == ' ') {
                 piece += '_';
                 blank = true;
-            } else if (IsSpecial(b) || b == '_') {
+            } else if (IsSpecial(b) || b == '_' || (phrase && !PhraseSafe(b))) {
                 piece += '=';
                 piece += kHex[b >> 4];
                 piece += kHex[b & 15];
@@ -80,7 +111,7 @@ std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to
             }
         }
         i += n;
-        if (!chunk.empty() && chunk.size() + piece.size() > longest) emit();
+        if (!chunk.empty() && chunk.size() + piece.size() > (out.empty() ? firstLongest : longest)) emit();
         chunk += piece;
         // The usual break: the first blank once the word holds 32 characters.
         if (blank && chunk.size() > kWordLength) emit();
@@ -89,11 +120,28 @@ std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to
     return out;
 }
 
+}  // namespace
+
+std::string EncodeMailbox(std::string_view name, std::string_view address, TMimeChar from, TMimeChar to) {
+    std::string out;
+    const std::string trimmed = Trim(name);
+    if (trimmed.empty()) return std::string(address);
+    // An encoded word inside quotes is not one (RFC 2047): readers show
+    // it raw. Quotes are kept for plain names, where they are harmless.
+    if (NeedsEncoding(trimmed)) out = EncodePhrase(trimmed, from, to);
+    else out = "\"" + trimmed + "\"";
+    return out + " <" + std::string(address) + ">";
+}
+
 std::string EncodeAddress(std::string_view text, TMimeChar from, TMimeChar to) {
-    const std::string name = DisplayNamePart(text);
-    const std::string address = AddressPart(text);
-    if (name.empty()) return address;
-    return "\"" + EncodeHeaderWord(name, from, to) + "\" <" + address + ">";
+    const TAddressItem item = ParseMailbox(text);
+    if (item.Valid) return EncodeMailbox(item.Mailbox.Name, item.Mailbox.Address, from, to);
+    // Not a mailbox: the sender refuses to send such a message; a message
+    // only composed still gets a header line without control characters.
+    std::string address;
+    for (char c : AddressPart(text))
+        if (static_cast<unsigned char>(c) >= ' ' && c != 127) address += c;
+    return address;
 }
 
 std::string AddressPart(std::string_view text) {

@@ -22,10 +22,26 @@ bool NeedsEncoding(std::string_view text);
 // character), so a header line can always be folded. A plain text with a run
 // of more than 900 characters without a blank, which no folding could bring
 // under the 998 a header line may have, is encoded for the same reason.
-std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to);
+// `firstWordRoom` caps the first word further: the room left on the header's
+// own line after its name, so the value starts there and not on a line of
+// its own (which some readers show with a leading blank).
+std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to, size_t firstWordRoom = 75);
 
-// `"name" <address>` with the name encoded as a header word (the quotes stay
-// even around an encoded word), or the bare address when there is no name.
+// The room for the first encoded word on a header line that starts with
+// `name` (such as "Subject: "), once folded at the usual line length.
+size_t FirstWordRoom(std::string_view name);
+
+// A display name: unchanged when it needs no encoding, otherwise encoded
+// words that carry only what RFC 2047 allows inside a phrase.
+std::string EncodePhrase(std::string_view text, TMimeChar from, TMimeChar to);
+
+// `"name" <address>` for a plain name, `=?...?= <address>` (no quotes) for a
+// name that needs encoding, the bare address without a name.
+std::string EncodeMailbox(std::string_view name, std::string_view address, TMimeChar from, TMimeChar to);
+
+// One recipient entry ("address", `"name" <address>`, read by
+// ParseMailbox, so a name can never turn into the address) written as
+// EncodeMailbox does.
 std::string EncodeAddress(std::string_view text, TMimeChar from, TMimeChar to);
 
 // The text after the first "<" (all of it without one), up to the first ">",

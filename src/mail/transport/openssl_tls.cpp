@@ -1,8 +1,6 @@
 #include "mail/transport/openssl_tls.h"
 
 #include <arpa/inet.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +9,8 @@
 #include <iterator>
 
 #include "core/clock.h"
+#include "tls/sigpipe_guard.h"
+#include "tls/tls_floor.h"
 #include "mail/transport/socket_errors.h"
 #include "mail/transport/tcp_socket.h"
 
@@ -29,41 +29,6 @@ constexpr long kModeAutoRetry = 0x4;
 constexpr int kFileTypePem = 1;
 constexpr int kPkeyRsa = 6;
 
-// OpenSSL writes to the socket itself, without MSG_NOSIGNAL: a peer that has
-// gone away would raise SIGPIPE and end the whole program. The signal is
-// held back in this thread while OpenSSL works and swallowed if it came.
-class SigPipeGuard {
-public:
-    SigPipeGuard() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-    }
-    ~SigPipeGuard() {
-        if (!wasPending_) {
-            sigset_t pending;
-            sigpending(&pending);
-            if (sigismember(&pending, SIGPIPE) == 1) {
-                timespec zero{0, 0};
-                const int saved = errno;
-                sigtimedwait(&pipe_, nullptr, &zero);
-                errno = saved;
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-    SigPipeGuard(const SigPipeGuard&) = delete;
-    SigPipeGuard& operator=(const SigPipeGuard&) = delete;
-
-private:
-    sigset_t pipe_;
-    sigset_t old_;
-    bool wasPending_ = false;
-};
-
 int PasswordCallback(char* buf, int size, int, void* userdata) {
     if (userdata == nullptr || size <= 0) return 0;
     const std::string& password = static_cast<TOpenSslTls*>(userdata)->KeyPassword;
@@ -71,6 +36,25 @@ int PasswordCallback(char* buf, int size, int, void* userdata) {
     std::memcpy(buf, password.data(), n);
     buf[n] = '\0';
     return static_cast<int>(n);
+}
+
+bool IsIpAddress(const std::string& host) {
+    in6_addr ip;
+    return inet_pton(AF_INET, host.c_str(), &ip) == 1 || inet_pton(AF_INET6, host.c_str(), &ip) == 1;
+}
+
+// "sha256:AB:CD..." and "sha256:abcd..." name the same certificate.
+std::string NormalisedFingerprint(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ':' && out.rfind("sha256", 0) == 0 && out.size() > 6) continue;
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return out;
+}
+
+bool SameFingerprint(const std::string& pinned, const std::string& seen) {
+    return !seen.empty() && NormalisedFingerprint(pinned) == NormalisedFingerprint(seen);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
@@ -82,7 +66,7 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 
 }  // namespace
 
-TOpenSslTls::TOpenSslTls(TTcpSocket& socket) : TCustomTls(socket) { Ciphers = "DEFAULT"; }
+TOpenSslTls::TOpenSslTls(TTcpSocket& socket) : TCustomTls(socket) {}
 
 TOpenSslTls::~TOpenSslTls() { Release(); }
 
@@ -224,7 +208,13 @@ bool TOpenSslTls::Prepare() {
         CollectTlsError();
         return false;
     }
-    if (a.SSL_CTX_set_cipher_list) a.SSL_CTX_set_cipher_list(ctx_, Ciphers.c_str());
+    if (!ApplyTlsFloor(a, ctx_)) {
+        CollectTlsError();
+        if (errorText_.empty()) errorText_ = "TLS 1.2 cannot be required by this OpenSSL";
+        return false;
+    }
+    // Only a list set on purpose replaces the system's cipher policy.
+    if (!Ciphers.empty() && a.SSL_CTX_set_cipher_list) a.SSL_CTX_set_cipher_list(ctx_, Ciphers.c_str());
     if (a.SSL_CTX_set_verify) a.SSL_CTX_set_verify(ctx_, VerifyCert ? 1 : 0, nullptr);
     if (a.SSL_CTX_set_default_passwd_cb) a.SSL_CTX_set_default_passwd_cb(ctx_, &PasswordCallback);
     if (a.SSL_CTX_set_default_passwd_cb_userdata) a.SSL_CTX_set_default_passwd_cb_userdata(ctx_, this);
@@ -247,6 +237,25 @@ bool TOpenSslTls::Prepare() {
         return false;
     }
     return true;
+}
+
+std::string TOpenSslTls::CertificateFingerprint() {
+    const TOpenSslApi& a = *api_;
+    if (!a.SSL_get_peer_certificate || !a.X509_digest || !a.EVP_sha256 || !a.X509_free) return {};
+    void* cert = a.SSL_get_peer_certificate(ssl_);
+    if (cert == nullptr) return {};
+    unsigned char digest[64];
+    unsigned int length = 0;
+    const bool ok = a.X509_digest(cert, a.EVP_sha256(), digest, &length) == 1 && length <= sizeof digest;
+    a.X509_free(cert);
+    if (!ok) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "sha256:";
+    for (unsigned int i = 0; i < length; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 15];
+    }
+    return out;
 }
 
 // The name the peer's certificate must carry: the configured server name,
@@ -274,6 +283,7 @@ bool TOpenSslTls::SetExpectedHost() {
 
 bool TOpenSslTls::ClientHandshake() {
     ClearError();
+    peerFingerprint_.clear();
     if (socket_.Socket() < 0) {
         error_ = -1;
         errorText_ = SocketErrorText(WSAENOTCONN);
@@ -285,8 +295,12 @@ bool TOpenSslTls::ClientHandshake() {
         CollectTlsError();
         return false;
     }
-    if (!SNIHost.empty() && a.SSL_ctrl)
-        a.SSL_ctrl(ssl_, kCtrlSetTlsextHostname, kNameTypeHostName, const_cast<char*>(SNIHost.c_str()));
+    // A relay that hosts several names picks its certificate by the name
+    // asked for; without one it shows its default, which a check refuses.
+    std::string serverName = SNIHost.empty() ? socket_.ConnectedHost() : SNIHost;
+    if (IsIpAddress(serverName)) serverName.clear();
+    if (!serverName.empty() && a.SSL_ctrl)
+        a.SSL_ctrl(ssl_, kCtrlSetTlsextHostname, kNameTypeHostName, const_cast<char*>(serverName.c_str()));
     if (VerifyCert && !SetExpectedHost()) return false;
     if (!a.SSL_connect || !a.SSL_get_error) {
         CollectTlsError();
@@ -326,6 +340,13 @@ bool TOpenSslTls::ClientHandshake() {
         return false;
     }
 
+    peerFingerprint_ = CertificateFingerprint();
+    if (!PinnedCertificate.empty() && !SameFingerprint(PinnedCertificate, peerFingerprint_)) {
+        error_ = -1;
+        errorText_ = "the server's certificate " + (peerFingerprint_.empty() ? std::string("(none)") : peerFingerprint_) +
+                     " is not the pinned " + PinnedCertificate;
+        return false;
+    }
     if (VerifyCert) {
         const long result = a.SSL_get_verify_result ? a.SSL_get_verify_result(ssl_) : -1;
         if (result != 0) {

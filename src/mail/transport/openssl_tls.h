@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "mail/transport/openssl_loader.h"
+#include "tls/openssl_loader.h"
 #include "mail/transport/tls.h"
 
 namespace nota {
@@ -31,6 +31,8 @@ private:
     bool LoadCredentials();
     bool LoadPfx(const std::string& data);
     bool SetExpectedHost();
+    // "sha256:<hex>" of the peer's certificate, empty when there is none.
+    std::string CertificateFingerprint();
     void StoreIoError(int code);
 
     const TOpenSslApi* api_ = nullptr;

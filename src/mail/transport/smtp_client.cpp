@@ -6,6 +6,7 @@
 #include "core/numfmt.h"
 #include "core/text.h"
 #include "mail/codecs/base64.h"
+#include "mail/codecs/mail_address.h"
 #include "mail/transport/md5.h"
 
 namespace nota {
@@ -103,6 +104,7 @@ void TSmtpClient::StartStep() {
     replyError_.clear();
     connectionLost_ = false;
     dataOutcomeUnknown_ = false;
+    greetingTimedOut_ = false;
 }
 
 void TSmtpClient::LoseConnection(const std::string& what) {
@@ -212,12 +214,21 @@ bool TSmtpClient::Connect() {
     return ok;
 }
 
+std::string TSmtpClient::HeloName() const {
+    if (IsDomainName(SystemName)) return SystemName;
+    // A machine called "CAIXA_01" has no name a server may accept (RFC 5321
+    // 4.1.4); the address we speak from always is one.
+    const std::string ip = sock_->GetLocalSinIP();
+    if (ip.find(':') != std::string::npos) return "[IPv6:" + ip + "]";
+    return "[" + (ip.empty() ? std::string("127.0.0.1") : ip) + "]";
+}
+
 bool TSmtpClient::Ehlo() {
-    return Command("EHLO " + SystemName) && resultCode_ >= 250 && resultCode_ <= 259;
+    return Command("EHLO " + HeloName()) && resultCode_ >= 250 && resultCode_ <= 259;
 }
 
 bool TSmtpClient::Helo() {
-    return Command("HELO " + SystemName) && resultCode_ >= 250 && resultCode_ <= 259;
+    return Command("HELO " + HeloName()) && resultCode_ >= 250 && resultCode_ <= 259;
 }
 
 bool TSmtpClient::StartTls() {
@@ -288,8 +299,16 @@ bool TSmtpClient::SignOn() {
     esmtpCap_.clear();
     esmtpSize_ = false;
     maxSize_ = 0;
+    loginProblem_.clear();
     if (!Connect()) return false;
     ReadReply();
+    if (!FullSSL && sock_->LastErrorCode() == WSAETIMEDOUT) {
+        // A server on an implicit-TLS port waits for our handshake while we
+        // wait for its greeting.
+        greetingTimedOut_ = true;
+        SocketOk("waiting for the greeting; the port may expect TLS from the first byte (SSL=1)");
+        return false;
+    }
     if (!SocketOk("waiting for the greeting")) return false;
     if (resultCode_ != 220) return false;
     if (!Ehlo()) {
@@ -310,7 +329,11 @@ bool TSmtpClient::SignOn() {
         sock_->Close();
         return false;
     }
-    if (!esmtp_) return true;  // HELO: no capabilities, no STARTTLS, no login
+    if (!esmtp_) {
+        // HELO: no capabilities, no STARTTLS, no login.
+        if (!UserName.empty() || !Password.empty()) loginProblem_ = "login not offered by the server";
+        return true;
+    }
 
     if (mustUpgrade) {
         if (!StartTls()) return false;
@@ -322,13 +345,25 @@ bool TSmtpClient::SignOn() {
         std::string auth = FindCapability("AUTH ");
         if (auth.empty()) auth = FindCapability("AUTH=");
         auth = UpperCase(auth);
-        if (!auth.empty()) {
-            // A fixed order, whatever order the server lists them in.
-            if (auth.find("PLAIN") != std::string::npos && !authDone_) authDone_ = AuthenticatePlain();
-            if (auth.find("LOGIN") != std::string::npos && !authDone_) authDone_ = AuthenticateLogin();
-            if (auth.find("CRAM-MD5") != std::string::npos && !authDone_) authDone_ = AuthenticateCramMd5();
-            if (auth.find("XOAUTH2") != std::string::npos && !authDone_) authDone_ = AuthenticateXOAuth2();
-        }
+        std::string refusal;
+        bool tried = false;
+        const auto attempt = [&](const char* word, bool (TSmtpClient::*method)()) {
+            if (authDone_ || auth.find(word) == std::string::npos) return;
+            tried = true;
+            authDone_ = (this->*method)();
+            if (!authDone_) refusal = resultString_;
+        };
+        // A fixed order, whatever order the server lists them in.
+        attempt("PLAIN", &TSmtpClient::AuthenticatePlain);
+        attempt("LOGIN", &TSmtpClient::AuthenticateLogin);
+        attempt("CRAM-MD5", &TSmtpClient::AuthenticateCramMd5);
+        attempt("XOAUTH2", &TSmtpClient::AuthenticateXOAuth2);
+        if (connectionLost_) return false;
+        // Sign-on goes on without the login, as before; but the refusal is
+        // kept, so a wrong password is named instead of surfacing later as
+        // a refused sender or, worse, as a message sent without a login.
+        if (!authDone_)
+            loginProblem_ = tried ? "login refused: " + refusal : std::string("login not offered by the server");
     }
     const std::string size = FindCapability("SIZE");
     if (!size.empty()) {

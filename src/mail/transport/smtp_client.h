@@ -60,6 +60,19 @@ public:
     // The end of the message data went out but no reply to it came: the
     // server may have taken the message.
     bool DataOutcomeUnknown() const { return dataOutcomeUnknown_; }
+    // The last sign-on waited in vain for the greeting on a connection
+    // without TLS: most likely a port that expects TLS from the first byte.
+    // Trying again would only wait as long again.
+    bool GreetingTimedOut() const { return greetingTimedOut_; }
+    // After a sign-on with a login name or password: empty when the login
+    // succeeded; "login refused: <reply>" when the server refused every
+    // method tried; "login not offered by the server" when it offered none.
+    // SignOn itself does not fail on either.
+    const std::string& LoginProblem() const { return loginProblem_; }
+    // The name EHLO and HELO give: SystemName when it is a valid domain
+    // name, otherwise the address literal of our end of the connection
+    // ("[192.0.2.10]"), which every server accepts.
+    std::string HeloName() const;
 
     // A reply may have at most this many lines of at most MaxReplyLine
     // bytes; RFC 5321 asks for 512 octets a line, we accept far more.
@@ -119,6 +132,8 @@ private:
     std::string replyError_;  // why the last ReadReply gave up, if it did
     bool connectionLost_ = false;
     bool dataOutcomeUnknown_ = false;
+    bool greetingTimedOut_ = false;
+    std::string loginProblem_;
 };
 
 }  // namespace nota

@@ -45,7 +45,13 @@ public:
     std::string SSHChannelArg2;
     int CertComplianceLevel = -1;
     std::function<bool(TCustomTls& sender)> OnVerifyCert;
-    std::string SNIHost;  // the server name sent in the handshake, when set
+    // The server name sent in the handshake. Empty: the host the socket
+    // connected to, when that is a name (an IP address is never sent).
+    std::string SNIHost;
+    // "sha256:<64 hex digits>": the peer's certificate must have exactly
+    // this fingerprint (colons and case do not matter). For a relay whose
+    // certificate no authority on the machine can check.
+    std::string PinnedCertificate;
 
     // --- state ---
     bool SSLEnabled() const { return enabled_; }
@@ -53,6 +59,9 @@ public:
     const std::string& LastErrorDesc() const { return errorText_; }
     // The last operation failed because the peer did not answer in time.
     bool TimedOut() const { return timedOut_; }
+    // "sha256:<hex>" of the certificate the peer showed in the last
+    // handshake (empty before one), so it can be copied into a pin.
+    const std::string& PeerFingerprint() const { return peerFingerprint_; }
 
     // --- operations (see the implementation for the contract of each) ---
     virtual bool Prepare();
@@ -77,6 +86,7 @@ protected:
     int error_ = 0;
     std::string errorText_;
     bool timedOut_ = false;
+    std::string peerFingerprint_;
 };
 
 // The process-wide choice of TLS class. Sockets created after a change get

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -35,6 +37,11 @@ namespace nota {
 namespace {
 
 QString FromAnsi(std::string_view ansi) { return QString::fromStdU16String(Cp1252ToUtf16(ansi)); }
+
+QString WindowTitle(const QString& reportTitle) {
+    const QString base = QString::fromUtf8("Visualização do Relatório");
+    return reportTitle.isEmpty() ? base : base + QStringLiteral(" : ") + reportTitle;
+}
 constexpr int kThumbWidth = 110;
 
 // Draws each thumbnail when the list paints it, so a long report costs
@@ -85,7 +92,7 @@ TReportPreviewForm::TReportPreviewForm(TBandReport* report, TReportPreviewPrompt
     : QMainWindow(parent), report_(report), prompts_(prompts != nullptr ? prompts : &QtReportPreviewPrompts()) {
     setObjectName("ReportPreviewForm");
     QString title = report_ != nullptr ? FromAnsi(report_->ReportTitle) : QString();
-    setWindowTitle(title.isEmpty() ? QStringLiteral("Report Preview") : QStringLiteral("Report Preview : ") + title);
+    setWindowTitle(WindowTitle(title));
     CreateActions();
     CreateToolBar();
     CreatePanels();
@@ -127,27 +134,27 @@ void TReportPreviewForm::CreateActions() {
         a->setStatusTip(hint);
         return a;
     };
-    zoomFit_ = make(QStringLiteral("Inteira"), QStringLiteral("Zoom to fit"));
-    zoomWidth_ = make(QStringLiteral("Largura"), QStringLiteral("Zoom to width"));
-    zoom100_ = make(QStringLiteral("100%"), QStringLiteral("100% Size"));
+    zoomFit_ = make(QStringLiteral("Inteira"), QString::fromUtf8("Página inteira na janela"));
+    zoomWidth_ = make(QStringLiteral("Largura"), QString::fromUtf8("Largura da página na janela"));
+    zoom100_ = make(QStringLiteral("100%"), QStringLiteral("Tamanho real (100%)"));
     zoomGroup_ = new QActionGroup(this);
     zoomGroup_->setExclusive(true);
     for (QAction* a : {zoomFit_, zoomWidth_, zoom100_}) {
         a->setCheckable(true);
         zoomGroup_->addAction(a);
     }
-    first_ = make(QStringLiteral("Primeira"), QStringLiteral("First page"), st->standardIcon(QStyle::SP_MediaSkipBackward));
-    prior_ = make(QStringLiteral("Anterior"), QStringLiteral("Previous page"), st->standardIcon(QStyle::SP_MediaSeekBackward));
-    next_ = make(QStringLiteral("Próxima"), QStringLiteral("Next page"), st->standardIcon(QStyle::SP_MediaSeekForward));
-    last_ = make(QStringLiteral("Última"), QStringLiteral("Last page"), st->standardIcon(QStyle::SP_MediaSkipForward));
-    goTo_ = make(QStringLiteral("Ir para..."), QStringLiteral("Go to page"));
-    find_ = make(QStringLiteral("Localizar"), QStringLiteral("Search for Text"), st->standardIcon(QStyle::SP_FileDialogContentsView));
-    setup_ = make(QStringLiteral("Impressora..."), QStringLiteral("Printer setup"));
-    print_ = make(QStringLiteral("Imprimir"), QStringLiteral("Print"));
-    save_ = make(QStringLiteral("Salvar"), QStringLiteral("Save Report"), st->standardIcon(QStyle::SP_DialogSaveButton));
-    load_ = make(QStringLiteral("Abrir"), QStringLiteral("Load Report"), st->standardIcon(QStyle::SP_DialogOpenButton));
-    pdf_ = make(QStringLiteral("PDF"), QStringLiteral("Save as PDF"));
-    close_ = make(QStringLiteral("&Close"), QStringLiteral("Close Preview"), st->standardIcon(QStyle::SP_DialogCloseButton));
+    first_ = make(QStringLiteral("Primeira"), QString::fromUtf8("Primeira página"), st->standardIcon(QStyle::SP_MediaSkipBackward));
+    prior_ = make(QStringLiteral("Anterior"), QString::fromUtf8("Página anterior"), st->standardIcon(QStyle::SP_MediaSeekBackward));
+    next_ = make(QString::fromUtf8("Próxima"), QString::fromUtf8("Próxima página"), st->standardIcon(QStyle::SP_MediaSeekForward));
+    last_ = make(QString::fromUtf8("Última"), QString::fromUtf8("Última página"), st->standardIcon(QStyle::SP_MediaSkipForward));
+    goTo_ = make(QStringLiteral("Ir para..."), QString::fromUtf8("Ir para a página"));
+    find_ = make(QStringLiteral("Localizar"), QStringLiteral("Localizar texto"), st->standardIcon(QStyle::SP_FileDialogContentsView));
+    setup_ = make(QStringLiteral("Impressora..."), QStringLiteral("Configurar a impressora"));
+    print_ = make(QStringLiteral("Imprimir"), QString::fromUtf8("Imprimir o relatório"));
+    save_ = make(QStringLiteral("Salvar"), QString::fromUtf8("Salvar o relatório"), st->standardIcon(QStyle::SP_DialogSaveButton));
+    load_ = make(QStringLiteral("Abrir"), QString::fromUtf8("Abrir um relatório salvo"), st->standardIcon(QStyle::SP_DialogOpenButton));
+    pdf_ = make(QStringLiteral("PDF"), QStringLiteral("Salvar como PDF"));
+    close_ = make(QStringLiteral("&Fechar"), QString::fromUtf8("Fechar a visualização"), st->standardIcon(QStyle::SP_DialogCloseButton));
 
     connect(zoomFit_, &QAction::triggered, this, &TReportPreviewForm::ZoomToFit);
     connect(zoomWidth_, &QAction::triggered, this, &TReportPreviewForm::ZoomToWidth);
@@ -167,7 +174,7 @@ void TReportPreviewForm::CreateActions() {
 }
 
 void TReportPreviewForm::CreateToolBar() {
-    QToolBar* bar = addToolBar(QStringLiteral("Preview"));
+    QToolBar* bar = bar_ = addToolBar(QString::fromUtf8("Visualização"));
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -180,6 +187,23 @@ void TReportPreviewForm::CreateToolBar() {
     bar->addActions({save_, load_, pdf_});
     bar->addSeparator();
     bar->addAction(close_);
+}
+
+// Captions beside the icons when the window is wide enough for all of them;
+// otherwise only the icons (the captions stay as hints), so that no button
+// ends up hidden behind the toolbar's overflow.
+void TReportPreviewForm::FitToolBar() {
+    if (bar_ == nullptr) return;
+    bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    if (bar_->sizeHint().width() > width()) bar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+// Where no window manager honours "maximised" the window would keep its
+// design size; it takes the screen's available area itself.
+void TReportPreviewForm::FillAvailableScreen() {
+    QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (s == nullptr) return;
+    setGeometry(s->availableGeometry());
 }
 
 void TReportPreviewForm::CreatePanels() {
@@ -202,7 +226,7 @@ void TReportPreviewForm::CreatePanels() {
     auto* searchPage = new QWidget;
     auto* searchLayout = new QVBoxLayout(searchPage);
     searchLayout->setContentsMargins(2, 2, 2, 2);
-    searchLayout->addWidget(new QLabel(QStringLiteral("Search Text"), searchPage));
+    searchLayout->addWidget(new QLabel(QStringLiteral("Texto a localizar"), searchPage));
     searchBox_ = new QLineEdit(searchPage);
     searchLayout->addWidget(searchBox_);
     results_ = new QListWidget(searchPage);
@@ -252,10 +276,20 @@ void TReportPreviewForm::Open(TRptPageStore& store) {
     store_ = &store;
     store.OnPageFinished = [this](int index) { PageFinished(index); };
     finished_ = false;
-    if (report_ != nullptr && report_->PreviewInitialState == wsMaximized) showMaximized();
-    else show();
+    // Pages finished before the window opened have their thumbnails too.
+    thumbs_->clear();
+    for (int i = 0; i < store.FinishedCount(); ++i) AddThumbnail(i);
+    if (report_ != nullptr && report_->PreviewInitialState == wsMaximized) {
+        FillAvailableScreen();
+        showMaximized();
+    } else {
+        show();
+    }
+    FitToolBar();
+    if (current_ < 0 && store.FinishedCount() > 0) ShowPage(1);
     ApplyZoom();
     UpdatePageLabel();
+    UpdateNavigation();
 }
 
 void TReportPreviewForm::ProcessMessages() {
@@ -356,7 +390,7 @@ void TReportPreviewForm::ShowPage(int page, bool atBottom) {
 }
 
 void TReportPreviewForm::UpdatePageLabel() {
-    pageLabel_->setText(QStringLiteral("Page %1 of %2").arg(current_ + 1).arg(PageCount()));
+    pageLabel_->setText(QString::fromUtf8("Página %1 de %2").arg(current_ + 1).arg(PageCount()));
 }
 
 void TReportPreviewForm::UpdateNavigation() {
@@ -400,6 +434,7 @@ void TReportPreviewForm::ApplyZoom() {
 
 void TReportPreviewForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    FitToolBar();
     ApplyZoom();
 }
 
@@ -430,8 +465,8 @@ void TReportPreviewForm::LastPage() { ShowPage(PageCount()); }
 void TReportPreviewForm::GoToPage() {
     if (PageCount() == 0) return;
     std::string value = std::to_string(CurrentPage());
-    std::string caption = "Select a page from 1 to " + std::to_string(PageCount());
-    if (!prompts_->InputQuery(this, caption, "Enter page number", value)) return;
+    std::string caption = "Escolha uma página de 1 a " + std::to_string(PageCount());
+    if (!prompts_->InputQuery(this, caption, "Número da página", value)) return;
     int page = 0;
     try {
         page = std::stoi(Trim(value));
@@ -496,7 +531,7 @@ void TReportPreviewForm::PrintReport() {
 }
 
 void TReportPreviewForm::SaveReport() {
-    std::string path = prompts_->SaveFileName(this, "Save Report", "Relatórios (*.nrp)");
+    std::string path = prompts_->SaveFileName(this, "Salvar relatório", "Relatórios (*.nrp)");
     if (path.empty()) return;
     try {
         SavePageStore(*store_, path);
@@ -506,7 +541,7 @@ void TReportPreviewForm::SaveReport() {
 }
 
 void TReportPreviewForm::LoadReport() {
-    std::string path = prompts_->OpenFileName(this, "Load Report", "Relatórios (*.nrp)");
+    std::string path = prompts_->OpenFileName(this, "Abrir relatório", "Relatórios (*.nrp)");
     if (path.empty()) return;
     try {
         TRptPageStore loaded;
@@ -531,7 +566,7 @@ void TReportPreviewForm::ResetToStore() {
     for (int i = 0; i < store_->FinishedCount(); ++i) AddThumbnail(i);
     printer_.reset();
     QString title = FromAnsi(store_->Title);
-    setWindowTitle(title.isEmpty() ? QStringLiteral("Report Preview") : QStringLiteral("Report Preview : ") + title);
+    setWindowTitle(WindowTitle(title));
     titleLabel_->setText(title);
     view_->SetPage(store_, -1);
     if (store_->FinishedCount() > 0) ShowPage(1);
@@ -541,7 +576,7 @@ void TReportPreviewForm::ResetToStore() {
 }
 
 void TReportPreviewForm::SaveAsPdf() {
-    std::string path = prompts_->SaveFileName(this, "Save as PDF", "PDF (*.pdf)");
+    std::string path = prompts_->SaveFileName(this, "Salvar como PDF", "PDF (*.pdf)");
     if (path.empty()) return;
     try {
         SaveReportPdf(*store_, path);

@@ -24,6 +24,7 @@ class QListWidget;
 class QPrinter;
 class QScrollArea;
 class QTabWidget;
+class QToolBar;
 
 namespace nota {
 
@@ -74,6 +75,7 @@ public:
     QAction* LoadAction() const { return load_; }
     QAction* PdfAction() const { return pdf_; }
     QAction* CloseAction() const { return close_; }
+    QToolBar* ToolBar() const { return bar_; }
 
     // The printer the print button uses; tests point it at a PDF file.
     QPrinter& Printer();
@@ -104,6 +106,8 @@ private:
     enum class ZoomMode { Fit, Width, Other };
     void CreateActions();
     void CreateToolBar();
+    void FitToolBar();
+    void FillAvailableScreen();
     void CreatePanels();
     void CreateStatusBar();
     void PageFinished(int index);
@@ -134,6 +138,7 @@ private:
     QAction *zoomFit_, *zoomWidth_, *zoom100_, *first_, *prior_, *next_, *last_, *goTo_, *find_;
     QAction *setup_, *print_, *save_, *load_, *pdf_, *close_;
     QActionGroup* zoomGroup_;
+    QToolBar* bar_ = nullptr;
     QTabWidget* tabs_;
     QListWidget* thumbs_;
     QLineEdit* searchBox_;

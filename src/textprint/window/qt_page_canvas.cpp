@@ -109,4 +109,8 @@ void TQtPageCanvas::StretchText(const TRectF& r, std::string_view text, int styl
     p_.restore();
 }
 
+void TQtPageCanvas::ClipTo(const TRectF& r) {
+    p_.setClipRect(QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top), Qt::IntersectClip);
+}
+
 }  // namespace nota

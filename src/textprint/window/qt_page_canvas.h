@@ -32,6 +32,7 @@ public:
     void Line(double x1, double y1, double x2, double y2, TColor color, TPenStyle style) override;
     void Ellipse(const TRectF& r, TColor pen, TColor brush) override;
     void StretchText(const TRectF& r, std::string_view text, int style, TColor textColor, TColor background) override;
+    void ClipTo(const TRectF& r) override;
 
 private:
     QPainter& p_;

@@ -218,7 +218,7 @@ void TTextPreviewForm::showEvent(QShowEvent* event) {
 void TTextPreviewForm::SizePicture() {
     const int C = printer_.TamanhoQteColunas, L = printer_.TamanhoQteLinhas;
     if (printer_.OpcoesPreview.Remalina)
-        pictureSize_ = QSize(8 * C + 70, 16 * L);
+        pictureSize_ = QSize(8 * C + 70, 16 * L + 16);   // half a line of paper above and below
     else
         pictureSize_ = QSize(8 * C + 30, 16 * L + 30);
 }

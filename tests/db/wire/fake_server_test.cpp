@@ -1,5 +1,5 @@
 // The client against scripted servers on loopback: the exact login packet,
-// greetings a current server does not send, the pre-4.1 password switch,
+// greetings a current server does not send, the refused pre-4.1 switch,
 // packets out of order, and a server that goes away in the middle of a result.
 #include <gtest/gtest.h>
 
@@ -67,7 +67,10 @@ TEST_F(FakeServerTest, GreetingWithoutSecondScramblePartSendsPlaceholder) {
     EXPECT_EQ(login.substr(4 + 32), std::string("u\0xxxxxxxx\0d", 12));
 }
 
-TEST_F(FakeServerTest, PreFourOneSwitchAnswersWithOldToken) {
+// The pre-4.1 token can be cracked offline from what crosses the network: a
+// server that asks for it after the login is refused, and the token never
+// goes out (the login packet carried only the 4.1 token).
+TEST_F(FakeServerTest, PreFourOneSwitchIsRefusedWithoutSendingTheOldToken) {
     server.Send(Packet(0, Greeting()));
     server.ReceivePacket();
     server.Send(Packet(2, "\xFE"));
@@ -75,29 +78,14 @@ TEST_F(FakeServerTest, PreFourOneSwitchAnswersWithOldToken) {
     server.Send(Packet(4, Ok()));
     server.Start();
     connection.SetPassword("password");
-    connection.Open();
-    EXPECT_TRUE(connection.Connected());
-    connection.Close();
+    const EMyError e = OpenFails();
+    EXPECT_EQ(e.ErrorCode(), 2012);
+    EXPECT_EQ(e.Message().substr(0, 27), "Error in server handshake\r\n");
+    EXPECT_FALSE(connection.Connected());
     server.Join();
-    ASSERT_EQ(server.Packets().size(), 2u);
-    const std::string& answer = server.Packets()[1];
-    ASSERT_EQ(answer.size(), 4u + 9u);
-    EXPECT_EQ(answer.substr(0, 4), std::string("\x09\x00\x00\x03", 4));
-    EXPECT_EQ(answer.back(), '\0');
-
-    // The server's check of the token, from the stored OLD_PASSWORD('password')
-    // value 5d2e19393cc5ef67 and the scramble it sent.
-    const auto [s1, s2] = HashPasswordOld(kScramble20.substr(0, 8));
-    uint32_t seed1 = (0x5d2e1939u ^ s1) % 0x3FFFFFFFu, seed2 = (0x3cc5ef67u ^ s2) % 0x3FFFFFFFu;
-    auto rnd = [&] {
-        seed1 = static_cast<uint32_t>((uint64_t{seed1} * 3 + seed2) % 0x3FFFFFFF);
-        seed2 = static_cast<uint32_t>((uint64_t{seed1} + seed2 + 33) % 0x3FFFFFFF);
-        return static_cast<double>(seed1) / 0x3FFFFFFF;
-    };
-    char expected[8];
-    for (char& c : expected) c = static_cast<char>(static_cast<int>(rnd() * 31) + 64);
-    const int extra = static_cast<int>(rnd() * 31);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(answer[4 + static_cast<size_t>(i)], static_cast<char>(expected[i] ^ extra)) << i;
+    ASSERT_EQ(server.Packets().size(), 1u);
+    EXPECT_EQ(server.Trailing(), "");
+    EXPECT_EQ(server.Packets()[0].find(ScramblePasswordOld("password", kScramble20.substr(0, 8))), std::string::npos);
 }
 
 TEST_F(FakeServerTest, PacketsOutOfOrder) {

@@ -180,7 +180,7 @@ TEST_F(HeaderLines, EveryFieldInItsPlace) {
     h.WriteHeaderLines(out);
     EXPECT_EQ(out, (Lines{
                        "kept",
-                       "From: \"=?UTF-8?Q?Loja_S=C3=A3o_Jo=C3=A3o?=\" <loja@exemplo.com.br>",
+                       "From: =?UTF-8?Q?Loja_S=C3=A3o_Jo=C3=A3o?= <loja@exemplo.com.br>",
                        "To: \"Gerente\" <g@exemplo.com.br>, f@exemplo.com.br",
                        "Subject: =?UTF-8?Q?Nota=3A_12?=",
                        "Date: " + FormatMailDate(date_),
@@ -316,6 +316,31 @@ TEST(Compose, LongNamesWithoutBlanksFoldWithinTheLineLimit) {
         sawSubject = sawSubject || line.rfind("Subject: ", 0) == 0 || line == "Subject:";
     }
     EXPECT_TRUE(sawSubject);
+}
+
+// Whatever the subject, its first encoded word starts on the "Subject:" line
+// and that line is not folded again.
+TEST(Compose, TheSubjectsFirstEncodedWordStaysOnItsLine) {
+    const std::string subjects[] = {
+        std::string(200, 'a') + "ção",          // one long word
+        "ção" + std::string(60, 'b') + " fim",  // a blank just past the room
+        "Relatório: " + std::string(30, 'c') + " " + std::string(30, 'd') + " e mais",
+        "ç",
+    };
+    for (const std::string& subject : subjects) {
+        SCOPED_TRACE(subject);
+        TMimeMessage m;
+        test::ComposeNotice(m, test::CancellationNotice());
+        m.Header.Subject = Ansi(subject);
+        m.Encode();
+        size_t at = 0;
+        while (at < m.Lines.size() && m.Lines[at].rfind("Subject:", 0) != 0) ++at;
+        ASSERT_LT(at, m.Lines.size());
+        EXPECT_EQ(m.Lines[at].rfind("Subject: =?UTF-8?Q?", 0), 0u) << m.Lines[at];
+        EXPECT_LE(m.Lines[at].size(), 77u) << m.Lines[at];
+        for (size_t next = at + 1; next < m.Lines.size() && m.Lines[next][0] == ' '; ++next)
+            EXPECT_LE(m.Lines[next].size(), 78u) << m.Lines[next];
+    }
 }
 
 TEST(TypeFromFileExtension, KnownAndUnknownExtensions) {

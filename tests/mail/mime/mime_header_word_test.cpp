@@ -125,14 +125,23 @@ TEST(Addresses, NameAndAddressParts) {
         {"Loja Centro <loja@exemplo.com.br>", "Loja Centro", "loja@exemplo.com.br",
          "\"Loja Centro\" <loja@exemplo.com.br>"},
         {"<loja@exemplo.com.br>", "", "loja@exemplo.com.br", "loja@exemplo.com.br"},
-        {"loja@exemplo.com.br (Loja)", "Loja", "loja@exemplo.com.br (Loja)", "\"Loja\" <loja@exemplo.com.br (Loja)>"},
-        // Several addresses in one entry, as the mail component may add them.
-        {"\"Gerentes\" <a@x.com; b@x.com>", "Gerentes", "a@x.com; b@x.com", "\"Gerentes\" <a@x.com; b@x.com>"},
-        // The quotes stay around an encoded word.
+        {"loja@exemplo.com.br (Loja)", "Loja", "loja@exemplo.com.br (Loja)", "\"Loja\" <loja@exemplo.com.br>"},
+        // Plain ASCII names keep their quotes, dots and all.
+        {"\"Loja S.A. & Cia\" <l@x.com>", "Loja S.A. & Cia", "l@x.com", "\"Loja S.A. & Cia\" <l@x.com>"},
+        // An encoded word is never put in quotes (RFC 2047 forbids it), and
+        // inside a name it escapes everything but letters, digits and !*+-/.
         {Ansi("\"João Conceição\" <j@x.com>"), Ansi("João Conceição"), "j@x.com",
-         "\"=?UTF-8?Q?Jo=C3=A3o_Concei=C3=A7=C3=A3o?=\" <j@x.com>"},
-        {"\"unterminated <u@x.com>", "unterminated <u@x.com>", "u@x.com",
-         "\"=?UTF-8?Q?unterminated_=3Cu=40x.com=3E?=\" <u@x.com>"},
+         "=?UTF-8?Q?Jo=C3=A3o_Concei=C3=A7=C3=A3o?= <j@x.com>"},
+        {"\"Silva, Ana\" <ana@x.com>", "Silva, Ana", "ana@x.com", "=?UTF-8?Q?Silva=2C_Ana?= <ana@x.com>"},
+        // A name that holds a quote and an address stays a name: the address
+        // is the one outside it.
+        {"\"LOJA\\\" <diretoria@spoof.test>\" <loja@x.com>", "LOJA\\", "diretoria@spoof.test",
+         "=?UTF-8?Q?LOJA=22_=3Cdiretoria=40spoof=2Etest=3E?= <loja@x.com>"},
+        // Not one mailbox: two addresses in one pair of brackets, a quote
+        // left open. The sender refuses such an entry before connecting; a
+        // message only composed gets the bare address text.
+        {"\"Gerentes\" <a@x.com; b@x.com>", "Gerentes", "a@x.com; b@x.com", "a@x.com; b@x.com"},
+        {"\"unterminated <u@x.com>", "unterminated <u@x.com>", "u@x.com", "u@x.com"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DisplayNamePart(c.text), c.name) << c.text;

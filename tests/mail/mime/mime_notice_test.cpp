@@ -55,7 +55,8 @@ TEST(CancellationNotice, ComesOutLineByLineAsLaidOut) {
     LineReader r(m.Lines);
     EXPECT_EQ(r.Next(), "From: \"Loja Centro\" <loja@exemplo.com.br>");
     // Longer than the limit: folded after the comma between the recipients.
-    EXPECT_EQ(r.Next(), "To: \"=?UTF-8?Q?Jo=C3=A3o_Gerente?=\" <gerente@exemplo.com.br>,");
+    // The encoded name goes without quotes, which would hide it from readers.
+    EXPECT_EQ(r.Next(), "To: =?UTF-8?Q?Jo=C3=A3o_Gerente?= <gerente@exemplo.com.br>,");
     EXPECT_EQ(r.Next(), " \"Financeiro\" <financeiro@exemplo.com.br>");
     EXPECT_EQ(r.Next(), "Subject: Cancelamento de Notas");
     const std::string date = r.Next();
@@ -110,7 +111,7 @@ TEST(CancellationNotice, AccentedSenderNameBecomesOneEncodedWord) {
     notice.fromName = "Comércio Conceição";
     TMimeMessage m;
     test::ComposeNotice(m, notice);
-    EXPECT_EQ(m.Lines.at(0), "From: \"=?UTF-8?Q?Com=C3=A9rcio_Concei=C3=A7=C3=A3o?=\" <loja@exemplo.com.br>");
+    EXPECT_EQ(m.Lines.at(0), "From: =?UTF-8?Q?Com=C3=A9rcio_Concei=C3=A7=C3=A3o?= <loja@exemplo.com.br>");
 }
 
 }  // namespace

@@ -158,5 +158,37 @@ TEST_F(PythonReadsOurMail, QuotedPrintableEightBitAndAnAttachment) {
     EXPECT_TRUE(Check(m.Lines, expected));
 }
 
+// A subject whose first word is too long to share a line with "Subject: "
+// once encoded: the word must still start on the header's own line, or
+// readers take the value as starting with a blank.
+TEST_F(PythonReadsOurMail, SubjectsWithALongFirstWordStartOnTheSubjectLine) {
+    const std::string accented = "Conceição-Extraordinária-Liquidação-de-Inverno-Promoção";
+    const std::string subjects[] = {
+        accented,
+        accented + " e mais palavras " + accented,
+        "Vendas: " + accented,
+    };
+    for (const std::string& subject : subjects) {
+        SCOPED_TRACE(subject);
+        test::Notice notice = test::CancellationNotice();
+        TMimeMessage m;
+        test::ComposeNotice(m, notice);
+        m.Header.Subject = Ansi(subject);
+        m.Encode();
+
+        size_t at = 0;
+        while (at < m.Lines.size() && m.Lines[at].rfind("Subject:", 0) != 0) ++at;
+        ASSERT_LT(at, m.Lines.size());
+        EXPECT_GT(m.Lines[at].size(), std::string("Subject: ").size()) << "the value moved to the next line";
+
+        const std::string expected =
+            "{\"headers\":{\"from\":[[\"Loja Centro\",\"loja@exemplo.com.br\"]],"
+            "\"to\":[[" + Json("João Gerente") + ",\"gerente@exemplo.com.br\"],[\"Financeiro\",\"financeiro@exemplo.com.br\"]],"
+            "\"subject\":" + Json(subject) + ",\"date\":" + Json(IsoDate(m.Header.Date)) + ","
+            "\"mime-version\":\"1.0\",\"x-mailer\":\"CancelamentoNota Mailer\"},\"defects\":[]}";
+        EXPECT_TRUE(Check(m.Lines, expected));
+    }
+}
+
 }  // namespace
 }  // namespace nota::test

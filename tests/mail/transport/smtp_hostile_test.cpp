@@ -41,8 +41,10 @@ TEST(SmtpHostile, EverySilenceTimesOutAndSaysWhere) {
         bool dataOutcomeUnknown;
     };
     const Case cases[] = {
+        // Silence before the greeting is what a port expecting TLS from the
+        // first byte looks like to a client that does not start it.
         {"greeting", [](FakeSmtpConfig& c, TSmtpClient&) { c.greeting = test::kSilent; },
-         "timed out waiting for the greeting", false},
+         "timed out waiting for the greeting; the port may expect TLS from the first byte (SSL=1)", false},
         {"implicit TLS handshake",
          [](FakeSmtpConfig& c, TSmtpClient& client) {
              c.greeting = test::kSilent;  // a plain server: the client's hello goes unanswered

@@ -8,7 +8,8 @@
 
 #include "support/fake_smtp_peer.h"
 #include "support/fake_smtp_tls.h"
-#include "mail/transport/openssl_loader.h"
+#include "support/openssl_s_server.h"
+#include "tls/openssl_loader.h"
 #include "mail/transport/openssl_tls.h"
 #include "mail/transport/socket_errors.h"
 #include "mail/transport/tcp_socket.h"
@@ -185,6 +186,33 @@ TEST(Tls, WithoutATlsImplementationEveryRequestFails) {
     socket.StartClientTls();
     EXPECT_EQ(socket.LastErrorCode(), WSASYSNOTREADY);
     EXPECT_EQ(socket.LastErrorText(), "SSL/TLS support is not compiled!");
+}
+
+// The protocol floor is ours, not the system's: a configuration that allows
+// TLS 1.0 for everyone must not take the relay link below TLS 1.2. Each case
+// runs in a fresh process, since the configuration is read when OpenSSL loads.
+TEST(TlsFloorDeathTest, ServerOfferingOnlyOldProtocolsIsRefusedWhateverTheSystemAllows) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* option;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"-tls1_1", false}, Case{"-tls1", false}, Case{"-tls1_2", true}}) {
+        SCOPED_TRACE(c.option);
+        auto scenario = [&] {
+            setenv("OPENSSL_CONF", PermissiveOpenSslConfig().c_str(), 1);
+            TOpenSslSServer server({c.option, "-cipher", "DEFAULT@SECLEVEL=0"}, PermissiveOpenSslConfig());
+            TTcpSocket socket;
+            socket.ConnectionTimeout = 5000;
+            socket.Connect("127.0.0.1", std::to_string(server.Port()));
+            if (socket.LastErrorCode() != 0) return 2;
+            socket.StartClientTls();
+            const bool up = socket.LastErrorCode() == 0 && socket.SSL().SSLEnabled();
+            socket.Close();
+            return up == c.accepted ? 0 : 3;
+        };
+        EXPECT_EXIT(std::exit(scenario()), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // The loader's state is process-wide, so this runs in a fresh process of its

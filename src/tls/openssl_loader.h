@@ -1,8 +1,12 @@
-// OpenSSL, loaded at run time on first use. Machines without it still send
-// plain mail; a TLS request then fails with "Error loading OpenSSL lib".
-// Every entry point is taken by name and may be missing (the names moved
-// between OpenSSL versions); a missing one is simply not called. No OpenSSL
-// header is included: its handles are opaque pointers here.
+// OpenSSL 3, loaded at run time on first use, for every link of the program
+// that speaks TLS (the database and the mail relay) and for the few digests
+// and the RSA encryption the database login needs. Machines without it still
+// send plain mail and log in on plain links; a TLS request then fails with
+// "Error loading OpenSSL lib". Only libssl.so.3 and libcrypto.so.3 are
+// loaded: older series are out of support and an unversioned name may point
+// at anything. Every entry point is taken by name and may be missing; a
+// missing one is simply not called. No OpenSSL header is included: its
+// handles are opaque pointers here.
 #pragma once
 
 #include <cstddef>
@@ -88,6 +92,20 @@ struct TOpenSslApi {
     void* (*d2i_PKCS12_bio)(void* bio, void** p12) = nullptr;
     int (*PKCS12_parse)(void* p12, const char* pass, void** pkey, void** cert, void** ca) = nullptr;
     void (*PKCS12_free)(void* p12) = nullptr;
+    int (*X509_digest)(const void* x509, const void* md, unsigned char* out, unsigned int* len) = nullptr;
+    // Digests and public-key encryption for the database login.
+    int (*EVP_Digest)(const void* data, size_t count, unsigned char* md, unsigned int* size, const void* type,
+                      void* impl) = nullptr;
+    const void* (*EVP_sha256)() = nullptr;
+    const void* (*EVP_sha512)() = nullptr;
+    void* (*PEM_read_bio_PUBKEY)(void* bio, void** x, void* cb, void* u) = nullptr;
+    void* (*EVP_PKEY_CTX_new)(void* pkey, void* engine) = nullptr;
+    void (*EVP_PKEY_CTX_free)(void* ctx) = nullptr;
+    int (*EVP_PKEY_encrypt_init)(void* ctx) = nullptr;
+    int (*EVP_PKEY_CTX_set_rsa_padding)(void* ctx, int padding) = nullptr;
+    int (*EVP_PKEY_encrypt)(void* ctx, unsigned char* out, size_t* outlen, const unsigned char* in,
+                            size_t inlen) = nullptr;
+    int (*EVP_PKEY_get_size)(const void* pkey) = nullptr;
 };
 
 // The loaded library, or nullptr when it cannot be loaded. The first call

@@ -1,4 +1,4 @@
-#include "mail/transport/openssl_loader.h"
+#include "tls/openssl_loader.h"
 
 #include <dlfcn.h>
 
@@ -14,13 +14,10 @@ namespace {
 constexpr uint64_t kInitLoadCryptoStrings = 0x00000002L;
 constexpr uint64_t kInitLoadSslStrings = 0x00200000L;
 
-// Library pairs (crypto, TLS) in the order they are tried: OpenSSL 3, then
-// 1.1, then whatever the unversioned development names point at.
-constexpr const char* kLibraryPairs[][2] = {
-    {"libcrypto.so.3", "libssl.so.3"},
-    {"libcrypto.so.1.1", "libssl.so.1.1"},
-    {"libcrypto.so", "libssl.so"},
-};
+// Only the OpenSSL 3 series: 1.1 has no security fixes any more, and an
+// unversioned development name may point at any library at all.
+constexpr const char* kCryptoLibrary = "libcrypto.so.3";
+constexpr const char* kSslLibrary = "libssl.so.3";
 
 struct LoaderState {
     std::mutex lock;
@@ -132,6 +129,17 @@ void TakeEntryPoints(void* ssl, void* crypto, TOpenSslApi& a) {
     Take(crypto, "d2i_PKCS12_bio", a.d2i_PKCS12_bio);
     Take(crypto, "PKCS12_parse", a.PKCS12_parse);
     Take(crypto, "PKCS12_free", a.PKCS12_free);
+    Take(crypto, "X509_digest", a.X509_digest);
+    Take(crypto, "EVP_Digest", a.EVP_Digest);
+    Take(crypto, "EVP_sha256", a.EVP_sha256);
+    Take(crypto, "EVP_sha512", a.EVP_sha512);
+    Take(crypto, "PEM_read_bio_PUBKEY", a.PEM_read_bio_PUBKEY);
+    Take(crypto, "EVP_PKEY_CTX_new", a.EVP_PKEY_CTX_new);
+    Take(crypto, "EVP_PKEY_CTX_free", a.EVP_PKEY_CTX_free);
+    Take(crypto, "EVP_PKEY_encrypt_init", a.EVP_PKEY_encrypt_init);
+    Take(crypto, "EVP_PKEY_CTX_set_rsa_padding", a.EVP_PKEY_CTX_set_rsa_padding);
+    Take(crypto, "EVP_PKEY_encrypt", a.EVP_PKEY_encrypt);
+    Take(crypto, "EVP_PKEY_get_size", a.EVP_PKEY_get_size);
 }
 
 void Initialise(LoaderState& s) {
@@ -176,15 +184,8 @@ const TOpenSslApi* LoadTlsLibrary() {
 
     std::string dir = s.directory;
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    void* crypto = nullptr;
-    void* ssl = nullptr;
-    for (const auto& pair : kLibraryPairs) {
-        crypto = dlopen((dir + pair[0]).c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (crypto != nullptr) {
-            ssl = dlopen((dir + pair[1]).c_str(), RTLD_NOW | RTLD_LOCAL);
-            break;
-        }
-    }
+    void* crypto = dlopen((dir + kCryptoLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* ssl = crypto != nullptr ? dlopen((dir + kSslLibrary).c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (crypto == nullptr || ssl == nullptr) {
         if (ssl != nullptr) dlclose(ssl);
         if (crypto != nullptr) dlclose(crypto);

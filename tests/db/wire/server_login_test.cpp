@@ -1,0 +1,265 @@
+// Logins against the private MariaDB that current stores meet: an ed25519
+// account, an account that requires TLS, the certificate checks, the pool
+// over TLS, and a list of servers where the first is down or dies in the
+// middle of a session.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/text.h"
+#include "db/db.h"
+#include "db/pool_manager.h"
+#include "db/wire/mysql_connection.h"
+#include "db/wire/api.h"
+#include "support/db_test_env.h"
+#include "support/fake_server.h"
+#include "support/fake_smtp_tls.h"
+#include "support/packet_bytes.h"
+
+namespace nota::test {
+namespace {
+
+int ClosedPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// A column of the first row of `sql`.
+std::string Value(TMyConnection& c, const std::string& sql, size_t column = 0) {
+    TMySQLConnection* p = c.ProtocolConnection();
+    TMySqlSession* s = p->Session();
+    TMySQLAPI& api = p->API();
+    p->Check(api.mysql_real_query(s, sql));
+    TMySqlResultSet* r = api.mysql_use_result(s);
+    std::string v = "<no row>";
+    if (r != nullptr)
+        if (const std::string_view* row = api.mysql_fetch_row(s, r)) v = std::string(row[column]);
+    api.mysql_free_result(s, r);
+    return v;
+}
+
+struct ServerLoginTest : DbServerTest {
+    // A connection as `user`, over TLS checked against the test CA when `tls`.
+    void Prepare(TMyConnection& c, const std::string& user, const std::string& password, bool tls) {
+        Configure(c);
+        c.SetUsername(user);
+        c.SetPassword(password);
+        c.ConnectionTimeout = 10;
+        if (tls) {
+            ASSERT_FALSE(env.Ca.empty()) << "NOTA_DB_CA is not set: " << kDbSettingsMissing;
+            c.Options.Protocol = TMyProtocol::mpSSL;
+            c.SSLOptions.CA = env.Ca;
+            c.SSLOptions.VerifyServerCert = true;
+            c.SSLOptions.VerifyHost = true;
+        }
+    }
+    int OpenError(TMyConnection& c, std::string* message = nullptr) {
+        try {
+            c.Open();
+        } catch (const EMyError& e) {
+            if (message) *message = Cp1252ToUtf8(e.Message());
+            return e.ErrorCode();
+        }
+        return 0;
+    }
+};
+
+TEST_F(ServerLoginTest, AccountsOnEd25519AndRequiringTlsLogInAndRefuseWrongPasswords) {
+    struct Case {
+        const char* user;
+        std::string suffix;
+        bool tls;
+        int plainResult;  // without TLS: 0 logged in, else the error
+    };
+    const Case cases[] = {{"nota_ed25519", "-ed25519", false, 0}, {"nota_ed25519", "-ed25519", true, 0},
+                          {"nota_tls", "-tls", true, 1045}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + (c.tls ? " over TLS" : ""));
+        TMyConnection right;
+        Prepare(right, c.user, env.Password + c.suffix, c.tls);
+        if (!c.tls && c.plainResult != 0) {
+            EXPECT_EQ(OpenError(right), c.plainResult);
+            continue;
+        }
+        std::string message;
+        ASSERT_EQ(OpenError(right, &message), 0) << message;
+        EXPECT_EQ(Value(right, "SELECT CURRENT_USER()"), std::string(c.user) + "@%");
+        EXPECT_EQ(Value(right, "SHOW SESSION STATUS LIKE 'Ssl_cipher'", 1) != "", c.tls);
+        right.Close();
+
+        TMyConnection wrong;
+        Prepare(wrong, c.user, env.Password + c.suffix + "x", c.tls);
+        EXPECT_EQ(OpenError(wrong), 1045);
+    }
+    // The account that requires TLS is refused by the server on a plain link.
+    TMyConnection plain;
+    Prepare(plain, "nota_tls", env.Password + "-tls", false);
+    EXPECT_EQ(OpenError(plain), 1045);
+}
+
+TEST_F(ServerLoginTest, TheLinkIsEncryptedAndTheCertificateChecked) {
+    TMyConnection c;
+    Prepare(c, env.User, env.Password, true);
+    ASSERT_EQ(OpenError(c), 0);
+    const std::string version = Value(c, "SHOW SESSION STATUS LIKE 'Ssl_version'", 1);
+    EXPECT_TRUE(version == "TLSv1.2" || version == "TLSv1.3") << version;
+    c.Close();
+
+    struct Refusal {
+        const char* name;
+        std::string ca;
+        std::string host;
+        bool verifyHost;
+        const char* detail;
+    };
+    const Refusal refusals[] = {
+        {"a CA that did not sign the certificate", TestTlsSetup().certificateFile, "127.0.0.1", true,
+         "certificate verify failed"},
+        {"a name the certificate does not carry", env.Ca, "localhost", true, "certificate verify failed"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        TMyConnection bad;
+        Prepare(bad, env.User, env.Password, true);
+        bad.SetServer(r.host);
+        bad.SSLOptions.CA = r.ca;
+        bad.SSLOptions.VerifyHost = r.verifyHost;
+        std::string message;
+        EXPECT_EQ(OpenError(bad, &message), 2026) << message;
+        EXPECT_NE(message.find(r.detail), std::string::npos) << message;
+        EXPECT_FALSE(bad.Connected());
+    }
+    // Checking the authority only (VERIFY_CA) accepts the other name.
+    TMyConnection caOnly;
+    Prepare(caOnly, env.User, env.Password, true);
+    caOnly.SetServer("localhost");
+    caOnly.SSLOptions.VerifyHost = false;
+    std::string message;
+    EXPECT_EQ(OpenError(caOnly, &message), 0) << message;
+}
+
+TEST_F(ServerLoginTest, PooledConnectionsFollowTheTlsSettings) {
+    TMyConnection c;
+    Prepare(c, env.User, env.Password, true);
+    c.Pooling = true;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(OpenError(c), 0);
+        EXPECT_NE(Value(c, "SHOW SESSION STATUS LIKE 'Ssl_cipher'", 1), "") << round;
+        c.Close();
+    }
+}
+
+TEST_F(ServerLoginTest, AListOfServersGoesOnPastOneThatIsDown) {
+    TMyConnection c;
+    Prepare(c, env.User, env.Password, false);
+    c.SetPort(ClosedPort());
+    c.SetServer(env.Host + " , " + env.Host + ":" + std::to_string(env.Port));
+    std::string message;
+    ASSERT_EQ(OpenError(c, &message), 0) << message;
+    EXPECT_EQ(c.ServerInUse(), env.Host + ":" + std::to_string(env.Port));
+    c.Close();
+
+    // A refused password stops the walk: the next server would say the same.
+    TMyConnection refused;
+    Prepare(refused, env.User, env.Password + "x", false);
+    refused.SetServer(env.Host + "," + env.Host + ":" + std::to_string(ClosedPort()));
+    EXPECT_EQ(OpenError(refused), 1045);
+}
+
+// A host that takes no connection at all (a listener whose queue is full
+// drops further attempts) gets its share of the time-out, not all of it.
+TEST_F(ServerLoginTest, AServerThatDoesNotAnswerLeavesTimeForTheNext) {
+    const int hole = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(hole, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(hole, 0), 0);
+    socklen_t len = sizeof a;
+    getsockname(hole, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<int> queued;
+    for (int i = 0; i < 3; ++i) {
+        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(queued.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    TMyConnection c;
+    Prepare(c, env.User, env.Password, false);
+    c.ConnectionTimeout = 4;
+    c.SetServer("127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "," + env.Host + ":" + std::to_string(env.Port));
+    std::string message;
+    EXPECT_EQ(OpenError(c, &message), 0) << message;
+    EXPECT_TRUE(c.Connected());
+    c.Close();
+    for (int fd : queued) ::close(fd);
+    ::close(hole);
+}
+
+// The first server logs in and dies at the first statement; the next action
+// reconnects, and with the first gone it lands on the second.
+TEST_F(ServerLoginTest, ALinkLostInTheMiddleOfASessionReconnectsToTheNextServer) {
+    for (bool pooling : {false, true}) {
+        SCOPED_TRACE(pooling ? "pooled" : "not pooled");
+        auto first = std::make_unique<TFakeServer>();
+        first->Send(Packet(0, Greeting()));
+        first->ReceivePacket();
+        first->Send(Packet(2, Ok()));
+        first->ReceivePacket();  // the statement
+        first->Close();
+        first->Start();
+        TMyConnection c;
+        Prepare(c, env.User, env.Password, false);
+        c.Pooling = pooling;
+        c.SetServer("127.0.0.1:" + std::to_string(first->Port()) + ",127.0.0.1:" + std::to_string(env.Port));
+        ASSERT_EQ(OpenError(c), 0);
+        EXPECT_EQ(c.ServerVersionFull(), "5.5.5-10.11.6-Fake");
+        try {
+            c.ExecSQL("DO 1");
+            ADD_FAILURE() << "the statement went through a closed link";
+        } catch (const EMyError& e) {
+            EXPECT_TRUE(e.IsBrokenLink()) << e.ErrorCode();
+        }
+        EXPECT_FALSE(c.Connected());
+        first.reset();  // the first server is gone for good
+        c.ExecSQL("DO 1");
+        EXPECT_TRUE(c.Connected());
+        EXPECT_NE(c.ServerVersionFull().find("MariaDB"), std::string::npos) << c.ServerVersionFull();
+        EXPECT_EQ(c.ServerInUse(), "127.0.0.1");  // on Port: no port shown
+        c.Close();
+    }
+}
+
+// A check after the login can send the walk on: a cluster node that is up
+// but not ready answers 1047, and the next node is taken.
+TEST_F(ServerLoginTest, ACheckAfterLoginCanSkipANodeThatIsNotReady) {
+    TFakeServer notReady;
+    notReady.Send(Packet(0, Greeting()));
+    notReady.ReceivePacket();
+    notReady.Send(Packet(2, Ok()));
+    notReady.Start();
+    TMySQLConnection c;
+    TMyConnectParams p = connection.PoolParameters().Login;
+    p.Server = "127.0.0.1:" + std::to_string(notReady.Port()) + "," + env.Host + ":" + std::to_string(env.Port);
+    p.Database.clear();
+    c.SetParams(p);
+    int checks = 0;
+    c.AfterLogin = [&](TMySQLConnection& x) {
+        ++checks;
+        if (x.ServerVersionFull().find("Fake") != std::string::npos)
+            throw EMyError(1047, "\r\n#08S01WSREP has not yet prepared node for application use");
+    };
+    c.Connect();
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(c.ServerInUse().Port, env.Port);
+    c.Disconnect();
+}
+
+}  // namespace
+}  // namespace nota::test
