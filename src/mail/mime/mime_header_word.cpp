@@ -39,7 +39,7 @@ bool PhraseSafe(unsigned char b) {
            b == '+' || b == '-' || b == '/';
 }
 
-std::string EncodeWords(std::string_view text, TMimeChar from, TMimeChar to, bool phrase);
+std::string EncodeWords(std::string_view text, TMimeChar from, TMimeChar to, bool phrase, size_t firstWordRoom);
 
 }  // namespace
 
@@ -57,17 +57,17 @@ size_t FirstWordRoom(std::string_view name) {
 
 std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to, size_t firstWordRoom) {
     if (!NeedsEncoding(text) && !HasLongRun(text, kLongestPlainRun)) return std::string(text);
-    return EncodeWords(text, from, to, false);
+    return EncodeWords(text, from, to, false, firstWordRoom);
 }
 
 std::string EncodePhrase(std::string_view text, TMimeChar from, TMimeChar to) {
     if (!NeedsEncoding(text) && !HasLongRun(text, kLongestPlainRun)) return std::string(text);
-    return EncodeWords(text, from, to, true);
+    return EncodeWords(text, from, to, true, kMaxEncodedWord);
 }
 
 namespace {
 
-std::string EncodeWords(std::string_view text, TMimeChar from, TMimeChar to, bool phrase) {
+std::string EncodeWords(std::string_view text, TMimeChar from, TMimeChar to, bool phrase, size_t firstWordRoom) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const std::string bytes = TranscodeText(text, from, to);
     const std::string prefix = "=?" + CharsetName(to) + "?Q?";
