@@ -51,8 +51,8 @@ AnsiString RowsText(TDataSet& q) {
 // the list holds (primary key) and the rows the sale's number names as
 // stored by the suite: the list's condition still decides which of those
 // count.
-AnsiString LockedRows(TSaleDatasets& d, TMyQuery& list, const schema::DatasetDecl& decl, const char* key,
-                      const AnsiString& saleCondition) {
+AnsiString LockedRows(TSaleDatasets& d, TMyQuery& list, const AnsiString& membership,
+                      const schema::DatasetDecl& decl, const char* key, const AnsiString& saleCondition) {
     AnsiString keys;
     if (list.Active()) {
         const int count = list.RecordCount();
@@ -67,14 +67,17 @@ AnsiString LockedRows(TSaleDatasets& d, TMyQuery& list, const schema::DatasetDec
     TMyQuery q;
     DeclareFields(q, decl);
     q.SetConnection(&d.DM.MyConnection1);
-    AnsiString text = list.SQL().Text();
+    AnsiString text = membership.empty() ? list.SQL().Text() : membership;
     text += "\r\nAND (";
     if (!keys.empty()) {
         text += key;
         text += " IN (" + keys + ") OR ";
     }
     text += saleCondition;
-    text += ")\r\nFOR UPDATE";
+    // In key order, the order the lists were read in.
+    text += ")\r\nORDER BY ";
+    text += key;
+    text += " FOR UPDATE";
     q.SQL().SetText(text);
     q.Open();
     return RowsText(q);
@@ -108,9 +111,9 @@ bool StoredSaleIsAsLoaded(TSaleDatasets& d) {
     if (sale.IsEmpty() || sale.Fields()[0]->AsString() == "CANCELADO") return false;
     const AnsiString n = d.LoadedSale;
     const AnsiString now =
-        LockedRows(d, d.MyItensSaida, schema::kMyItensSaida, "Contador", "Codigonota = " + n) +
-        LockedRows(d, d.MyReceber, schema::kMyReceber, "Controle", "CodigoNota = '" + n + "'") +
-        LockedRows(d, d.MyCaixa, schema::kMyCaixa, "Controle", "CodigoNota = '" + n + "'");
+        LockedRows(d, d.MyItensSaida, d.DetailMembership[0], schema::kMyItensSaida, "Contador", "Codigonota = " + n) +
+        LockedRows(d, d.MyReceber, d.DetailMembership[1], schema::kMyReceber, "Controle", "CodigoNota = '" + n + "'") +
+        LockedRows(d, d.MyCaixa, d.DetailMembership[2], schema::kMyCaixa, "Controle", "CodigoNota = '" + n + "'");
     return now == d.LoadedDetails;
 }
 

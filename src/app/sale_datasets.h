@@ -45,6 +45,12 @@ public:
     // What the loaded details held when they were read (loaded_sale.h):
     // an action re-reads them under lock and goes on only if they agree.
     AnsiString LoadedDetails;
+    // The detail statements as they decide which rows belong to the sale,
+    // without the hints that let the server read a key instead of every row
+    // (items, installments, cash-book entries). The locking re-read adds its
+    // own narrowing to these: a hint such as "codigonota < '1'" would lock
+    // the first row past its range, another register's sale.
+    AnsiString DetailMembership[3];
     // Whether the details were selected the customer search's way (the sale
     // number as a text) rather than the number search's.
     bool DetailsByName = false;

@@ -82,17 +82,20 @@ AnsiString NumberAsTextCondition(const AnsiString& n);
 void LoadDetailsOf(TSaleDatasets& d, const AnsiString& number, bool byName) {
     d.DetailsByName = byName;
     if (!byName) {
-        LoadDetails(d, "SELECT * FROM itenssaida WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number,
-                    "SELECT * FROM receber WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number +
-                        NumberAsTextCondition(number),
-                    "SELECT * FROM caixa WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number +
-                        NumberAsTextCondition(number));
+        const AnsiString itens = "SELECT * FROM itenssaida WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number;
+        const AnsiString receber = "SELECT * FROM receber WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number;
+        const AnsiString caixa = "SELECT * FROM caixa WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number;
+        d.DetailMembership[0] = itens;
+        d.DetailMembership[1] = receber;
+        d.DetailMembership[2] = caixa;
+        LoadDetails(d, itens, receber + NumberAsTextCondition(number), caixa + NumberAsTextCondition(number));
         return;
     }
     const AnsiString n = d.Quote(Trim(number));
-    LoadDetails(d, "SELECT * FROM ItensSaida WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
-                "SELECT * FROM Receber WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")",
-                "SELECT * FROM Caixa WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")");
+    d.DetailMembership[0] = "SELECT * FROM ItensSaida WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")";
+    d.DetailMembership[1] = "SELECT * FROM Receber WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")";
+    d.DetailMembership[2] = "SELECT * FROM Caixa WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")";
+    LoadDetails(d, d.DetailMembership[0], d.DetailMembership[1], d.DetailMembership[2]);
 }
 
 // Saida.Codigonota is a signed INT: no sale number goes past this.
