@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra
   python3 ccache
   clang
+  qt6-translations-l10n
   xvfb xdotool imagemagick x11-utils
   cups-daemon cups-client cups-bsd cups
   poppler-utils

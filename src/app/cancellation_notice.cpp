@@ -168,24 +168,29 @@ void SendCancellationNotice(TMailSender& mail, const TNoticeValues& values, cons
 }
 
 void NoticeStatus(TMailSender& AMail, TMailStatus aStatus, TMyConnection& connection, TProcessLog& log) {
+    // Every line names the sale, so that with several notices on their way
+    // the log (and the daily file) tells which one ended how.
+    const AnsiString sale = IntToStr(static_cast<int64_t>(AMail.Tag));
+    // The undone deletion's notice marks no sale (Tag 0): its lines name none.
+    const AnsiString ofSale = AMail.Tag == 0 ? AnsiString() : AnsiString(" - venda " + sale);
     const char* flag = nullptr;
     switch (aStatus) {
         case pmsStartProcess:
         case pmsStartSends:
-            log.Add("Iniciando envio do email..." + AMail.Subject);
+            log.Add("Iniciando envio do email..." + AMail.Subject + ofSale);
             if (aStatus == pmsStartSends) LogLink(AMail, log);
             return;
         case pmsConfigHeaders:
         case pmsAddingMimeParts:
         case pmsLoginSMTP:
-            log.Add("Configurando envio de email");
+            log.Add("Configurando envio de email" + ofSale);
             return;
         case pmsDone:
-            log.Add("Email enviado com sucesso - " + AMail.Subject);
+            log.Add("Email enviado com sucesso - " + AMail.Subject + ofSale);
             flag = "S";
             break;
         case pmsError:
-            log.Add("Erro ao enviar email - " + AMail.Subject);
+            log.Add("Erro ao enviar email - " + AMail.Subject + ofSale + ": " + AMail.LastError());
             flag = "N";
             break;
         default:
@@ -193,7 +198,6 @@ void NoticeStatus(TMailSender& AMail, TMailStatus aStatus, TMyConnection& connec
     }
     // A notice that marks no sale (the undone deletion's) ends here.
     if (AMail.Tag == 0) return;
-    const AnsiString sale = IntToStr(static_cast<int64_t>(AMail.Tag));
     try {
         connection.ExecSQL(std::string("Update Saida set cancelado='") + flag + "' Where Codigonota= " + sale);
     } catch (const std::exception& e) {

@@ -55,6 +55,12 @@ TDM::TDM(std::string settingsPath) : settingsPath_(std::move(settingsPath)) {
 TDM::~TDM() = default;
 
 void TDM::DataModuleCreate() {
+    LoadSettings();
+    OpenConnection();
+    OpenTables();
+}
+
+void TDM::LoadSettings() {
     if (settingsPath_.empty()) LoadAdminSettings();
     else LoadAdminSettings(settingsPath_);
     const TAdminSettings& s = AdminSettings();
@@ -67,8 +73,11 @@ void TDM::DataModuleCreate() {
     MyConnection1.SetPort(s.PortaServidor);
     MyConnection1.SetServer(s.Servidor);
     MyConnection1.SetDatabase(s.Banco);
-    MyConnection1.Open();
+}
 
+void TDM::OpenConnection() { MyConnection1.Open(); }
+
+void TDM::OpenTables() {
     tbConfiguracao.SetActive(true);
     tbsetup_i.SetActive(true);
 }

@@ -27,6 +27,14 @@ public:
     // there is no login to try.
     void DataModuleCreate();
 
+    // The handler's three steps, for a start-up that keeps a window alive
+    // while the login runs: the settings read into the connection (quick),
+    // the login (up to the connection's time-out, and callable from another
+    // thread while nothing else touches the module), then the two tables.
+    void LoadSettings();
+    void OpenConnection();
+    void OpenTables();
+
     // The store's name: Nome of tbConfiguracao's current row, "" while the
     // table is closed or empty.
     AnsiString StoreName() const;

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QScreen>
 #include <QValidator>
+#include <functional>
 
 #include "app/button_pictures.h"
 #include "app/data_module.h"
@@ -22,6 +23,7 @@
 #include "app/sale_cancellation.h"
 #include "app/sale_deletion.h"
 #include "app/sale_lookup.h"
+#include "app/sale_questions.h"
 #include "app/sale_writes.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
@@ -29,6 +31,7 @@
 #include "core/numfmt.h"
 #include "ui/db_grid.h"
 #include "ui/error_report.h"
+#include "ui/focus_ring.h"
 #include "report/window/report_printing.h"
 #include "ui/qt_text.h"
 
@@ -104,6 +107,37 @@ public:
     }
 };
 
+// The search box: Enter runs a search, Down goes to the sale list, and a
+// letter typed with Alt is an accelerator, never text (without a control
+// for it the letter used to land in the box).
+class TSearchBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> OnEnter;
+    std::function<void()> OnDown;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const Qt::KeyboardModifiers m = event->modifiers();
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && OnEnter) {
+            OnEnter();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Down && !(m & ~Qt::KeypadModifier) && OnDown) {
+            OnDown();
+            event->accept();
+            return;
+        }
+        // Ctrl+Alt is how some keyboards type @ and other characters.
+        if ((m & Qt::AltModifier) && !(m & Qt::ControlModifier)) {
+            event->ignore();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
 }  // namespace
 
 TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const AnsiString& operatorName,
@@ -135,7 +169,9 @@ TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const Ansi
     MailSender1.IDECharset = TMimeChar::CP1252;
     MailSender1.OnMailProcess = [this](TMailSender& mail, TMailStatus status) {
         NoticeStatus(mail, status, DM.MyConnection1, Log);
+        Status.NoticeEvent(status, static_cast<int64_t>(mail.Tag), mail.LastError());
     };
+    Status.OnChange = [this] { ShowStatus(); };
     Log.OnLine = [this](const AnsiString& line) { mmoProcesso->appendPlainText(ToQString(line)); };
 
     // The receipt roll goes through the spooler with the Epson codes; the
@@ -170,18 +206,24 @@ void TCancelamentoNota::CreateControls() {
     GroupBox1->setAutoFillBackground(true);
     Paint(GroupBox1, QPalette::Window, kBarColour);
 
-    Label1 = MakeLabel(GroupBox1, "Digite os Dados", {7, 7, 147, 24}, 19, Qt::white);
+    // Alt+D, Alt+N and Alt+L reach the box and the two searches from
+    // anywhere in the window.
+    Label1 = MakeLabel(GroupBox1, "&Digite os Dados", {7, 7, 147, 24}, 19, Qt::white);
     Label1->setObjectName("Label1");
 
-    edtLocalizar = new QLineEdit(GroupBox1);
+    auto* box = new TSearchBox(GroupBox1);
+    box->OnEnter = [this] { edtLocalizarEnter(); };
+    box->OnDown = [this] { DBGrid1->setFocus(Qt::TabFocusReason); };
+    edtLocalizar = box;
+    Label1->setBuddy(edtLocalizar);
     edtLocalizar->setObjectName("edtLocalizar");
     edtLocalizar->setGeometry(4, 32, 605, 22);
     edtLocalizar->setFont(Face(13));
     edtLocalizar->setValidator(new TUpperCaseValidator(edtLocalizar));
 
-    BitBtn3 = MakeTallButton(GroupBox1, "Nº da Nota", {629, 16, 113, 41}, SearchNumberPicture());
+    BitBtn3 = MakeTallButton(GroupBox1, "&Nº da Nota", {629, 16, 113, 41}, SearchNumberPicture());
     BitBtn3->setObjectName("BitBtn3");
-    BitBtn4 = MakeTallButton(GroupBox1, "Nome do Cliente", {745, 16, 113, 41}, SearchCustomerPicture());
+    BitBtn4 = MakeTallButton(GroupBox1, "Nome do C&liente", {745, 16, 113, 41}, SearchCustomerPicture());
     BitBtn4->setObjectName("BitBtn4");
     QObject::connect(BitBtn3, &QToolButton::clicked, this, [this] { BitBtn3Click(); });
     QObject::connect(BitBtn4, &QToolButton::clicked, this, [this] { BitBtn4Click(); });
@@ -221,6 +263,12 @@ void TCancelamentoNota::CreateControls() {
     Label4->setObjectName("Label4");
     Label4->setAlignment(Qt::AlignCenter);
     Label4->hide();
+
+    // Beside the sale list, in the free space left of its installments' title.
+    lblQtdVendas = MakeLabel(this, "", {8, 148, 240, 22}, 13, Qt::black);
+    lblQtdVendas->setObjectName("lblQtdVendas");
+
+    FocusRing = new TFocusRing(this);
 }
 
 void TCancelamentoNota::CreateGrids() {
@@ -274,6 +322,19 @@ void TCancelamentoNota::CreateGrids() {
                      [this] { DBGrid1RowChanged(); });
     for (TDBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
         g->OnKeyDown = [this, g](QKeyEvent& key, bool& handled) { DBGridKeyDown(*g, key, handled); };
+    // The count and the buttons follow the lists whatever moved them: at
+    // once, and again once the action that moved them has finished (the
+    // loaded sale is settled only after its details are read).
+    saleStateLater_.setSingleShot(true);
+    saleStateLater_.setInterval(0);
+    QObject::connect(&saleStateLater_, &QTimer::timeout, this, [this] { ShowSaleState(); });
+    auto follow = [this] {
+        ShowSaleState();
+        saleStateLater_.start();
+    };
+    for (TDBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
+        QObject::connect(g->GridModel(), &QAbstractItemModel::modelReset, this, follow);
+    QObject::connect(DBGrid1->GridModel(), &TDataSetGridModel::currentRowChanged, this, follow);
 }
 
 void TCancelamentoNota::SetTabOrder() {
@@ -284,8 +345,7 @@ void TCancelamentoNota::SetTabOrder() {
 }
 
 void TCancelamentoNota::FormCreate(const AnsiString& operatorName) {
-    BitBtn5->hide();
-    BitBtn6->hide();
+    ShowSaleState();
     SetNomeUsuario(operatorName);
     setWindowTitle(ToQString(ComposeCaption(NomeUsuario(), DM.StoreName(), DM.MyConnection1.Database(),
                                             DM.MyConnection1.ServerInUse())));
@@ -301,7 +361,9 @@ void TCancelamentoNota::showEvent(QShowEvent* event) {
             move(frame.topLeft());
         }
     }
-    Label4->hide();
+    // A failed notice stays visible even when the window comes back from
+    // the task bar: it lasts until the next search.
+    if (Status.Mode() != TStatusLine::TMode::kWarning) Status.Hide();
 }
 
 void TCancelamentoNota::closeEvent(QCloseEvent* event) {
@@ -310,78 +372,108 @@ void TCancelamentoNota::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TCancelamentoNota::ShowActions(bool visible) {
-    BitBtn5->setVisible(visible);
-    BitBtn6->setVisible(visible);
+void TCancelamentoNota::ShowSaleState() {
+    const bool actionable = SaleListOnLoadedSale(Data);
+    BitBtn5->setVisible(actionable);
+    BitBtn6->setVisible(actionable);
+    if (!Data.MySaida.Active()) {
+        lblQtdVendas->clear();
+        return;
+    }
+    const int n = Data.MySaida.RecordCount();
+    lblQtdVendas->setText(n == 1 ? QStringLiteral("1 venda na lista")
+                                 : QStringLiteral("%1 vendas na lista").arg(n));
+}
+
+void TCancelamentoNota::ShowStatus() {
+    const TStatusLine::TMode mode = Status.Mode();
+    if (mode == TStatusLine::TMode::kHidden) {
+        Timer1.stop();
+        Label4->hide();
+        return;
+    }
+    const QString text = ToQString(Status.Text());
+    // A long reason is cut to the label's width; the whole of it is in
+    // the tooltip and in the log.
+    Label4->setText(Label4->fontMetrics().elidedText(text, Qt::ElideRight, Label4->width() - 4));
+    Label4->setToolTip(text);
+    Paint(Label4, QPalette::WindowText, mode == TStatusLine::TMode::kWarning ? QColor(0xFF, 0xD8, 0x00) : Qt::white);
+    if (mode == TStatusLine::TMode::kBlinking) {
+        if (!Timer1.isActive()) {
+            Timer1.start();
+            Label4->show();
+        }
+        return;
+    }
+    Timer1.stop();
+    Label4->show();
 }
 
 void TCancelamentoNota::BitBtn3Click() {
+    Status.SearchStarted();
     const TLookupOutcome r = SearchByNumber(Data, FromQString(edtLocalizar->text()));
-    if (r == TLookupOutcome::kFound) {
-        ShowActions(true);
-        return;
-    }
-    // After a failed search the detail lists still show the previous sale
-    // while the sale list is empty: no action may run on that mix.
-    if (r == TLookupOutcome::kNotFound) ShowActions(false);
-    edtLocalizar->setFocus();
+    ShowSaleState();
+    if (r != TLookupOutcome::kFound) edtLocalizar->setFocus();
 }
 
 void TCancelamentoNota::BitBtn4Click() {
+    Status.SearchStarted();
     const TLookupOutcome r = SearchByCustomer(Data, FromQString(edtLocalizar->text()));
-    if (r == TLookupOutcome::kFound) {
-        ShowActions(true);
-        return;
-    }
-    if (r == TLookupOutcome::kNotFound) ShowActions(false);
-    edtLocalizar->setFocus();
+    ShowSaleState();
+    if (r != TLookupOutcome::kFound) edtLocalizar->setFocus();
+}
+
+void TCancelamentoNota::edtLocalizarEnter() {
+    if (SearchesByNumber(FromQString(edtLocalizar->text()))) BitBtn3Click();
+    else BitBtn4Click();
 }
 
 void TCancelamentoNota::BitBtn2Click() {
     close();
-    Label4->hide();
-    Timer1.stop();
+    Status.Hide();
 }
 
 void TCancelamentoNota::BitBtn6Click() {
+    // Both prints are of the sale whose details are on screen, never of
+    // what the search box holds now.
+    if (Data.LoadedSale.empty()) return;
+    const AnsiString sale = Data.LoadedSale;
     TReceiptSources sources{DM.tbConfiguracao, Data.MySaida, Data.MyReceber, Data.MyItensSaida, &DM.tbCliente};
-    // The A4 report reads the number typed in the search box, as the
-    // operator left it; a text that is no number ends the action here with
-    // "&Cancela Venda" as it was.
     // The roll mixes the sale row with the loaded details: not when the
     // sale list has moved to another sale.
     ReprintSale(
         TextPrinter1, sources,
-        [this] {
-            RunRptVendaA4(DM.MyConnection1, FromQString(edtLocalizar->text()),
-                          [](TBandReport& report) { InstallReportWindows(report); });
+        [this, sale] {
+            RunRptVendaA4(DM.MyConnection1, sale, [](TBandReport& report) { InstallReportWindows(report); });
         },
         [this] {
             ReconnectIfLost(Data);
             return LoadedSaleIsCurrent(Data);
         });
-    BitBtn5->hide();
+    // A reprint changes nothing: the sale is still there to act on.
+    ShowSaleState();
 }
 
 void TCancelamentoNota::BitBtn5Click() {
     TCancelView view;
-    view.HideCancelButton = [this] { BitBtn5->hide(); };
-    view.StartStatus = [this](const AnsiString& text) {
-        Timer1.start();
-        Label4->setText(ToQString(text));
-    };
-    view.SetStatus = [this](const AnsiString& text) { Label4->setText(ToQString(text)); };
+    view.Confirm = [](const TNoticeValues& sale) { return ConfirmSale(TSaleQuestion::kCancel, sale); };
+    view.HideCancelButton = [this] { ShowSaleState(); };
+    view.StartStatus = [this](const AnsiString& text) { Status.StartBlinking(text); };
+    view.SetStatus = [this](const AnsiString& text) { Status.SetText(text); };
     const TNoticeContext context{AdminSettings(), DM.StoreName(), NomeUsuario()};
     CancelSale(Data, MailSender1, Log, context, view);
+    ShowSaleState();
 }
 
 void TCancelamentoNota::DBGrid1RowChanged() {
     RunReportingErrors([this] { FollowSaleList(Data); });
+    // The buttons may have been refreshed before the details followed.
+    ShowSaleState();
 }
 
 void TCancelamentoNota::Timer1Timer() {
     QApplication::processEvents();
-    Label4->setVisible(!Label4->isVisible());
+    if (Status.Mode() == TStatusLine::TMode::kBlinking) Label4->setVisible(!Label4->isVisible());
 }
 
 void TCancelamentoNota::DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handled) {
@@ -392,37 +484,39 @@ void TCancelamentoNota::DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handl
         handled = true;
         return;
     }
-    // The installment and item grids delete their row their own way.
-    if (&grid != DBGrid1) return;
     handled = true;
-    // The sale list's row deletion asks as every grid does, then runs the
-    // whole deletion: the notice, the stock and the dependent rows with the
-    // sale row itself.
+    // The installment and item lists delete their current row after a
+    // question that names it, and the log says what went.
+    if (&grid != DBGrid1) {
+        DeleteDetailRow(Data, &grid == DBGrid2 ? TDetailList::kInstallments : TDetailList::kItems, NomeUsuario(),
+                        Log);
+        return;
+    }
+    // The sale list's row deletion runs the whole deletion: the question
+    // that names the sale, the notice, the stock and the dependent rows
+    // with the sale row itself.
     if (!Data.MySaida.Active() || Data.MySaida.IsEmpty()) return;
-    if (MessageBox("Confirm", "Delete record?", TMsgDlgType::mtConfirmation, mbOKCancel, mrOK) != mrOK) return;
     DeleteSaleRow();
 }
 
 void TCancelamentoNota::DeleteSaleRow() {
     TDeleteView view;
+    view.Confirm = [](const TNoticeValues& sale) { return ConfirmSale(TSaleQuestion::kDelete, sale); };
     // The notice is delivered in this thread and the window cannot repaint
     // meanwhile: say so before it starts, with a busy cursor.
-    const QString shownText = Label4->text();
-    const bool shownVisible = Label4->isVisible();
-    view.NoticeBusy = [this, shownText, shownVisible](bool busy) {
+    view.NoticeBusy = [this](bool busy) {
         if (busy) {
-            Label4->setText(ToQString(Ansi("Enviando o aviso de exclusão, aguarde...")));
-            Label4->show();
+            Status.BeginBusy(Ansi("Enviando o aviso de exclusão, aguarde..."));
             Label4->repaint();
             QApplication::setOverrideCursor(Qt::WaitCursor);
         } else {
             QApplication::restoreOverrideCursor();
-            Label4->setText(shownText);
-            Label4->setVisible(shownVisible);
+            Status.EndBusy();
         }
     };
     const TNoticeContext context{AdminSettings(), DM.StoreName(), NomeUsuario()};
     DeleteSale(Data, MailSender1, Log, context, view);
+    ShowSaleState();
 }
 
 }  // namespace nota

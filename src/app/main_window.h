@@ -11,6 +11,7 @@
 
 #include "app/process_log.h"
 #include "app/sale_datasets.h"
+#include "app/status_line.h"
 #include "core/text.h"
 #include "mail/mail.h"
 #include "textprint/text_printer.h"
@@ -27,6 +28,7 @@ namespace nota {
 
 class TDM;
 class TDBGrid;
+class TFocusRing;
 class TSingleInstance;
 
 class TCancelamentoNota : public QWidget {
@@ -45,6 +47,7 @@ public:
     TTextPrinter TextPrinter1;
     TProcessLog Log;  // mmoProcesso and the daily log file
     QTimer Timer1;
+    TStatusLine Status;  // what Label4 says, and whether it blinks
 
     QFrame* GroupBox1;
     QLabel* Label1;
@@ -52,6 +55,7 @@ public:
     QToolButton* BitBtn3;  // "Nº da Nota"
     QToolButton* BitBtn4;  // "Nome do Cliente"
     TDBGrid* DBGrid1;
+    QLabel* lblQtdVendas;  // how many sales the list holds
     QLabel* Label2;
     TDBGrid* DBGrid2;
     QLabel* Label3;
@@ -62,6 +66,7 @@ public:
     QPushButton* BitBtn6;  // "&Imprimir Venda"
     QPushButton* BitBtn2;  // "Cancelar"
     QLabel* Label4;        // status text
+    TFocusRing* FocusRing;  // around the control that has the keyboard
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -75,6 +80,7 @@ private:
 
     void BitBtn3Click();
     void BitBtn4Click();
+    void edtLocalizarEnter();
     void BitBtn2Click();
     void BitBtn6Click();
     void BitBtn5Click();
@@ -82,9 +88,14 @@ private:
     void DBGrid1RowChanged();
     void DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handled);
     void DeleteSaleRow();
-    void ShowActions(bool visible);
+    // The buttons and the sale count as the datasets stand: both actions
+    // exactly when the sale list stands on the loaded sale.
+    void ShowSaleState();
+    // Label4 as Status says.
+    void ShowStatus();
 
     bool centred_ = false;
+    QTimer saleStateLater_;
     // The text print windows of TextPrinter1 (preview, setup, progress).
     std::unique_ptr<ITextPrinterUi> textUi_;
 };

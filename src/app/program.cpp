@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "app/closing_notices.h"
+#include "app/connecting_window.h"
 #include "app/data_module.h"
+#include "app/error_texts.h"
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
@@ -14,9 +16,15 @@
 #include "mail/mail.h"
 #include "ui/error_report.h"
 #include "ui/qt_dialog_service.h"
+#include "ui/qt_translations.h"
 #include "ui/qt_ui_dispatcher.h"
 
 namespace nota {
+
+void SetUpOperatorTexts(QCoreApplication& app) {
+    InstallQtTranslations(app);
+    SetErrorPreface([](const std::exception& e) { return ErrorPreface(e, AdminSettings()); });
+}
 
 int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
     // The operator is the second argument; the suite passes something else
@@ -30,6 +38,14 @@ int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
     SetApplicationTitle("Cancelamento de Notas");
     QApplication::setApplicationName("Cancelamento de Notas");
     SetFormatSettings(SystemFormatSettings());
+    SetUpOperatorTexts(app);
+
+    // A second copy hands over before it logs in: with the database slow or
+    // down, a double-click must not wait for it or report its error.
+    if (guard.IsSecondCopy()) {
+        guard.RaiseFirstCopy();
+        return 0;
+    }
 
     TQtDialogService dialogs;
     TDialogServiceScope dialogScope(dialogs);
@@ -42,7 +58,7 @@ int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
     bool unusableSettings = false;
     RunReportingErrors([&] {
         try {
-            dm->DataModuleCreate();
+            CreateDataModuleShowingLogin(*dm, &guard);
         } catch (const EAdminSettingsError& e) {
             unusableSettings = true;
             std::cerr << "cancelamento-notas: " << Cp1252ToUtf8(e.Message()) << std::endl;

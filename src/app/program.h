@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QCoreApplication;
+
 namespace nota {
 
 class TCancelamentoNota;
@@ -15,5 +17,10 @@ struct TProgramHooks {
 };
 
 int RunProgram(int argc, char** argv, const TProgramHooks& hooks = {});
+
+// The program's language for what Qt and the error report show: Qt's own
+// texts in Brazilian Portuguese, and every error opened by a Portuguese
+// sentence of what failed and what to check (tests set up the same).
+void SetUpOperatorTexts(QCoreApplication& app);
 
 }  // namespace nota

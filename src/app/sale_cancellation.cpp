@@ -25,6 +25,7 @@ TCancelOutcome CancelSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
     ReconnectIfLost(d);
     if (!LoadedSaleIsCurrent(d)) return TCancelOutcome::kRefused;
     const TNoticeValues notice = NoticeValuesFrom(d.MySaida);
+    if (view.Confirm && !view.Confirm(notice)) return TCancelOutcome::kDeclined;
 
     const TSaleWrites written = RunSaleWrites(d, log, [&] {
         ReturnStockToProducts(d);

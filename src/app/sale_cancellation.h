@@ -17,8 +17,12 @@ class TMailSender;
 class TProcessLog;
 class TSaleDatasets;
 struct TNoticeContext;
+struct TNoticeValues;
 
 struct TCancelView {
+    // Asked with the sale's values before anything changes; false ends the
+    // action with nothing changed. Unset: no question (tools, tests).
+    std::function<bool(const TNoticeValues& sale)> Confirm;
     std::function<void()> HideCancelButton;
     // Starts the blinking status text and shows `text`.
     std::function<void(const AnsiString& text)> StartStatus;
@@ -27,6 +31,7 @@ struct TCancelView {
 
 enum class TCancelOutcome {
     kRefused,    // the sale list stands on another sale: nothing changed
+    kDeclined,   // the operator answered "Não": nothing changed
     kChangedElsewhere,  // another register changed the sale first: nothing changed, no notice
     kCancelled,  // stored, and the notice is on its way
 };

@@ -91,6 +91,11 @@ TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
     // The detail lists belong to the loaded sale; deleting another row of
     // the list would return one sale's stock and delete another's header.
     if (!LoadedSaleIsCurrent(d)) return TDeleteOutcome::kRefused;
+    // The question comes before the check against the store, so that the
+    // check is as close to the notice as it can be however long the
+    // operator takes to answer.
+    const TNoticeValues notice = NoticeValuesFrom(d.MySaida);
+    if (view.Confirm && !view.Confirm(notice)) return TDeleteOutcome::kDeclined;
     // A sale another register has changed gets no notice at all. (Read
     // again under lock with the writes: this only spares a wrong notice.)
     bool unchanged = false;
@@ -108,7 +113,6 @@ TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
                    TMsgDlgType::mtWarning);
         return TDeleteOutcome::kChangedElsewhere;
     }
-    const TNoticeValues notice = NoticeValuesFrom(d.MySaida);
     const AnsiString cancelado = StoredCancelado(d);
     {
         BusyScope busy(view);

@@ -14,8 +14,12 @@ class TMailSender;
 class TProcessLog;
 class TSaleDatasets;
 struct TNoticeContext;
+struct TNoticeValues;
 
 struct TDeleteView {
+    // Asked with the sale's values before the notice leaves; false ends the
+    // deletion with nothing changed. Unset: no question (tools, tests).
+    std::function<bool(const TNoticeValues& sale)> Confirm;
     // True while the notice is being delivered (the window does not answer
     // then, so it says why); false once the delivery has ended either way.
     std::function<void(bool busy)> NoticeBusy;
@@ -23,6 +27,7 @@ struct TDeleteView {
 
 enum class TDeleteOutcome {
     kRefused,  // the sale list stands on another sale than the loaded one: nothing changed
+    kDeclined, // the operator answered "Não": nothing changed
     // Another register changed the sale first: nothing changed. When this
     // was found after the notice went out, cancelado is as before and a
     // second notice says the sale is still recorded.

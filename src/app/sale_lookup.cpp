@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/data_module.h"
 #include "app/loaded_sale.h"
 #include "app/sale_datasets.h"
 #include "app/sale_writes.h"
@@ -33,6 +34,34 @@ void ForgetDetails(TSaleDatasets& d) {
     d.MyItensSaida.Close();
     d.MyReceber.Close();
     d.MyCaixa.Close();
+}
+
+bool AllDigits(const AnsiString& text) {
+    if (text.empty()) return false;
+    for (char ch : text)
+        if (ch < '0' || ch > '9') return false;
+    return true;
+}
+
+// Why a number that the search did not find is still not a typing mistake:
+// the sale exists but is cancelled, or was issued with an NFC-e (the
+// module does not touch those). Empty when no stored sale has that number.
+AnsiString HiddenSaleReason(TSaleDatasets& d, const AnsiString& typed) {
+    const AnsiString n = Trim(typed);
+    // Only a number written as the sale's own text: "0320" was never a
+    // search for sale 320, and 19 digits no longer fit the column.
+    if (!AllDigits(n) || (n.size() > 1 && n[0] == '0') || n.size() > 18) return {};
+    TMyQuery q;
+    q.SetConnection(&d.DM.MyConnection1);
+    q.SQL().SetText("SELECT UPPER(TRIM(IFNULL(tipopagamento, ''))) AS tipo, TRIM(IFNULL(nfce, '')) AS nota"
+                    " FROM saida WHERE codigonota = " + n + " ORDER BY tipo = 'CANCELADO', nota <> ''");
+    q.Open();
+    if (q.IsEmpty()) return {};
+    // A number stored twice: the first row is the one the search would have
+    // shown, had it been neither cancelled nor an NFC-e sale.
+    if (q.Fields()[0]->AsString() == "CANCELADO") return Ansi("A venda ") + n + Ansi(" já está cancelada");
+    if (!q.Fields()[1]->AsString().empty()) return Ansi("A venda ") + n + " tem NFC-e";
+    return {};
 }
 
 void LoadDetails(TSaleDatasets& d, const AnsiString& itens, const AnsiString& receber, const AnsiString& caixa) {
@@ -168,7 +197,9 @@ TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
     AnsiString n = CurrentSaleNumber(d.MySaida);
     if (d.MySaida.RecordCount() == 0) {
         ForgetDetails(d);
-        Warn("Numero da Nota não Encontrado!!!");
+        const AnsiString reason = HiddenSaleReason(d, typed);
+        if (reason.empty()) Warn("Numero da Nota não Encontrado!!!");
+        else MessageBox(Ansi("Atenção"), reason, TMsgDlgType::mtWarning);
         return TLookupOutcome::kNotFound;
     }
     d.MySaida.Execute();
@@ -193,6 +224,11 @@ TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed) {
     d.MySaida.Execute();
     LoadDetailsOf(d, CurrentSaleNumber(d.MySaida), true);
     return TLookupOutcome::kFound;
+}
+
+bool SearchesByNumber(const AnsiString& typed) {
+    const AnsiString t = Trim(typed);
+    return t.empty() || AllDigits(t);
 }
 
 }  // namespace nota

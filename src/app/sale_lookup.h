@@ -36,7 +36,15 @@ bool FollowSaleList(TSaleDatasets& d);
 // number exists (leading zeros, or more than `largest` allows).
 std::vector<std::pair<std::int64_t, std::int64_t>> NumberPrefixRanges(std::string_view digits, std::int64_t largest);
 
+// A number that is not found but names a stored sale says why the search
+// hides it ("A venda 320 já está cancelada", "A venda 302 tem NFC-e")
+// instead of the message for a typing mistake.
 TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed);
 TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed);
+
+// Enter in the search box: the number search for digits (blanks around
+// them allowed) and for an empty box (which it reports), the customer
+// search for anything else.
+bool SearchesByNumber(const AnsiString& typed);
 
 }  // namespace nota

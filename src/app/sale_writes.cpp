@@ -12,11 +12,14 @@
 
 namespace nota {
 
-bool LoadedSaleIsCurrent(TSaleDatasets& d) {
+bool SaleListOnLoadedSale(TSaleDatasets& d) {
     TMyQuery& saida = d.MySaida;
-    if (!d.LoadedSale.empty() && saida.Active() && !saida.IsEmpty() &&
-        std::to_string(saida.FieldByName("Codigonota").AsInteger()) == d.LoadedSale)
-        return true;
+    return !d.LoadedSale.empty() && saida.Active() && !saida.IsEmpty() &&
+           std::to_string(saida.FieldByName("Codigonota").AsInteger()) == d.LoadedSale;
+}
+
+bool LoadedSaleIsCurrent(TSaleDatasets& d) {
+    if (SaleListOnLoadedSale(d)) return true;
     MessageBox(Ansi("Atenção"),
                Ansi("A venda selecionada não é a venda carregada. Pesquise a nota novamente antes de continuar."),
                TMsgDlgType::mtWarning);

@@ -13,8 +13,13 @@ class TProcessLog;
 class TSaleDatasets;
 
 // True when the sale list stands on the sale whose items, installments and
-// cash-book entries are loaded. Otherwise tells the operator to search again
-// and returns false; nothing is changed.
+// cash-book entries are loaded: the one state in which an action on "the
+// sale" cannot mix two sales. Says nothing (the window asks it to decide
+// which buttons to offer).
+bool SaleListOnLoadedSale(TSaleDatasets& d);
+
+// As SaleListOnLoadedSale, but when it is false tells the operator to
+// search again; nothing is changed.
 bool LoadedSaleIsCurrent(TSaleDatasets& d);
 
 enum class TSaleWrites {

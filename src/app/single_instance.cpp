@@ -114,9 +114,15 @@ bool TSingleInstance::IsSecondCopy() const {
     return second_;
 }
 
+void TSingleInstance::Serve(QWidget* window) {
+    if (IsSecondCopy()) return;
+    window_ = window;
+    if (serverFd_ < 0) Listen(window);
+}
+
 void TSingleInstance::WindowLoaded(QWidget* window) {
     if (!IsSecondCopy()) {
-        Listen(window);
+        Serve(window);
         return;
     }
     RaiseFirstCopy();

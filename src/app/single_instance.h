@@ -1,9 +1,12 @@
 // One running copy per user. At process start the guard takes a per-user
 // lock named after the executable (upper case, as the suite names its
 // locks); holding it makes this the first copy, which then listens on a
-// local channel beside the lock. A second copy, once its main window is
-// built, asks the first over that channel to come to the front (restored
-// when minimised), shows nothing, and ends at its first loop turn.
+// local channel beside the lock. A second copy asks the first over that
+// channel to come to the front (restored when minimised), shows nothing,
+// and ends. The program asks before it logs in to the database, so a
+// second start hands over at once whatever the state of the database; the
+// first copy serves from its first window on (the "Conectando ao
+// servidor" window while its own login waits, then the main window).
 //
 // The channel is a Unix-domain stream socket of our own, readable and
 // writable by the user only; a copy sends the line "RAISE\n" and hangs up.
@@ -37,9 +40,13 @@ public:
 
     bool IsSecondCopy() const;
 
-    // The main window's components are loaded. First copy: `window` is
-    // what a later copy raises. Second copy: raise the first copy's window
-    // and have the application quit at its first loop turn.
+    // First copy: opens the channel (on the first call) and makes `window`
+    // the one a later copy raises. A second copy does nothing here.
+    void Serve(QWidget* window);
+
+    // The main window's components are loaded. First copy: as Serve.
+    // Second copy: raise the first copy's window and have the application
+    // quit at its first loop turn.
     void WindowLoaded(QWidget* window);
 
     // Second copy: asks the first copy to show itself; false when no first

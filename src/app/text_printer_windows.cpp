@@ -1,5 +1,6 @@
 #include "app/text_printer_windows.h"
 
+#include "app/error_texts.h"
 #include "textprint/window/qt_text_printer_ui.h"
 #include "textprint/window/text_dialogs.h"
 
@@ -9,7 +10,11 @@ namespace {
 // The dialogs live as long as the interface that asks through them.
 class TextPrinterWindows : public ITextPrinterUi {
 public:
-    void ShowMessage(const AnsiString& text, TMessageKind kind) override { ui_.ShowMessage(text, kind); }
+    // A print error opens with what to check (the printer queue, the
+    // port), then the engine's own text.
+    void ShowMessage(const AnsiString& text, TMessageKind kind) override {
+        ui_.ShowMessage(kind == TMessageKind::Error ? WithPreface(PrintErrorPreface(text), text) : text, kind);
+    }
     bool AskRetry(const AnsiString& text) override { return ui_.AskRetry(text); }
     void ProcessMessages() override { ui_.ProcessMessages(); }
     std::unique_ptr<ITextProgress> OpenProgress(const TProgressRequest& request) override {

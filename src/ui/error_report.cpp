@@ -11,10 +11,23 @@ AnsiString& Title() {
     return title;
 }
 
+TErrorPreface& Preface() {
+    static TErrorPreface preface;
+    return preface;
+}
+
+AnsiString Prefaced(const std::exception& e) {
+    AnsiString preface = Preface() ? Preface()(e) : AnsiString();
+    if (preface.empty()) return e.what();
+    const AnsiString original = e.what();
+    return original.empty() ? preface : preface + "\n\n" + original;
+}
+
 }  // namespace
 
 void SetApplicationTitle(const AnsiString& title) { Title() = title; }
 const AnsiString& ApplicationTitle() { return Title(); }
+void SetErrorPreface(TErrorPreface preface) { Preface() = std::move(preface); }
 
 void ShowException(const std::exception_ptr& error) {
     AnsiString text;
@@ -23,9 +36,9 @@ void ShowException(const std::exception_ptr& error) {
     } catch (const EAbort&) {
         return;
     } catch (const std::exception& e) {
-        text = e.what();
+        text = Prefaced(e);
     } catch (...) {
-        text = "Unknown error";
+        text = Ansi("A operação não foi concluída.\n\nUnknown error");
     }
     MessageBox(ApplicationTitle(), text, TMsgDlgType::mtError);
 }

@@ -16,6 +16,13 @@ namespace nota {
 void SetApplicationTitle(const AnsiString& title);
 const AnsiString& ApplicationTitle();
 
+// What the program puts before an error's own text (a sentence in the
+// operator's language saying what failed and what to check); empty for
+// nothing. The report then shows the preface, an empty line and the
+// original text unchanged.
+using TErrorPreface = std::function<AnsiString(const std::exception& error)>;
+void SetErrorPreface(TErrorPreface preface);
+
 // Shows the exception now in flight (call from a catch block).
 void ShowCurrentException();
 void ShowException(const std::exception_ptr& error);

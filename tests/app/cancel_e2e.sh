@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A cancellation as the operator does it, on the real program under Xvfb
-# driven with xdotool: type the sale number, click "Nº da Nota", click
-# "&Cancela Venda", answer the message box, wait for the notice to reach a
-# loopback mail sink, then check what is stored (stock back, rows gone, the
-# sale "CANCELADO" with cancelado 'S'), the delivered notice and the log file.
+# driven with xdotool: type the sale number and press Enter, click
+# "&Cancela Venda" and answer its question "Não" (Enter: the default), which
+# must change nothing and send nothing; then again, answered "Sim" (Alt+S),
+# answer the success box, wait for the notice to reach a loopback mail sink,
+# then check what is stored (stock back, rows gone, the sale "CANCELADO" with
+# cancelado 'S'), the delivered notice and the log file.
 #
 #   cancel_e2e.sh PROGRAM SOURCE_DIR [SCREENSHOT-PREFIX]
 # Needs NOTA_DB_HOST/PORT/USER/PASSWORD (scripts/test.sh exports them).
@@ -97,24 +99,62 @@ sleep 0.5
 
 visible() { xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l; }
 
-# Search by number.
+# Search by number: the digits and Enter.
 xdotool mousemove --window "$WIN" 300 43 click 1
 xdotool type --delay 30 "4321"
-xdotool mousemove --window "$WIN" 685 36 click 1
+xdotool key Return
 sleep 1.5
 [ -n "$SHOT" ] && import -window root "$SHOT-search.png"
 [ "$(visible)" -le 1 ] || fail "a message box came up after the search"
 
-# "&Cancela Venda", then the success message answered with Enter.
+stored() {
+  sql "$DB" -e "SELECT CONCAT_WS('/', (SELECT Quantidade FROM produto WHERE CodigoProduto = 5),
+    (SELECT COUNT(*) FROM itenssaida WHERE Codigonota = 4321), (SELECT COUNT(*) FROM receber),
+    (SELECT COUNT(*) FROM caixa), (SELECT CONCAT(tipopagamento, IFNULL(cancelado, '-')) FROM saida WHERE Codigonota = 4321),
+    (SELECT CONCAT(tipopagamento, IFNULL(cancelado, '-')) FROM saida WHERE Codigonota = 4322),
+    (SELECT COUNT(*) FROM itenssaida WHERE Codigonota = 4322))"
+}
+# Waits for a box to come up (a second window of the program), or for it to go.
+box_up() {
+  for _ in $(seq 100); do [ "$(visible)" -gt 1 ] && break; sleep 0.1; done
+  [ "$(visible)" -gt 1 ] || fail "$1"
+  sleep 0.3
+}
+box_gone() {
+  for _ in $(seq 50); do [ "$(visible)" -le 1 ] && break; sleep 0.1; done
+  [ "$(visible)" -le 1 ] || fail "$1"
+}
+BEFORE=$(stored)
+[ "$BEFORE" = "10/2/1/1/DINHEIRO-/DINHEIRO-/1" ] || fail "the store before: $BEFORE"
+
+# "&Cancela Venda" asks first, naming the sale; Enter answers the default,
+# "Não", and nothing changes.
 xdotool mousemove --window "$WIN" 56 604 click 1
-for _ in $(seq 100); do [ "$(visible)" -gt 1 ] && break; sleep 0.1; done
-[ "$(visible)" -gt 1 ] || fail "no message box after Cancela Venda"
-sleep 0.3
+box_up "no question after Cancela Venda"
+[ -n "$SHOT" ] && import -window root "$SHOT-question.png"
+xdotool key Return
+box_gone "the question did not close"
+sleep 1
+[ "$(stored)" = "$BEFORE" ] || fail "answered Não, yet stored: $(stored)"
+[ -z "$(ls "$WORK"/notices 2>/dev/null)" ] || fail "answered Não, yet a notice went out"
+
+# Again, answered "Sim" (Alt+S), then the success message answered with Enter.
+xdotool mousemove --window "$WIN" 56 604 click 1
+box_up "no question after Cancela Venda"
+# Under load the box may not have the keyboard yet: Alt+S again until the
+# sale is stored as cancelled (Não is never pressed, so no retry can undo).
+for _ in 1 2 3; do
+  xdotool key alt+s
+  for _ in $(seq 30); do
+    [ "$(sql "$DB" -e "SELECT tipopagamento FROM saida WHERE Codigonota = 4321")" = CANCELADO ] && break 2
+    sleep 0.1
+  done
+done
+box_up "no success message after Sim"
 [ -n "$SHOT" ] && import -window root "$SHOT-message.png"
 # The box takes the keyboard focus when it comes up: Enter presses OK.
 xdotool key Return
-for _ in $(seq 50); do [ "$(visible)" -le 1 ] && break; sleep 0.1; done
-[ "$(visible)" -le 1 ] || fail "the message box did not close"
+box_gone "the message box did not close"
 
 # The notice reaches the sink and the status handler marks the sale.
 for _ in $(seq 150); do
@@ -124,11 +164,7 @@ done
 sleep 0.5
 [ -n "$SHOT" ] && import -window root "$SHOT-cancelled.png"
 
-STORED=$(sql "$DB" -e "SELECT CONCAT_WS('/', (SELECT Quantidade FROM produto WHERE CodigoProduto = 5),
-  (SELECT COUNT(*) FROM itenssaida WHERE Codigonota = 4321), (SELECT COUNT(*) FROM receber),
-  (SELECT COUNT(*) FROM caixa), (SELECT CONCAT(tipopagamento, cancelado) FROM saida WHERE Codigonota = 4321),
-  (SELECT CONCAT(tipopagamento, IFNULL(cancelado, '-')) FROM saida WHERE Codigonota = 4322),
-  (SELECT COUNT(*) FROM itenssaida WHERE Codigonota = 4322))")
+STORED=$(stored)
 [ "$STORED" = "13/0/0/0/CANCELADOS/DINHEIRO-/1" ] || fail "stored after the cancellation: $STORED"
 
 NOTICE=$(ls "$WORK"/notices/notice-*.eml 2>/dev/null | head -n 1)
@@ -151,7 +187,7 @@ PY
 
 LOG=$(ls "$WORK"/logs/cancelamento-*.log 2>/dev/null | head -n 1)
 [ -n "$LOG" ] || fail "no log file beside the program"
-grep -q "Email enviado com sucesso - Cancelamento de Notas" "$LOG" || fail "the log file lacks the delivery: $(cat "$LOG")"
+grep -q "Email enviado com sucesso - Cancelamento de Notas - venda 4321" "$LOG" || fail "the log file lacks the delivery: $(cat "$LOG")"
 
 # "Cancelar" closes the window and ends the program.
 xdotool mousemove --window "$WIN" 271 604 click 1
@@ -163,4 +199,4 @@ rc=$?
 set -e
 APP_PID=
 [ "$rc" -eq 0 ] || fail "exit code $rc"
-echo "cancel_e2e: sale 4321 found, cancelled, notified and marked; closed with exit code 0"
+echo "cancel_e2e: sale 4321 found with Enter, left alone on Não, cancelled on Sim, notified and marked; closed with exit code 0"

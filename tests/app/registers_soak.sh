@@ -143,8 +143,21 @@ for i in $(seq 0 $((SALES - 1))); do
   xdotool mousemove --window "$WIN" 685 36 click 1
   sleep 0.6
   [ "$(visible)" -le 1 ] || fail "a message box came up after the search for $n"
-  # "&Cancela Venda"; the success message answered with Enter.
+  # "&Cancela Venda" asks first (default "Não"): answered "Sim" with Alt+S,
+  # again while the box may not have the keyboard yet, until the sale is
+  # stored as cancelled (Não is never pressed, so no retry can undo).
   xdotool mousemove --window "$WIN" 56 604 click 1
+  for _ in $(seq 150); do [ "$(visible)" -gt 1 ] && break; sleep 0.1; done
+  [ "$(visible)" -gt 1 ] || fail "no question after Cancela Venda for $n"
+  sleep 0.3
+  for _ in 1 2 3; do
+    xdotool key alt+s
+    for _ in $(seq 50); do
+      [ "$(sql "$DB" -e "SELECT tipopagamento FROM saida WHERE Codigonota = $n")" = CANCELADO ] && break 2
+      sleep 0.1
+    done
+  done
+  # The success message answered with Enter.
   for _ in $(seq 150); do [ "$(visible)" -gt 1 ] && break; sleep 0.1; done
   [ "$(visible)" -gt 1 ] || fail "no message box after cancelling $n"
   sleep 0.2

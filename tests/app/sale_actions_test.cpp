@@ -424,7 +424,8 @@ TEST_F(SaleActionsTest, SearchCases) {
         {false, "", TLookupOutcome::kEmptyInput, {}, "Nome do Cliente em Branco !!!"},
         {true, "   ", TLookupOutcome::kFound, {12, 77, 120, 125, 1200, 1234}, ""},
         {true, "ABC", TLookupOutcome::kNotFound, {}, "Numero da Nota não Encontrado!!!"},
-        {true, "13", TLookupOutcome::kNotFound, {}, "Numero da Nota não Encontrado!!!"},  // all cancelled
+        // 13 and 130 are cancelled: the number names a stored sale, which says why.
+        {true, "13", TLookupOutcome::kNotFound, {}, "A venda 13 já está cancelada"},
         {false, "BIA", TLookupOutcome::kNotFound, {}, "Nome do Cliente não Encontrado!!!"},
         {false, "D'AV", TLookupOutcome::kFound, {77}, ""},
         {false, "A & B <", TLookupOutcome::kFound, {1234}, ""},
@@ -523,18 +524,20 @@ TEST_F(SaleActionsTest, CancellationReturnsStockDeletesTheDetailsMarksTheSaleAnd
     Pump();
     EXPECT_EQ(Value("SELECT cancelado FROM saida WHERE Codigonota = 77"), "S");
     ASSERT_EQ(smtp_->Messages().size(), 1u);
-    EXPECT_EQ(logLines_, (std::vector<AnsiString>{
-                             "Iniciando envio do email...Cancelamento de Notas", "Configurando envio de email",
-                             "Configurando envio de email", "Configurando envio de email",
-                             "Iniciando envio do email...Cancelamento de Notas",
-                             // The scripted relay takes the login in clear text.
-                             "Aviso: a senha do email foi enviada sem TLS (SSL=0 e TLS=0 em [GERAL])",
-                             "Email enviado com sucesso - Cancelamento de Notas"}));
+    // Every line of the notice's own progress names the sale it is about.
+    EXPECT_EQ(logLines_, (std::vector<AnsiString>{"Iniciando envio do email...Cancelamento de Notas - venda 77",
+                                                  "Configurando envio de email - venda 77",
+                                                  "Configurando envio de email - venda 77",
+                                                  "Configurando envio de email - venda 77",
+                                                  "Iniciando envio do email...Cancelamento de Notas - venda 77",
+                                                  // The scripted relay takes the login in clear text.
+                                                  "Aviso: a senha do email foi enviada sem TLS (SSL=0 e TLS=0 em [GERAL])",
+                                                  "Email enviado com sucesso - Cancelamento de Notas - venda 77"}));
     // The same lines, dated, in today's log file.
     const std::vector<std::string> file = Lines(ReadFile(log_->FileFor(Now())));
     ASSERT_EQ(file.size(), logLines_.size());
     EXPECT_EQ(file.back().substr(0, 10), DateToStr(Now()));
-    EXPECT_EQ(file.back().substr(20), "Email enviado com sucesso - Cancelamento de Notas");
+    EXPECT_EQ(file.back().substr(20), "Email enviado com sucesso - Cancelamento de Notas - venda 77");
 
     // Email2 is empty: the notice goes to Email1 and Email3.
     const Delivered d = Read(smtp_->Messages()[0], dir_ / "m77");
@@ -637,8 +640,17 @@ TEST_F(SaleActionsTest, OverlappingNoticesMarkTheirOwnSales) {
     Pump();
     EXPECT_EQ(Value("SELECT cancelado FROM saida WHERE Codigonota = 120"), "N");
     EXPECT_EQ(Value("SELECT cancelado FROM saida WHERE Codigonota = 1200"), "S");
-    EXPECT_EQ(std::count(logLines_.begin(), logLines_.end(), "Erro ao enviar email - Cancelamento de Notas"), 1);
-    EXPECT_EQ(std::count(logLines_.begin(), logLines_.end(), "Email enviado com sucesso - Cancelamento de Notas"), 1);
+    // The failure names its sale and the server's reason.
+    const std::string failed = "Erro ao enviar email - Cancelamento de Notas - venda 120: ";
+    ASSERT_EQ(std::count_if(logLines_.begin(), logLines_.end(),
+                            [&](const AnsiString& l) { return l.rfind(failed, 0) == 0; }),
+              1);
+    const auto failure = std::find_if(logLines_.begin(), logLines_.end(),
+                                      [&](const AnsiString& l) { return l.rfind(failed, 0) == 0; });
+    EXPECT_NE(failure->find("550 no such mailbox"), std::string::npos) << *failure;
+    EXPECT_EQ(std::count(logLines_.begin(), logLines_.end(),
+                         "Email enviado com sucesso - Cancelamento de Notas - venda 1200"),
+              1);
     EXPECT_TRUE(smtp_->Messages().size() == 1 && refuser.Messages().empty());
 }
 

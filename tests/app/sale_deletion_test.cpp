@@ -94,7 +94,10 @@ TEST_F(SaleDeletionTest, UnreachableMailServerChangesNothing) {
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(Cancelado(), "N");
     ASSERT_FALSE(logLines.empty());
-    EXPECT_EQ(logLines.back(), "Erro ao enviar email - Cancelamento de Notas");
+    // The failure names the sale and why the server could not be reached.
+    EXPECT_EQ(logLines.back().rfind("Erro ao enviar email - Cancelamento de Notas - venda 77: ", 0), 0u)
+        << logLines.back();
+    EXPECT_GT(logLines.back().size(), std::string("Erro ao enviar email - Cancelamento de Notas - venda 77: ").size());
     EXPECT_EQ(busyCalls, (std::vector<bool>{true, false})) << "the busy indication ends with the failed delivery";
     EXPECT_TRUE(dialogs.Shown().empty()) << "no success message";
 }
@@ -120,7 +123,7 @@ TEST_F(SaleDeletionTest, DeliveredNoticeThenTheSaleAndItsRowsGoneAndStockBack) {
     EXPECT_EQ(dialogs.Shown()[0].Text, Ansi("Operação Concluida com Sucesso"));
     EXPECT_EQ(dialogs.Shown()[0].Type, TMsgDlgType::mtInformation);
     EXPECT_EQ(busyCalls, (std::vector<bool>{true, false}));
-    EXPECT_EQ(logLines.back(), "Email enviado com sucesso - Cancelamento de Notas");
+    EXPECT_EQ(logLines.back(), "Email enviado com sucesso - Cancelamento de Notas - venda 77");
 }
 
 TEST_F(SaleDeletionTest, ATriggerFailingHalfwayRollsEverythingBack) {

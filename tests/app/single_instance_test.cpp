@@ -3,7 +3,9 @@
 // second copy must bring the first one's window back and end by itself with
 // exit code 0, showing nothing (a message box would keep it running).
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,8 @@
 #include <vector>
 
 #include "app/closing_notices.h"
+#include "app/connecting_window.h"
+#include "app/data_module.h"
 #include "app/single_instance.h"
 #include "core/ui_dispatcher.h"
 #include "mail/mail_sender.h"
@@ -53,6 +57,37 @@ TMyConnection& Admin() {
     return c;
 }
 
+// A database server that takes the connection and never says a word: the
+// login waits for its greeting until the connection's time-out, as with a
+// server that hangs. Release() hangs up on every client.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            ADD_FAILURE() << "no loopback listener";
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentServer() { Release(); }
+    int Port() const { return port_; }
+    void Release() {
+        if (fd_ < 0) return;
+        // Clients still in the backlog are taken and hung up on too.
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,8 +107,11 @@ protected:
         // The program beside an Admin.ini of its own, as a store installs it.
         program_ = dir_.filePath("cancelamento-notas");
         ASSERT_TRUE(QFile::copy(PROGRAM_PATH, program_));
+        WriteIni(Env("NOTA_DB_PORT"));
+    }
+    void WriteIni(const std::string& port) {
         std::ofstream(dir_.filePath("Admin.ini").toStdString())
-            << "[LOCAL]\nPORTA=" << Env("NOTA_DB_PORT") << "\nSERVIDOR=" << Env("NOTA_DB_HOST") << "\nBANCO=" << database_
+            << "[LOCAL]\nPORTA=" << port << "\nSERVIDOR=" << Env("NOTA_DB_HOST") << "\nBANCO=" << database_
             << "\n[CANCELAMENTO]\nDBUSUARIO=" << Env("NOTA_DB_USER") << "\nDBSENHA=" << Env("NOTA_DB_PASSWORD") << "\n";
     }
     void TearDown() override {
@@ -109,21 +147,105 @@ protected:
     std::string database_;
 };
 
-TEST_F(SingleInstanceTest, SecondCopyRaisesTheFirstAndEnds) {
+// The second copy hands over before its own database login: with the
+// database up, refusing, or taking the connection and never answering, it
+// ends at once (a login error would show a box and keep it running; a
+// silent server would hold it for the two-minute time-out).
+TEST_F(SingleInstanceTest, SecondCopyRaisesTheFirstAndEndsWhateverTheDatabase) {
+    SilentServer silent;
+    struct Case {
+        const char* name;
+        std::string port;
+    };
+    const Case cases[] = {
+        {"database up", Env("NOTA_DB_PORT")},
+        {"nothing listening", "1"},
+        {"server that never answers", std::to_string(silent.Port())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteIni(c.port);
+        TSingleInstance first("cancelamento-notas", runtime_);
+        ASSERT_FALSE(first.IsSecondCopy());
+        QWidget window;
+        window.setWindowTitle("Cancelamento de Notas");
+        window.showMinimized();
+        first.WindowLoaded(&window);
+        ASSERT_TRUE(window.isMinimized());
+
+        int exitCode = -1;
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(RunSecondCopy(30000, exitCode)) << "the second copy did not end by itself";
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_LT(took.elapsed(), 20000) << "it waited for the database";
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window.isMinimized()) << "the first copy's window was not restored";
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
+// The first copy's login against a server that does not answer: the
+// "Conectando ao servidor" window comes up with the time counting, a second
+// start raises it, and when the server hangs up the login's error comes out
+// with the window gone.
+TEST_F(SingleInstanceTest, LoginWindowShowsTheWaitAndASecondStartRaisesIt) {
+    SilentServer silent;
+    WriteIni(std::to_string(silent.Port()));
     TSingleInstance first("cancelamento-notas", runtime_);
     ASSERT_FALSE(first.IsSecondCopy());
-    QWidget window;
-    window.setWindowTitle("Cancelamento de Notas");
-    window.showMinimized();
-    first.WindowLoaded(&window);
-    ASSERT_TRUE(window.isMinimized());
+    TDM dm(dir_.filePath("Admin.ini").toStdString());
 
+    QString message, firstElapsed, laterElapsed;
+    bool restored = false;
     int exitCode = -1;
-    ASSERT_TRUE(RunSecondCopy(30000, exitCode)) << "the second copy did not end by itself";
+    bool secondEnded = false;
+    QTimer script;
+    int step = 0;
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        auto* w = dynamic_cast<TConnectingWindow*>(QApplication::activeWindow() ? QApplication::activeWindow() : nullptr);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!w) w = dynamic_cast<TConnectingWindow*>(top);
+        if (!w || !w->isVisible()) return;
+        if (step == 0) {
+            message = w->Message->text();
+            firstElapsed = w->Elapsed->text();
+            w->grab().save(QString::fromStdString(::testing::TempDir()) + "connecting_window.png");
+            w->showMinimized();
+            step = 1;
+            return;
+        }
+        if (step == 1) {
+            // The second start, while the login still waits.
+            secondEnded = RunSecondCopy(30000, exitCode);
+            QCoreApplication::processEvents();
+            restored = !w->isMinimized() && w->isVisible();
+            step = 2;
+            return;
+        }
+        // The clock goes on (given up to five seconds to show it).
+        laterElapsed = w->Elapsed->text();
+        if (laterElapsed == firstElapsed && ++step < 100) return;
+        script.stop();
+        silent.Release();
+    });
+    script.start(50);
+    std::string error;
+    try {
+        CreateDataModuleShowingLogin(dm, &first, std::chrono::milliseconds(100));
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(message, QString("Conectando ao servidor " + QString::fromStdString(Env("NOTA_DB_HOST")) + "..."));
+    EXPECT_TRUE(firstElapsed.startsWith("Tempo: 0:0")) << firstElapsed.toStdString();
+    EXPECT_NE(laterElapsed, firstElapsed) << "the time counts";
+    EXPECT_TRUE(secondEnded);
     EXPECT_EQ(exitCode, 0);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(window.isMinimized()) << "the first copy's window was not restored";
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(restored) << "the second start did not bring the login window back";
+    EXPECT_FALSE(error.empty()) << "the hung-up login must fail";
+    EXPECT_FALSE(dm.tbConfiguracao.Active());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_EQ(dynamic_cast<TConnectingWindow*>(top), nullptr) << "the login window is gone";
 }
 
 TEST_F(SingleInstanceTest, TheLockIsPerExecutableNameAndFreedWithItsHolder) {

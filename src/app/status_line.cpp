@@ -1,0 +1,68 @@
+#include "app/status_line.h"
+
+#include <string>
+
+namespace nota {
+
+AnsiString NoticeFailedText(int64_t sale, const AnsiString& reason) {
+    AnsiString text = Ansi("Aviso da venda ") + std::to_string(sale) + Ansi(" NÃO enviado");
+    // Server replies end in line breaks; the label shows one line.
+    AnsiString flat;
+    for (char ch : reason) flat += (ch == '\r' || ch == '\n') ? ' ' : ch;
+    flat = Trim(flat);
+    return flat.empty() ? text : text + ": " + flat;
+}
+
+void TStatusLine::Set(TMode mode, const AnsiString& text) {
+    mode_ = mode;
+    text_ = text;
+    if (OnChange) OnChange();
+}
+
+void TStatusLine::StartBlinking(const AnsiString& text) {
+    searchedSincePending_ = false;
+    Set(TMode::kBlinking, text);
+}
+
+void TStatusLine::SetText(const AnsiString& text) {
+    // A notice may already have failed while the cancellation finished.
+    if (mode_ == TMode::kWarning) return;
+    Set(mode_ == TMode::kHidden ? TMode::kBlinking : mode_, text);
+}
+
+void TStatusLine::NoticeEvent(TMailStatus status, int64_t sale, const AnsiString& reason) {
+    if (status == pmsStartProcess || status == pmsStartSends) {
+        pending_.insert(sale);
+        return;
+    }
+    if (status != pmsDone && status != pmsError) return;
+    pending_.erase(sale);
+    if (status == pmsError) {
+        Set(TMode::kWarning, NoticeFailedText(sale, reason));
+        return;
+    }
+    if (mode_ == TMode::kBlinking && searchedSincePending_ && pending_.empty()) Set(TMode::kHidden, {});
+}
+
+void TStatusLine::SearchStarted() {
+    if (mode_ == TMode::kWarning || (mode_ == TMode::kBlinking && pending_.empty())) {
+        Set(TMode::kHidden, {});
+        return;
+    }
+    if (mode_ == TMode::kBlinking) searchedSincePending_ = true;
+}
+
+void TStatusLine::BeginBusy(const AnsiString& text) {
+    savedMode_ = mode_;
+    savedText_ = text_;
+    Set(TMode::kSteady, text);
+}
+
+void TStatusLine::EndBusy() {
+    if (mode_ != TMode::kSteady) return;
+    Set(savedMode_, savedText_);
+}
+
+void TStatusLine::Hide() { Set(TMode::kHidden, {}); }
+
+}  // namespace nota
