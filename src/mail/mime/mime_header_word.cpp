@@ -39,7 +39,8 @@ bool PhraseSafe(unsigned char b) {
            b == '+' || b == '-' || b == '/';
 }
 
-std::string EncodeWords(std::string_view text, TMimeChar from, TMimeChar to, bool phrase);
+std::string EncodeWords(std::string_view text, TMimeChar from, TMimeChar to, bool phrase,
+                        size_t firstWordRoom = kMaxEncodedWord);
 
 }  // namespace
 
@@ -57,7 +58,7 @@ size_t FirstWordRoom(std::string_view name) {
 
 std::string EncodeHeaderWord(std::string_view text, TMimeChar from, TMimeChar to, size_t firstWordRoom) {
     if (!NeedsEncoding(text) && !HasLongRun(text, kLongestPlainRun)) return std::string(text);
-    return EncodeWords(text, from, to, false);
+    return EncodeWords(text, from, to, false, firstWordRoom);
 }
 
 std::string EncodePhrase(std::string_view text, TMimeChar from, TMimeChar to) {
@@ -67,7 +68,7 @@ std::string EncodePhrase(std::string_view text, TMimeChar from, TMimeChar to) {
 
 namespace {
 
-std::string EncodeWords(std::string_view text, TMimeChar from, TMimeChar to, bool phrase) {
+std::string EncodeWords(std::string_view text, TMimeChar from, TMimeChar to, bool phrase, size_t firstWordRoom) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const std::string bytes = TranscodeText(text, from, to);
     const std::string prefix = "=?" + CharsetName(to) + "?Q?";
