@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -99,6 +100,17 @@ struct Register {
 
 constexpr int kStartStock = 1000;
 
+// Joins a thread however the test leaves its scope (a failed assertion
+// returns early), after `stop` tells it to end.
+struct Joining {
+    std::thread& thread;
+    std::function<void()> stop;
+    ~Joining() {
+        if (stop) stop();
+        if (thread.joinable()) thread.join();
+    }
+};
+
 class ClusterTest : public test::StoreTest {
 protected:
     void SetUp() override {
@@ -113,8 +125,9 @@ protected:
     }
     void TearDown() override {
         if (ports.size() != 3) return;
-        if (!registers.empty())
+        if (!registers.empty()) {
             EXPECT_TRUE(WaitForMailSenderThreads(20000, [this] { ui.WaitAndProcess(20); }));
+        }
         registers.clear();
         SetUiDispatcher(nullptr);
         test::StoreTest::TearDown();
@@ -204,7 +217,7 @@ protected:
 // rolled back and repeated, and in the end every node holds the same exact
 // stock.
 TEST_F(ClusterTest, CancellationsOnOneNodeWhileAnotherNodeSells) {
-    constexpr int kSales = 8;
+    constexpr int kSales = 15;
     AddSales(100, kSales);
     Register& r = RegisterOn({0});
 
@@ -222,6 +235,9 @@ TEST_F(ClusterTest, CancellationsOnOneNodeWhileAnotherNodeSells) {
                                 std::to_string(501 + p));
                 seller->ExecSQL("COMMIT");
                 ++sold[p];
+                // A busy store: a sale of one of these products every few
+                // tens of milliseconds, far more than real tills ring up.
+                std::this_thread::sleep_for(25ms);
             } catch (const EMyError& e) {
                 // Lost to a cancellation on the other node: not sold.
                 if (e.ErrorCode() != 1213) {
@@ -236,20 +252,27 @@ TEST_F(ClusterTest, CancellationsOnOneNodeWhileAnotherNodeSells) {
             }
         }
     });
+    Joining joinOther{other, [&] { stop = true; }};
     // The other store is selling before the first cancellation starts.
     for (int i = 0; i < 500 && sold[0] + sold[1] + sold[2] < 5; ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_GE(sold[0] + sold[1] + sold[2], 5) << sellerError;
+    const int soldBefore = sold[0] + sold[1] + sold[2];
+    EXPECT_GE(soldBefore, 5) << sellerError;
 
     for (int n = 100; n < 100 + kSales; ++n) {
         SCOPED_TRACE("sale " + std::to_string(n));
         ASSERT_EQ(SearchByNumber(*r.data, std::to_string(n)), TLookupOutcome::kFound);
-        EXPECT_EQ(r.Cancel(), TCancelOutcome::kCancelled);
+        try {
+            EXPECT_EQ(r.Cancel(), TCancelOutcome::kCancelled);
+        } catch (const std::exception& e) {
+            for (const std::string& l : r.lines) std::printf("  log: %s\n", l.c_str());
+            FAIL() << e.what();
+        }
     }
     const int soldWhileCancelling = sold[0] + sold[1] + sold[2];
     stop = true;
     other.join();
     EXPECT_EQ(sellerError, "");
-    EXPECT_GT(soldWhileCancelling, 5);
+    EXPECT_GT(soldWhileCancelling, soldBefore);
 
     ExpectStockOnEveryNode({double(kStartStock - sold[0] + kSales), double(kStartStock - sold[1] + 2 * kSales),
                             double(kStartStock - sold[2] + kSales)});
@@ -322,11 +345,13 @@ TEST_F(ClusterTest, NodeInUseKilledDuringSeriesLosesNothing) {
 
     std::atomic<int> started{0};
     std::atomic<bool> killed{false};
+    std::atomic<bool> abandon{false};
     std::thread killer([&] {
-        for (int i = 0; i < 3000 && started < 4; ++i) std::this_thread::sleep_for(10ms);
+        for (int i = 0; i < 3000 && started < 4 && !abandon; ++i) std::this_thread::sleep_for(10ms);
         std::this_thread::sleep_for(300ms);
-        killed = ::kill(pid, SIGKILL) == 0;
+        if (!abandon) killed = ::kill(pid, SIGKILL) == 0;
     });
+    Joining joinKiller{killer, [&] { abandon = true; }};
     int lostLinks = 0;
     for (int n = 300; n < 300 + kSales; ++n) {
         SCOPED_TRACE("sale " + std::to_string(n));
@@ -352,6 +377,7 @@ TEST_F(ClusterTest, NodeInUseKilledDuringSeriesLosesNothing) {
         }
         EXPECT_TRUE(done);
     }
+    abandon = true;
     killer.join();
     ASSERT_TRUE(killed);
     EXPECT_GE(lostLinks, 1);

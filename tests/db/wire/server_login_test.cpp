@@ -15,6 +15,7 @@
 #include "db/pool_manager.h"
 #include "db/wire/mysql_connection.h"
 #include "db/wire/api.h"
+#include "db/wire/protocol.h"
 #include "support/db_test_env.h"
 #include "support/fake_server.h"
 #include "support/fake_smtp_tls.h"
@@ -325,18 +326,18 @@ TEST_F(ServerLoginTest, ClusterNodeIsCheckedAfterLogin) {
         p.ClusterSyncWait = 1;
         c.SetParams(p);
         c.Connect();
-        node.Join();
         EXPECT_EQ(c.ServerInUse().Port, n.walksOn ? env.Port : node.Port());
         // The private test server is a single server: never a cluster node.
         EXPECT_EQ(c.OnClusterNode(), n.expectSyncWait);
+        c.Disconnect();
+        node.Join();
         const std::vector<std::string>& got = node.Packets();
         ASSERT_GE(got.size(), 2u);
-        EXPECT_EQ(got[1].substr(1), "SELECT @@wsrep_on");
+        EXPECT_EQ(got[1].substr(4), "\x03SELECT @@wsrep_on");
         const bool setWait = std::any_of(got.begin(), got.end(), [](const std::string& s) {
             return s.find("SET SESSION wsrep_sync_wait = 1") != std::string::npos;
         });
         EXPECT_EQ(setWait, n.expectSyncWait);
-        c.Disconnect();
     }
 }
 
@@ -346,6 +347,7 @@ TEST_F(ServerLoginTest, NoClusterQueriesUnlessAskedFor) {
     node.Send(Packet(0, Greeting()));
     node.ReceivePacket();
     node.Send(Packet(2, Ok()));
+    node.ReceivePacket();  // the next thing the client sends
     node.Start();
     TMySQLConnection c;
     TMyConnectParams p = connection.PoolParameters().Login;
@@ -354,10 +356,12 @@ TEST_F(ServerLoginTest, NoClusterQueriesUnlessAskedFor) {
     p.Database.clear();
     c.SetParams(p);
     c.Connect();
-    node.Join();
-    EXPECT_EQ(node.Packets().size(), 1u);
     EXPECT_FALSE(c.OnClusterNode());
     c.Disconnect();
+    node.Join();
+    // The login packet, then only the farewell.
+    ASSERT_EQ(node.Packets().size(), 2u);
+    EXPECT_EQ(node.Packets()[1].substr(4), "\x01");
 }
 
 // A node that leaves the cluster while the session is open refuses every
