@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -379,6 +380,8 @@ TEST_F(ClusterTest, NodeInUseKilledDuringSeriesLosesNothing) {
     }
     abandon = true;
     killer.join();
+    std::printf("[ cluster  ] node 3 killed; %d action(s) met the lost link; now on %s\n", lostLinks,
+                r.dm->MyConnection1.ServerInUse().c_str());
     ASSERT_TRUE(killed);
     EXPECT_GE(lostLinks, 1);
     EXPECT_NE(r.dm->MyConnection1.ServerInUse(), "127.0.0.1:" + std::to_string(ports[2]));
