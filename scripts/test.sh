@@ -8,6 +8,7 @@
 #   SANITIZE=1 scripts/test.sh          the AddressSanitizer + UBSan build in build-asan/
 #   NOTA_BUILDS="plain sanitize" scripts/test.sh   both, one after the other (CI)
 #   CTEST_ARGS="-R db_" scripts/test.sh pass extra arguments to ctest
+#   NOTA_CLUSTER_TESTS=1 scripts/test.sh  also the cluster tests (always under CI)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -49,6 +50,14 @@ for b in "${builds[@]}"; do
   bash scripts/suite.sh "$(build_dir "$b")" || rc=1
   echo "test.sh: $b suite took $((SECONDS - start)) s" >&2
 done
+
+# The store chain on a private three-node cluster (its own ports, started and
+# stopped by the script): under CI, or when asked for with NOTA_CLUSTER_TESTS=1.
+if [ "${CI:-}" = "true" ] || [ "${NOTA_CLUSTER_TESTS:-0}" = "1" ]; then
+  start=$SECONDS
+  bash scripts/cluster_tests.sh "$(build_dir "${builds[0]}")" || rc=1
+  echo "test.sh: cluster tests took $((SECONDS - start)) s" >&2
+fi
 
 # The Debian package, installed into this machine, used, upgraded and purged:
 # only on CI's throwaway machine (it runs as root there), from the Release build.

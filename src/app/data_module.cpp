@@ -22,6 +22,13 @@ void ApplyLinkSettings(TMyConnection& connection, const TAdminSettings& s) {
     connection.SSLOptions.VerifyServerCert = s.DbVerificar;
     connection.SSLOptions.VerifyHost = s.DbVerificar;
     connection.SSLOptions.ServerPublicKeyFile = s.DbChave;
+    // On a cluster of synchronous nodes every read waits until the node has
+    // applied what other registers committed on other nodes before it: the
+    // lists read again after a cancellation and the rows re-read under lock
+    // before the stock goes back are never older than the last commit
+    // anywhere. A node cut off from the cluster is passed over at login. On
+    // a single server this only costs one query at login.
+    connection.Options.ClusterSyncWait = 1;
 }
 
 }  // namespace

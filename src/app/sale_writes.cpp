@@ -1,7 +1,10 @@
 #include "app/sale_writes.h"
 
+#include <chrono>
 #include <exception>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "app/data_module.h"
 #include "app/loaded_sale.h"
@@ -187,6 +190,12 @@ TSaleWrites RunSaleWrites(TSaleDatasets& d, TProcessLog& log, const std::functio
                 }
             },
             [&](const EMyError& e, int next) {
+                // A short pause, longer each time and different for each
+                // register, so that two registers (or two nodes of a
+                // cluster) that collided do not collide again in step.
+                thread_local std::minstd_rand jitter(std::random_device{}());
+                std::this_thread::sleep_for(std::chrono::milliseconds(
+                    (20 + static_cast<int>(jitter() % 60)) * (next - 1)));
                 log.Add("Nota " + sale + Ansi(": registro em uso por outro terminal (erro ") +
                         std::to_string(e.ErrorCode()) + "), nova tentativa " + std::to_string(next) + " de " +
                         std::to_string(kSaleWriteAttempts));

@@ -76,6 +76,7 @@ TMyConnectionParameters TMyConnection::PoolParameters() const {
     p.Login.Protocol = Options.Protocol;
     p.Login.Embedded = Options.Embedded;
     p.Login.Direct = Options.Direct;
+    p.Login.ClusterSyncWait = Options.ClusterSyncWait;
     p.Login.SslCA = SSLOptions.CA;
     p.Login.SslVerifyCert = SSLOptions.VerifyServerCert;
     p.Login.SslVerifyHost = SSLOptions.VerifyHost;

@@ -31,6 +31,8 @@ struct TMyConnectionOptions {
     bool OptimizedBigInt = false;
     bool DisconnectedMode = false;
     bool LocalFailover = false;
+    // See TMyConnectParams::ClusterSyncWait (-1: the session is left alone).
+    int ClusterSyncWait = -1;
 };
 
 // The encrypted link (Protocol mpSSL) and the server's key for

@@ -25,6 +25,7 @@ bool TMyConnectionParameters::Equals(const TMyConnectionParameters& other) const
          l.SslVerifyCert != ol.SslVerifyCert || l.SslVerifyHost != ol.SslVerifyHost))
         return false;
     if (l.ServerPublicKeyFile != ol.ServerPublicKeyFile) return false;
+    if (l.ClusterSyncWait != ol.ClusterSyncWait) return false;
     return true;
 }
 

@@ -48,6 +48,8 @@ TEST(PoolParameters, EqualityFollowsEachMembersRule) {
         {"protocol", [](auto& p) { p.Login.Protocol = TMyProtocol::mpTCP; }, false},
         {"Embedded", [](auto& p) { p.Login.Embedded = true; }, false},
         {"Direct", [](auto& p) { p.Login.Direct = false; }, false},
+        // A connection whose login skipped the cluster checks must not serve one that asks for them.
+        {"cluster read wait", [](auto& p) { p.Login.ClusterSyncWait = 1; }, false},
         {"SSL texts without SSL", [](auto& p) { p.Login.SslCipher = "DES"; p.Login.SslCA = "ca.pem"; }, true},
     };
     for (const Case& k : cases) {

@@ -39,6 +39,16 @@ struct TMyConnectParams {
     // A PEM file with the server's RSA public key, for caching_sha2_password
     // on a plain link, so the key is not taken from the link itself.
     std::string ServerPublicKeyFile;
+    // For a database on a cluster of synchronous nodes (servers with
+    // wsrep_on). At 0 or above, each login asks the server whether it is such
+    // a node; when it is, a node that is not ready for use (cut off from the
+    // rest, still joining) refuses the login with 1047, so a list of servers
+    // goes on to the next one, and above 0 the session's wsrep_sync_wait is
+    // set to this value, so reads wait until the node has applied what the
+    // other nodes committed before them. A server without the variable
+    // (another make, or no cluster support) is used as it is. At -1 nothing
+    // is asked or set.
+    int ClusterSyncWait = -1;
 };
 
 }  // namespace nota

@@ -36,6 +36,7 @@ enum : int {
     // prepared node for application use").
     ER_UNKNOWN_COM_ERROR = 1047,
     ER_DUP_ENTRY = 1062,
+    ER_UNKNOWN_SYSTEM_VARIABLE = 1193,
     ER_PARSE_ERROR = 1064,
 };
 

@@ -101,11 +101,70 @@ void TMySQLConnection::ConnectTo(const TServerAddress& server, int timeout, cons
             SetReadTimeout(params_.ConnectionTimeout);
             ExecuteDiscard("SET NAMES " + params_.Charset);
         }
+        clusterNode_ = false;
+        if (params_.ClusterSyncWait >= 0) {
+            SetReadTimeout(params_.ConnectionTimeout);
+            PrepareClusterSession();
+        }
         if (AfterLogin) AfterLogin(*this);
     } catch (...) {
         Disconnect();
         throw;
     }
+}
+
+void TMySQLConnection::PrepareClusterSession() {
+    std::string on;
+    try {
+        on = FirstValue("SELECT @@wsrep_on");
+    } catch (const EMyError& e) {
+        // A server that does not know the variable has no cluster support.
+        if (e.ErrorCode() == ER_UNKNOWN_SYSTEM_VARIABLE) return;
+        throw;
+    }
+    if (on != "1" && !AnsiSameText(on, "ON")) return;
+    clusterNode_ = true;
+    // A node answers this query even when it is cut off from the rest of
+    // the cluster (queries without tables are let through), so its state is
+    // asked for explicitly: a login to a node that cannot serve the store's
+    // tables would only fail at the first real statement.
+    const std::string ready = FirstValue("SHOW STATUS LIKE 'wsrep_ready'") ;
+    if (!AnsiSameText(ready, "ON")) {
+        const std::string state = FirstValue("SHOW STATUS LIKE 'wsrep_local_state_comment'");
+        throw EMyError(ER_UNKNOWN_COM_ERROR,
+                       "WSREP has not yet prepared node for application use (" + (state.empty() ? "?" : state) + ")");
+    }
+    if (params_.ClusterSyncWait > 0)
+        ExecuteDiscard("SET SESSION wsrep_sync_wait = " + std::to_string(params_.ClusterSyncWait));
+}
+
+std::string TMySQLConnection::FirstValue(std::string_view statement) {
+    if (!session_) RaiseError();
+    TMySqlSession* s = session_.get();
+    Check(api_->mysql_real_query(s, statement));
+    std::string value;
+    if (TMySQLAPI::mysql_field_count(s) != 0) {
+        TMySqlResultSet* r = api_->mysql_use_result(s);
+        if (r == nullptr) {
+            Check(TMySQLAPI::mysql_errno(s));
+            return value;
+        }
+        bool first = true;
+        while (const std::string_view* row = api_->mysql_fetch_row(s, r)) {
+            // SHOW STATUS gives the name first and the value second.
+            if (first && TMySQLAPI::mysql_num_fields(r) > 0)
+                value = std::string(row[TMySQLAPI::mysql_num_fields(r) - 1]);
+            first = false;
+        }
+        const bool failed = TMySQLAPI::mysql_errno(s) != 0;
+        api_->mysql_free_result(s, r);
+        if (failed) RaiseError();
+    }
+    while (api_->mysql_more_results(s)) {
+        Check(api_->mysql_next_result(s));
+        if (TMySQLAPI::mysql_field_count(s) != 0) DiscardRows();
+    }
+    return value;
 }
 
 void TMySQLConnection::Disconnect() {
@@ -154,6 +213,11 @@ void TMySQLConnection::RaiseError() {
         code = TMySQLAPI::mysql_errno(session_.get());
         text = TMySQLAPI::mysql_error(session_.get());
     }
+    // A cluster node that leaves the cluster while this session is open
+    // refuses every statement from then on: for the caller that is a lost
+    // link, so the connection is dropped and the next login goes through the
+    // list of servers to a node that is still in the cluster.
+    if (clusterNode_ && code == ER_UNKNOWN_COM_ERROR) code = CR_SERVER_GONE_ERROR;
     const EMyError error(code, text);
     if (error.IsBrokenLink()) {
         valid_ = false;

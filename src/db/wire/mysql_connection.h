@@ -94,8 +94,16 @@ public:
     std::shared_ptr<TMyLocalConnectionPool> Pool;
     uint64_t PoolStamp = 0;
 
+    // Whether the server logged in to is a node of a synchronous cluster
+    // (asked only with ClusterSyncWait at 0 or above).
+    bool OnClusterNode() const { return clusterNode_; }
+
 private:
     void ParseServerVersion();
+    void PrepareClusterSession();
+    // The first column of the first row of `statement`'s result (empty
+    // without rows); the other rows are read and dropped.
+    std::string FirstValue(std::string_view statement);
     void ConnectTo(const TServerAddress& server, int timeout, const std::string& publicKey, bool boundedConnect);
 
     TMyConnectParams params_;
@@ -106,6 +114,7 @@ private:
     int major_ = 0, minor_ = 0, release_ = 0;
     TServerAddress serverInUse_;
     bool valid_ = false;
+    bool clusterNode_ = false;
     uint32_t connectTick_ = 0;
 };
 

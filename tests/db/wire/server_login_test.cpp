@@ -2,6 +2,9 @@
 // account, an account that requires TLS, the certificate checks, the pool
 // over TLS, and a list of servers where the first is down or dies in the
 // middle of a session.
+#include <algorithm>
+#include <memory>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,6 +15,7 @@
 #include "db/pool_manager.h"
 #include "db/wire/mysql_connection.h"
 #include "db/wire/api.h"
+#include "db/wire/protocol.h"
 #include "support/db_test_env.h"
 #include "support/fake_server.h"
 #include "support/fake_smtp_tls.h"
@@ -259,6 +263,140 @@ TEST_F(ServerLoginTest, ACheckAfterLoginCanSkipANodeThatIsNotReady) {
     EXPECT_EQ(checks, 2);
     EXPECT_EQ(c.ServerInUse().Port, env.Port);
     c.Disconnect();
+}
+
+}  // namespace
+}  // namespace nota::test
+
+namespace nota::test {
+namespace {
+
+// What a scripted cluster node answers after the login, step by step.
+struct NodeScript {
+    const char* name;
+    const char* wsrepOn;      // nullptr: the server does not know the variable (1193)
+    const char* ready;        // wsrep_ready, when asked
+    bool expectSyncWait;      // the session's wait is set
+    bool walksOn;             // the login goes on to the next server
+};
+
+// A node's script: greeting, login OK, then the answers of `n`.
+void Script(TFakeServer& node, const NodeScript& n) {
+    node.Send(Packet(0, Greeting()));
+    node.ReceivePacket();
+    node.Send(Packet(2, Ok()));
+    node.ReceivePacket();  // SELECT @@wsrep_on
+    if (n.wsrepOn == nullptr) {
+        node.Send(Packet(1, Error(1193, "HY000", "Unknown system variable 'wsrep_on'")));
+        return;
+    }
+    node.Send(ResultSet({Field("@@wsrep_on", MYSQL_TYPE_LONGLONG)}, {Row({n.wsrepOn})}));
+    if (std::string(n.wsrepOn) != "1") return;
+    node.ReceivePacket();  // SHOW STATUS LIKE 'wsrep_ready'
+    node.Send(ResultSet({Field("Variable_name", MYSQL_TYPE_VAR_STRING, 64), Field("Value", MYSQL_TYPE_VAR_STRING, 64)},
+                        {Row({"wsrep_ready", n.ready})}));
+    if (std::string(n.ready) != "ON") {
+        node.ReceivePacket();  // its state, for the message
+        node.Send(ResultSet({Field("Variable_name", MYSQL_TYPE_VAR_STRING, 64),
+                             Field("Value", MYSQL_TYPE_VAR_STRING, 64)},
+                            {Row({"wsrep_local_state_comment", "Initialized"})}));
+        return;
+    }
+    node.ReceivePacket();  // SET SESSION wsrep_sync_wait
+    node.Send(Packet(1, Ok()));
+}
+
+// After the login the connection asks whether the server is a cluster node
+// and whether that node is ready: a node cut off from its cluster sends the
+// walk on to the next server, a ready one gets the session's read wait, and
+// a server without cluster support is used as it is.
+TEST_F(ServerLoginTest, ClusterNodeIsCheckedAfterLogin) {
+    for (const NodeScript& n : {NodeScript{"no such variable", nullptr, nullptr, false, false},
+                                NodeScript{"cluster support off", "0", nullptr, false, false},
+                                NodeScript{"node ready", "1", "ON", true, false},
+                                NodeScript{"node not ready", "1", "OFF", false, true}}) {
+        SCOPED_TRACE(n.name);
+        TFakeServer node;
+        Script(node, n);
+        node.Start();
+        TMySQLConnection c;
+        TMyConnectParams p = connection.PoolParameters().Login;
+        p.Server = "127.0.0.1:" + std::to_string(node.Port()) + "," + env.Host + ":" + std::to_string(env.Port);
+        p.Database.clear();
+        p.ClusterSyncWait = 1;
+        c.SetParams(p);
+        c.Connect();
+        EXPECT_EQ(c.ServerInUse().Port, n.walksOn ? env.Port : node.Port());
+        // The private test server is a single server: never a cluster node.
+        EXPECT_EQ(c.OnClusterNode(), n.expectSyncWait);
+        c.Disconnect();
+        node.Join();
+        const std::vector<std::string>& got = node.Packets();
+        ASSERT_GE(got.size(), 2u);
+        EXPECT_EQ(got[1].substr(4), "\x03SELECT @@wsrep_on");
+        const bool setWait = std::any_of(got.begin(), got.end(), [](const std::string& s) {
+            return s.find("SET SESSION wsrep_sync_wait = 1") != std::string::npos;
+        });
+        EXPECT_EQ(setWait, n.expectSyncWait);
+    }
+}
+
+// Left at -1 the connection sends nothing after the login.
+TEST_F(ServerLoginTest, NoClusterQueriesUnlessAskedFor) {
+    TFakeServer node;
+    node.Send(Packet(0, Greeting()));
+    node.ReceivePacket();
+    node.Send(Packet(2, Ok()));
+    node.ReceivePacket();  // the next thing the client sends
+    node.Start();
+    TMySQLConnection c;
+    TMyConnectParams p = connection.PoolParameters().Login;
+    p.Server = "127.0.0.1";
+    p.Port = node.Port();
+    p.Database.clear();
+    c.SetParams(p);
+    c.Connect();
+    EXPECT_FALSE(c.OnClusterNode());
+    c.Disconnect();
+    node.Join();
+    // The login packet, then only the farewell.
+    ASSERT_EQ(node.Packets().size(), 2u);
+    EXPECT_EQ(node.Packets()[1].substr(4), "\x01");
+}
+
+// A node that leaves the cluster while the session is open refuses every
+// statement with 1047: on a cluster node that is a lost link, so the
+// component drops the connection and logs in again through the list.
+TEST_F(ServerLoginTest, NodeLeavingTheClusterMidSessionIsALostLink) {
+    auto node = std::make_unique<TFakeServer>();
+    Script(*node, NodeScript{"node ready", "1", "ON", true, false});
+    node->ReceivePacket();  // the statement
+    node->Send(Packet(1, Error(1047, "08S01", "WSREP has not yet prepared node for application use")));
+    node->Start();
+    const int nodePort = node->Port();
+    TMyConnection c;
+    c.SetServer("127.0.0.1:" + std::to_string(nodePort) + "," + env.Host + ":" + std::to_string(env.Port));
+    c.SetPort(env.Port);
+    c.SetUsername(env.User);
+    c.SetPassword(env.Password);
+    c.Options.ClusterSyncWait = 1;
+    c.Open();
+    EXPECT_EQ(c.ServerInUse(), "127.0.0.1:" + std::to_string(nodePort));
+    try {
+        c.ExecSQL("UPDATE t SET a = 1");
+        ADD_FAILURE() << "the statement went through a node out of its cluster";
+    } catch (const EMyError& e) {
+        EXPECT_TRUE(e.IsBrokenLink()) << e.ErrorCode();
+        EXPECT_NE(std::string(e.what()).find("WSREP"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(c.Connected());
+    node->Join();
+    node.reset();  // the node stays out: its port refuses the next login
+    // The next statement logs in again, on the next server of the list.
+    c.ExecSQL("DO 1");
+    EXPECT_TRUE(c.Connected());
+    EXPECT_EQ(c.ServerInUse(), "127.0.0.1");
+    c.Close();
 }
 
 }  // namespace
