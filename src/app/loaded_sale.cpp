@@ -1,6 +1,8 @@
 #include "app/loaded_sale.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,29 +20,40 @@ constexpr char kRowEnd = '\x1e';
 constexpr char kListEnd = '\x1d';
 constexpr char kNull = '\x01';
 
-AnsiString RowsText(TDataSet& q) {
-    std::vector<std::string> rows;
-    if (q.Active()) {
-        const int count = q.RecordCount();
-        for (int i = 1; i <= count; ++i) {
-            q.PeekRecord(i, [&] {
-                std::string row;
-                for (const TField* f : q.Fields()) {
-                    if (f->FieldKind() != fkData) continue;
-                    if (f->IsNull())
-                        row += kNull;
-                    else
-                        row += f->AsString();
-                    row += kFieldEnd;
-                }
-                rows.push_back(std::move(row));
-            });
-        }
+// Adds the dataset's rows, each as the text of its data fields. With a
+// key field and a set of keys already taken, a row read before is skipped.
+void AddRows(TDataSet& q, std::vector<std::string>& rows, const char* key = nullptr,
+             std::set<int64_t>* taken = nullptr) {
+    if (!q.Active()) return;
+    const int count = q.RecordCount();
+    for (int i = 1; i <= count; ++i) {
+        q.PeekRecord(i, [&] {
+            if (key != nullptr && !taken->insert(q.FieldByName(key).AsLargeInt()).second) return;
+            std::string row;
+            for (const TField* f : q.Fields()) {
+                if (f->FieldKind() != fkData) continue;
+                if (f->IsNull())
+                    row += kNull;
+                else
+                    row += f->AsString();
+                row += kFieldEnd;
+            }
+            rows.push_back(std::move(row));
+        });
     }
+}
+
+AnsiString RowsText(std::vector<std::string> rows) {
     std::sort(rows.begin(), rows.end());
     AnsiString out;
     for (const std::string& r : rows) out += r + kRowEnd;
     return out + kListEnd;
+}
+
+AnsiString RowsText(TDataSet& q) {
+    std::vector<std::string> rows;
+    AddRows(q, rows);
+    return RowsText(std::move(rows));
 }
 
 // The list's own statement, read again on the list's own fields, with the
@@ -50,7 +63,9 @@ AnsiString RowsText(TDataSet& q) {
 // row of the table. So it is narrowed, through the indexes, to the rows
 // the list holds (primary key) and the rows the sale's number names as
 // stored by the suite: the list's condition still decides which of those
-// count.
+// count. The two are read by two statements: joined by OR in one, the
+// server walks the whole primary key on all but large tables, locking
+// every sale's rows and stopping every other register until this one ends.
 AnsiString LockedRows(TSaleDatasets& d, TMyQuery& list, const AnsiString& membership,
                       const schema::DatasetDecl& decl, const char* key, const AnsiString& saleCondition) {
     AnsiString keys;
@@ -64,23 +79,21 @@ AnsiString LockedRows(TSaleDatasets& d, TMyQuery& list, const AnsiString& member
                 keys += std::to_string(f.AsInteger());
             });
     }
-    TMyQuery q;
-    DeclareFields(q, decl);
-    q.SetConnection(&d.DM.MyConnection1);
-    AnsiString text = membership.empty() ? list.SQL().Text() : membership;
-    text += "\r\nAND (";
-    if (!keys.empty()) {
-        text += key;
-        text += " IN (" + keys + ") OR ";
-    }
-    text += saleCondition;
-    // In key order, the order the lists were read in.
-    text += ")\r\nORDER BY ";
-    text += key;
-    text += " FOR UPDATE";
-    q.SQL().SetText(text);
-    q.Open();
-    return RowsText(q);
+    const AnsiString statement = membership.empty() ? list.SQL().Text() : membership;
+    std::vector<std::string> rows;
+    std::set<int64_t> taken;
+    const auto lockedRead = [&](const AnsiString& narrowing) {
+        TMyQuery q;
+        DeclareFields(q, decl);
+        q.SetConnection(&d.DM.MyConnection1);
+        // In key order, the order the lists were read in.
+        q.SQL().SetText(statement + "\r\nAND (" + narrowing + ")\r\nORDER BY " + key + " FOR UPDATE");
+        q.Open();
+        AddRows(q, rows, key, &taken);
+    };
+    if (!keys.empty()) lockedRead(AnsiString(key) + " IN (" + keys + ")");
+    lockedRead(saleCondition);
+    return RowsText(std::move(rows));
 }
 
 bool StandsOnLoadedSale(TSaleDatasets& d) {

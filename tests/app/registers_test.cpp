@@ -280,11 +280,12 @@ TEST_F(RegistersTest, TwoCancellationsOfOneSaleOneWins) {
     }
 }
 
-// Sales 20 and 30 share products 501 and 509 in opposite order; a slow
-// stock update makes each hold its first product while asking for the
-// second (the wait is long enough that both have taken their first product
-// even when one thread starts late on a busy machine), so the server must
-// break a deadlock. Both end, the stock exact.
+// Sales 20 and 30 share products 501 and 509 in opposite order. The
+// trigger holds the first register to update a product until the other
+// holds its own first product too (named locks are seen across
+// transactions at once), so both then ask for the product the other holds
+// and the server must break a deadlock however late one thread starts on a
+// busy machine. Both end, the stock exact.
 // Sale 25 and product 505 lie between them, so that neither register's
 // locks reach the other's rows through the index.
 TEST_F(RegistersTest, DeadlockBetweenTwoCancellationsIsRetried) {
@@ -296,7 +297,17 @@ TEST_F(RegistersTest, DeadlockBetweenTwoCancellationsIsRetried) {
         "INSERT INTO receber (CodigoNota, Valor) VALUES ('20', 1), ('25', 1), ('30', 1);"
         "INSERT INTO caixa (CodigoNota) VALUES ('20'), ('25'), ('30');"
         "INSERT INTO produto (CodigoProduto, Quantidade) VALUES (505, 100), (509, 100);"
-        "CREATE TRIGGER produto_lento BEFORE UPDATE ON produto FOR EACH ROW SET @espera = SLEEP(1.5)");
+        "CREATE TRIGGER produto_lento BEFORE UPDATE ON produto FOR EACH ROW BEGIN"
+        "  DECLARE voltas INT DEFAULT 0;"
+        "  IF GET_LOCK(CONCAT(DATABASE(), '.primeiro'), 0) = 1 THEN"
+        "    WHILE IS_USED_LOCK(CONCAT(DATABASE(), '.segundo')) IS NULL AND voltas < 400 DO"
+        "      SET voltas = voltas + 1;"
+        "      SET @espera = SLEEP(0.05);"
+        "    END WHILE;"
+        "  ELSE"
+        "    SET @espera = GET_LOCK(CONCAT(DATABASE(), '.segundo'), 0);"
+        "  END IF;"
+        " END");
     Register& a = RegisterWith("20");
     Register& b = RegisterWith("30");
     TCancelOutcome ra{}, rb{};
