@@ -190,6 +190,12 @@ void NoticeStatus(TMailSender& AMail, TMailStatus aStatus, TMyConnection& connec
             flag = "S";
             break;
         case pmsError:
+            // Stopped by the operator before it left: nothing was sent and
+            // nothing is marked, the sale stays as it was.
+            if (AMail.Stopped()) {
+                log.Add("Envio do email interrompido pelo operador - " + AMail.Subject + ofSale);
+                return;
+            }
             log.Add("Erro ao enviar email - " + AMail.Subject + ofSale + ": " + AMail.LastError());
             flag = "N";
             break;

@@ -16,6 +16,7 @@
 #include "app/button_pictures.h"
 #include "app/data_module.h"
 #include "app/loaded_sale.h"
+#include "app/notice_progress.h"
 #include "app/receipt_roll.h"
 #include "app/rpt_venda_a4.h"
 #include "app/text_printer_windows.h"
@@ -169,7 +170,11 @@ TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const Ansi
     MailSender1.IDECharset = TMimeChar::CP1252;
     MailSender1.OnMailProcess = [this](TMailSender& mail, TMailStatus status) {
         NoticeStatus(mail, status, DM.MyConnection1, Log);
-        Status.NoticeEvent(status, static_cast<int64_t>(mail.Tag), mail.LastError());
+        if (status == pmsError && mail.Stopped())
+            Status.NoticeStopped(static_cast<int64_t>(mail.Tag));
+        else
+            Status.NoticeEvent(status, static_cast<int64_t>(mail.Tag), mail.LastError());
+        if (noticeProgress_) noticeProgress_->Stage(status);
     };
     Status.OnChange = [this] { ShowStatus(); };
     Log.OnLine = [this](const AnsiString& line) { mmoProcesso->appendPlainText(ToQString(line)); };
@@ -502,15 +507,17 @@ void TCancelamentoNota::DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handl
 void TCancelamentoNota::DeleteSaleRow() {
     TDeleteView view;
     view.Confirm = [](const TNoticeValues& sale) { return ConfirmSale(TSaleQuestion::kDelete, sale); };
-    // The notice is delivered in this thread and the window cannot repaint
-    // meanwhile: say so before it starts, with a busy cursor.
-    view.NoticeBusy = [this](bool busy) {
-        if (busy) {
+    // The notice is delivered in this thread: a modal window shows how far
+    // it got and, for the deletion's own notice, lets the operator stop it.
+    view.NoticeBusy = [this](TMailSender* sending, bool stoppable) {
+        if (sending != nullptr) {
             Status.BeginBusy(Ansi("Enviando o aviso de exclusão, aguarde..."));
-            Label4->repaint();
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const AnsiString title =
+                stoppable ? Ansi("Enviando o aviso de exclusão da venda ") + IntToStr(static_cast<int64_t>(sending->Tag))
+                          : Ansi("Enviando o aviso de que a exclusão não se completou e a venda continua registrada");
+            noticeProgress_ = std::make_unique<TNoticeProgress>(this, *sending, title, stoppable);
         } else {
-            QApplication::restoreOverrideCursor();
+            noticeProgress_.reset();
             Status.EndBusy();
         }
     };

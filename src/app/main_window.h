@@ -29,6 +29,7 @@ namespace nota {
 class TDM;
 class TDBGrid;
 class TFocusRing;
+class TNoticeProgress;
 class TSingleInstance;
 
 class TCancelamentoNota : public QWidget {
@@ -98,6 +99,8 @@ private:
     QTimer saleStateLater_;
     // The text print windows of TextPrinter1 (preview, setup, progress).
     std::unique_ptr<ITextPrinterUi> textUi_;
+    // Shown while a deletion's notice is delivered in this thread.
+    std::unique_ptr<TNoticeProgress> noticeProgress_;
 };
 
 }  // namespace nota

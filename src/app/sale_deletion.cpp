@@ -24,11 +24,11 @@ void DeleteAll(TMyQuery& q) {
 // ends by raising.
 class BusyScope {
 public:
-    explicit BusyScope(const TDeleteView& view) : view_(view) {
-        if (view_.NoticeBusy) view_.NoticeBusy(true);
+    BusyScope(const TDeleteView& view, TMailSender& sending, bool stoppable) : view_(view) {
+        if (view_.NoticeBusy) view_.NoticeBusy(&sending, stoppable);
     }
     ~BusyScope() {
-        if (view_.NoticeBusy) view_.NoticeBusy(false);
+        if (view_.NoticeBusy) view_.NoticeBusy(nullptr, false);
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
@@ -68,7 +68,7 @@ void NoticeWentOutButDeletionUndone(TSaleDatasets& d, TMailSender& mail, TProces
     second.Assign(&mail);
     ComposeNotice(second, TNoticeKind::kDeletionUndone, notice, context);
     try {
-        BusyScope busy(view);
+        BusyScope busy(view, second, false);
         second.SendMail(false);
     } catch (const std::exception&) {
         // The status handler has logged the failed delivery.
@@ -115,10 +115,19 @@ TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
     }
     const AnsiString cancelado = StoredCancelado(d);
     {
-        BusyScope busy(view);
         ComposeNotice(mail, TNoticeKind::kDeletion, notice, context);
+        BusyScope busy(view, mail, true);
         // In this thread: a failed delivery raises here, before any write.
-        mail.SendMail(false);
+        try {
+            mail.SendMail(false);
+        } catch (...) {
+            if (!mail.Stopped()) throw;
+        }
+    }
+    if (mail.Stopped()) {
+        log.Add("Nota " + notice.SaleNumber + Ansi(": exclusão cancelada pelo operador durante o envio do aviso; "
+                                                   "nada foi alterado"));
+        return TDeleteOutcome::kStopped;
     }
     // The cascade runs as the sale row's before-delete handler, so the row
     // and its dependants go in the same transaction.

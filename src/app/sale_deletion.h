@@ -20,9 +20,14 @@ struct TDeleteView {
     // Asked with the sale's values before the notice leaves; false ends the
     // deletion with nothing changed. Unset: no question (tools, tests).
     std::function<bool(const TNoticeValues& sale)> Confirm;
-    // True while the notice is being delivered (the window does not answer
-    // then, so it says why); false once the delivery has ended either way.
-    std::function<void(bool busy)> NoticeBusy;
+    // Called with the sending component when a notice starts being
+    // delivered in this thread, and with nullptr once the delivery has
+    // ended either way; the window shows the stage meanwhile. `stoppable`:
+    // the operator may stop it (the component's Stop) - the deletion's
+    // notice, sent before anything is written. The second notice of an
+    // undone deletion is not: the managers must learn the sale is still
+    // recorded.
+    std::function<void(TMailSender* sending, bool stoppable)> NoticeBusy;
 };
 
 enum class TDeleteOutcome {
@@ -32,6 +37,7 @@ enum class TDeleteOutcome {
     // was found after the notice went out, cancelado is as before and a
     // second notice says the sale is still recorded.
     kChangedElsewhere,
+    kStopped,  // the operator stopped the notice before it left: nothing changed
     kDeleted,  // the notice went out and everything is deleted and committed
 };
 
@@ -43,7 +49,8 @@ void MySaidaBeforeDelete(TSaleDatasets& d);
 
 // The whole deletion of the row the sale list stands on. A failed delivery
 // raises the mail component's error with nothing changed (the status
-// handler has written cancelado 'N'). A failed write, after the notice went
+// handler has written cancelado 'N'); a delivery the operator stopped
+// before the message left changes nothing at all and is logged. A failed write, after the notice went
 // out, rolls everything back, reads the lists again, puts cancelado back as
 // it was, sends a second notice saying the deletion did not complete and
 // raises an error that says so. On success the operator is told "Operação

@@ -44,6 +44,8 @@ void TStatusLine::NoticeEvent(TMailStatus status, int64_t sale, const AnsiString
     if (mode_ == TMode::kBlinking && searchedSincePending_ && pending_.empty()) Set(TMode::kHidden, {});
 }
 
+void TStatusLine::NoticeStopped(int64_t sale) { pending_.erase(sale); }
+
 void TStatusLine::SearchStarted() {
     if (mode_ == TMode::kWarning || (mode_ == TMode::kBlinking && pending_.empty())) {
         Set(TMode::kHidden, {});

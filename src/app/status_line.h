@@ -37,6 +37,9 @@ public:
     // A status event of the notice of `sale` (both kinds of notice);
     // `reason`: the mail component's last error, read on pmsError.
     void NoticeEvent(TMailStatus status, int64_t sale, const AnsiString& reason);
+    // The operator stopped the notice of `sale` before it left: it is no
+    // longer on its way, and nothing failed that the bar should keep.
+    void NoticeStopped(int64_t sale);
     void SearchStarted();
     // A steady text while the window cannot repaint (a notice delivered in
     // the calling thread), and back to what was shown unless a warning

@@ -122,6 +122,8 @@ void TMailSender::Assign(const TComponentBase* source) {
     OnMailProcess = other->OnMailProcess;
     OnAfterMailProcess = other->OnAfterMailProcess;
     OnMailException = other->OnMailException;
+    OnWaiting = other->OnWaiting;
+    WaitingEvery = other->WaitingEvery;
     Tag = other->Tag;
     Attachments.Assign(other->Attachments);
     TextBody = other->TextBody;

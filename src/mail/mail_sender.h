@@ -10,11 +10,13 @@
 // component has no copy of its own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,13 @@ public:
     TMimeChar DefaultCharset = TMimeChar::UTF_8;  // the set subject and bodies are sent in
     TMimeChar IDECharset = TMimeChar::CP1252;     // the set the program's texts are held in
 
+    // Called in the sending thread about every WaitingEvery ms while a send
+    // waits on the server (connecting, the TLS handshake, a reply, a send
+    // the server does not take in): a window that sends in its own thread
+    // keeps answering through it, and may ask for Stop from it.
+    std::function<void()> OnWaiting;
+    int WaitingEvery = 100;
+
     TNotifyEvent OnBeforeMailProcess;
     TOnMailProcess OnMailProcess;
     TNotifyEvent OnAfterMailProcess;
@@ -174,6 +183,16 @@ public:
     void SendMail(bool inBackground);
     void SendMail() { SendMail(UseThread); }
 
+    // Asks the send under way to stop: it ends at once, as a failure that
+    // is not tried again, with the connection closed and the message
+    // unfinished (a server discards a message whose end never came).
+    // Honoured until the end of the message data has gone out; from then
+    // on the server holds the whole message and may deliver it, so this
+    // returns false and the send goes on. From any thread, or OnWaiting.
+    bool Stop();
+    // The last send ended because Stop was asked.
+    bool Stopped() const { return stopped_; }
+
     // Builds and sends in the calling thread. Returns when the server has
     // accepted the message and the dialogue is closed; a failure reports
     // pmsError and leaves by an exception (see OnMailException). Either
@@ -207,6 +226,7 @@ private:
     // Sign-on, sender, recipients and data over one connection.
     void RunTransaction();
     void CollectError(const std::string& text);
+    bool StopAsked();
     [[noreturn]] void Fail(const std::string& message);
     void SendToList(int firstId, const std::vector<std::string>& list, const char* failure);
     // Fails, naming it, on the first sender or recipient that is not an
@@ -234,6 +254,11 @@ private:
     std::string certificateFingerprint_;
     std::string collected_;  // the failures of the send under way
     std::map<int, int> failures_;  // failed tries of each step of the send under way
+    // Stop against the end of the message data: whichever comes first wins.
+    std::mutex stopMutex_;
+    bool stopAsked_ = false;
+    bool messageEndSent_ = false;
+    std::atomic<bool> stopped_{false};
 };
 
 }  // namespace nota

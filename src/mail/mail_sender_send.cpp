@@ -1,5 +1,7 @@
 // Sending: the SMTP dialogue step by step, each step tried up to Attempts
 // times, and the failure path that reports pmsError and raises.
+#include <algorithm>
+
 #include "core/text.h"
 #include "mail/codecs/mail_address.h"
 #include "mail/mail_sender.h"
@@ -31,13 +33,32 @@ void TMailSender::Fail(const std::string& message) {
     throw error;
 }
 
+bool TMailSender::Stop() {
+    std::lock_guard lock(stopMutex_);
+    if (messageEndSent_) return false;
+    stopAsked_ = true;
+    // Ends the wait under way, or fails the next send or receive.
+    smtp_->Sock().StopFlag = true;
+    return true;
+}
+
+bool TMailSender::StopAsked() {
+    std::lock_guard lock(stopMutex_);
+    return stopAsked_;
+}
+
 // Thrown inside a send when the connection broke off in the middle of the
 // dialogue: it is closed, and the send starts again from a new one.
 struct RestartOnNewConnection {};
 
 void TMailSender::RunStep(int id, const std::function<bool()>& step, const char* failure, StepKind kind) {
     for (;;) {
-        if (step()) return;
+        if (StopAsked() || step()) {
+            if (!StopAsked()) return;
+            // Asked by the operator: never tried again.
+            stopped_ = true;
+            Fail("SMTP Error: Sending stopped.");
+        }
         const int attempt = ++failures_[id];
         CollectError(smtp_->ResultString());
         CollectError(smtp_->FailureText());
@@ -101,7 +122,9 @@ void TMailSender::CheckAddresses() {
 
 void TMailSender::EndSession() {
     if (smtp_->Sock().Socket() < 0) return;
-    if (smtp_->ConnectionLost()) {
+    // A stopped send may have left the server in the middle of the message
+    // data, where QUIT would be taken for one more line of it.
+    if (smtp_->ConnectionLost() || stopped_) {
         smtp_->Sock().Close();
         return;
     }
@@ -154,6 +177,23 @@ void TMailSender::SendBlocking() {
         loginProblem_.clear();
         loginWithoutTls_ = certificateUnchecked_ = false;
         certificateFingerprint_.clear();
+        {
+            std::lock_guard lock(stopMutex_);
+            stopAsked_ = messageEndSent_ = false;
+        }
+        stopped_ = false;
+        TTcpSocket& sock = smtp_->Sock();
+        sock.StopFlag = false;
+        sock.HeartbeatRate = OnWaiting ? std::max(WaitingEvery, 10) : 0;
+        sock.OnHeartbeat = [this](TBlockingSocket&) {
+            if (OnWaiting) OnWaiting();
+        };
+        smtp_->BeforeMessageEnd = [this] {
+            std::lock_guard lock(stopMutex_);
+            if (stopAsked_) return false;
+            messageEndSent_ = true;
+            return true;
+        };
         BuildMessage();
         if (TimeOut > 0) {
             smtp_->Timeout = TimeOut;

@@ -70,6 +70,9 @@ void TMailSenderThread::Execute() {
     std::unique_lock lock(MailSendLock());
     InstallRelays();
     clone_->UseThread = false;
+    // The waiting hook belongs to the thread that asked for the send (a
+    // window pumping its events); this worker waits on its own.
+    clone_->OnWaiting = nullptr;
     try {
         if (!terminated_) clone_->SendBlocking();
     } catch (...) {

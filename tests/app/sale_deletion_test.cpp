@@ -56,7 +56,10 @@ protected:
     TDeleteOutcome Delete() {
         const TNoticeContext context{AdminSettings(), dm->StoreName(), "MARIA"};
         TDeleteView view;
-        view.NoticeBusy = [this](bool busy) { busyCalls.push_back(busy); };
+        view.NoticeBusy = [this](TMailSender* sending, bool stoppable) {
+            busyCalls.push_back(sending == nullptr ? "ended" : stoppable ? "stoppable" : "not stoppable");
+            if (sending != nullptr && stopWhileWaiting) sending->OnWaiting = [sending] { sending->Stop(); };
+        };
         return DeleteSale(*data, mail, *log, context, view);
     }
     // Everything the deletion may touch, as one comparable text.
@@ -84,7 +87,8 @@ protected:
     TMailSender mail;
     std::unique_ptr<TProcessLog> log;
     std::vector<std::string> logLines;
-    std::vector<bool> busyCalls;
+    std::vector<std::string> busyCalls;
+    bool stopWhileWaiting = false;  // the operator's "Cancelar" at the first wait
 };
 
 TEST_F(SaleDeletionTest, UnreachableMailServerChangesNothing) {
@@ -98,7 +102,8 @@ TEST_F(SaleDeletionTest, UnreachableMailServerChangesNothing) {
     EXPECT_EQ(logLines.back().rfind("Erro ao enviar email - Cancelamento de Notas - venda 77: ", 0), 0u)
         << logLines.back();
     EXPECT_GT(logLines.back().size(), std::string("Erro ao enviar email - Cancelamento de Notas - venda 77: ").size());
-    EXPECT_EQ(busyCalls, (std::vector<bool>{true, false})) << "the busy indication ends with the failed delivery";
+    EXPECT_EQ(busyCalls, (std::vector<std::string>{"stoppable", "ended"}))
+        << "the busy indication ends with the failed delivery";
     EXPECT_TRUE(dialogs.Shown().empty()) << "no success message";
 }
 
@@ -122,7 +127,7 @@ TEST_F(SaleDeletionTest, DeliveredNoticeThenTheSaleAndItsRowsGoneAndStockBack) {
     ASSERT_EQ(dialogs.Shown().size(), 1u);
     EXPECT_EQ(dialogs.Shown()[0].Text, Ansi("Operação Concluida com Sucesso"));
     EXPECT_EQ(dialogs.Shown()[0].Type, TMsgDlgType::mtInformation);
-    EXPECT_EQ(busyCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(busyCalls, (std::vector<std::string>{"stoppable", "ended"}));
     EXPECT_EQ(logLines.back(), "Email enviado com sucesso - Cancelamento de Notas - venda 77");
 }
 
@@ -142,6 +147,8 @@ TEST_F(SaleDeletionTest, ATriggerFailingHalfwayRollsEverythingBack) {
     }
     EXPECT_EQ(Snapshot(), before);
     EXPECT_TRUE(dialogs.Shown().empty()) << "no success message";
+    EXPECT_EQ(busyCalls, (std::vector<std::string>{"stoppable", "ended", "not stoppable", "ended"}))
+        << "the second notice, that the sale is still recorded, cannot be stopped";
     // The lists show what is stored: the sale and its rows, still loaded.
     EXPECT_EQ(data->MyItensSaida.RecordCount(), 3);
     EXPECT_EQ(data->MyReceber.RecordCount(), 2);
@@ -161,6 +168,32 @@ TEST_F(SaleDeletionTest, AnotherRowOfTheListIsRefusedWithoutAnyMail) {
     ASSERT_EQ(dialogs.Shown().size(), 1u);
     EXPECT_EQ(dialogs.Shown()[0].Type, TMsgDlgType::mtWarning);
     EXPECT_TRUE(busyCalls.empty());
+}
+
+// "Cancelar" while the notice waits on the server: the delivery ends at
+// once, nothing is sent, written or marked (an earlier notice's mark stays),
+// and the log says the operator stopped it.
+TEST_F(SaleDeletionTest, StoppedNoticeChangesNothing) {
+    test::FakeSmtpConfig config;
+    config.greeting = test::kSilent;
+    test::FakeSmtpServer smtp(config);
+    Load(smtp.Port());
+    connection.ExecSQL("UPDATE saida SET cancelado = 'S' WHERE Codigonota = 77");
+    const std::string before = Snapshot();
+    stopWhileWaiting = true;
+    EXPECT_EQ(Delete(), TDeleteOutcome::kStopped);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Cancelado(), "S");
+    EXPECT_EQ(smtp.Connections(), 1);
+    EXPECT_TRUE(smtp.Messages().empty());
+    EXPECT_TRUE(dialogs.Shown().empty()) << "the operator asked for it: no message box";
+    EXPECT_EQ(busyCalls, (std::vector<std::string>{"stoppable", "ended"}));
+    ASSERT_GE(logLines.size(), 2u);
+    EXPECT_EQ(logLines[logLines.size() - 2], "Envio do email interrompido pelo operador - Cancelamento de Notas - venda 77");
+    EXPECT_EQ(logLines.back(), "Nota 77: exclusão cancelada pelo operador durante o envio do aviso; nada foi alterado");
+    // The sale is still loaded: the operator can try again at once.
+    EXPECT_EQ(data->LoadedSale, "77");
+    EXPECT_EQ(data->MyItensSaida.RecordCount(), 3);
 }
 
 }  // namespace

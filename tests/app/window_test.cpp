@@ -683,6 +683,54 @@ TEST_F(WindowTest, SaleListDeleteWithTheMailServerDownChangesNothing) {
 }
 
 
+// While the deletion's notice waits on the mail server a modal window names
+// the sale and the stage, and its "Cancelar" ends the delivery at once:
+// nothing is deleted or marked, no error is shown, the sale stays loaded.
+// (NOTA_SCREENSHOT_DIR keeps a picture of the window.)
+TEST_F(WindowTest, DeletionNoticeProgressCancelarStopsItAndChangesNothing) {
+    test::FakeSmtpConfig silent;
+    silent.greeting = test::kSilent;
+    test::FakeSmtpServer smtp(silent);
+    MailServerAt(smtp.Port());
+    TCancelamentoNota& w = Start();
+    Search("11", w.BitBtn3);
+    dialogs_.Clear();
+    dialogs_.Answer(mrYes);
+    QString title, stage;
+    bool modal = false, clicked = false;
+    std::function<void()> look = [&] {
+        auto* progress = QApplication::activeModalWidget();
+        if (progress == nullptr || progress->objectName() != "NoticeProgress") {
+            QTimer::singleShot(50, look);
+            return;
+        }
+        modal = progress->isModal();
+        title = progress->findChild<QLabel*>("Title")->text();
+        stage = progress->findChild<QLabel*>("Stage")->text();
+        if (const std::string dir = Env("NOTA_SCREENSHOT_DIR"); !dir.empty())
+            progress->grab().save(QString::fromStdString(dir + "/notice_progress.png"));
+        QTest::mouseClick(progress->findChild<QPushButton*>("Cancelar"), Qt::LeftButton);
+        clicked = true;
+    };
+    QTimer::singleShot(200, look);
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(clicked) << "the progress window never came up";
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(title, QString::fromUtf8("Enviando o aviso de exclusão da venda 11"));
+    EXPECT_EQ(stage, QString::fromUtf8("Conectando ao servidor de e-mail 127.0.0.1..."));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the window goes with the delivery";
+    EXPECT_EQ(smtp.Connections(), 1) << "not tried again";
+    ASSERT_EQ(dialogs_.Shown().size(), 1u) << "only the question: the operator asked for the stop";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM saida WHERE Codigonota = 11 AND cancelado IS NULL"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM itenssaida WHERE Codigonota = 11"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM receber WHERE CodigoNota = '11'"), 2);
+    EXPECT_TRUE(w.mmoProcesso->toPlainText().contains(
+        QString::fromUtf8("Nota 11: exclusão cancelada pelo operador durante o envio do aviso; nada foi alterado")));
+    EXPECT_NE(w.Status.Mode(), TStatusLine::TMode::kWarning) << "nothing failed that the bar should keep";
+    EXPECT_TRUE(w.BitBtn5->isVisible()) << "the sale stays loaded";
+}
+
 // Cancelling and deleting a sale ask first, naming the sale; "Não" is the
 // default (what Enter or a closed box gives) and leaves everything as it was.
 TEST_F(WindowTest, QuestionsNameTheSaleAndOnlySimGoesOn) {

@@ -352,5 +352,69 @@ TEST(MailSenderSend, ImplicitTlsAndStartTlsFollowTheTwoSwitches) {
     }
 }
 
+// The operator's stop, at the three moments a send can be waiting: it ends
+// the wait at once (no further waiting call), is not tried again, and
+// leaves no finished message at the server; once the end of the message
+// has gone out it is refused and the send completes. The big message keeps
+// the client waiting on a server that has stopped reading.
+TEST(MailSenderSend, StopEndsTheSendUntilTheEndOfTheMessageHasGoneOut) {
+    struct Case {
+        const char* name;
+        bool bigMessage;
+        void (*script)(FakeSmtpConfig&);
+        // When to ask, seen from the server.
+        bool (*ready)(const FakeSmtpServer&);
+        bool honoured;
+    };
+    const Case cases[] = {
+        {"while the server keeps its greeting", false, [](FakeSmtpConfig& c) { c.greeting = kSilent; },
+         [](const FakeSmtpServer&) { return true; }, true},
+        {"in the middle of the message data", true,
+         [](FakeSmtpConfig& c) { c.replies["DATA"] = "354 go ahead\r\n" + kStall; },
+         [](const FakeSmtpServer& s) { return !CommandsOf(s, "DATA").empty(); }, true},
+        {"waiting for the answer to the end of the data", false,
+         [](FakeSmtpConfig& c) { c.dataReply = Late(800, "250 2.0.0 Ok: queued as 1\r\n"); },
+         [](const FakeSmtpServer& s) { return s.Messages().size() == 1; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSmtpConfig config;
+        c.script(config);
+        FakeSmtpServer server(config);
+        TMailSender mail;
+        Aim(mail, server);
+        mail.TimeOut = 60000;  // only the stop can end the waits in time
+        FillMessage(mail);
+        if (c.bigMessage) mail.TextBody.assign(200000, std::string(79, 'x'));
+        EventLog log;
+        log.Attach(mail);
+        int asked = 0, callsAfter = 0;
+        bool answer = false;
+        mail.OnWaiting = [&] {
+            if (asked > 0) ++callsAfter;
+            if (asked == 0 && c.ready(server)) {
+                ++asked;
+                answer = mail.Stop();
+            }
+        };
+        const std::string failure = SendExpectingFailure(mail);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(answer, c.honoured);
+        EXPECT_EQ(mail.Stopped(), c.honoured);
+        EXPECT_EQ(server.Connections(), 1) << "never tried again";
+        if (c.honoured) {
+            EXPECT_EQ(callsAfter, 0) << "the wait ended with the stop";
+            EXPECT_EQ(failure.rfind("SMTP Error: Sending stopped.", 0), 0u) << failure;
+            EXPECT_EQ(log.Texts().back(), "exception: " + failure);
+            EXPECT_TRUE(server.Messages().empty()) << "no message was finished";
+            EXPECT_TRUE(CommandsOf(server, "QUIT").empty()) << "no QUIT that could end up in the data";
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(log.Texts().back(), "after");
+            EXPECT_EQ(server.Messages().size(), 1u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nota::test

@@ -340,7 +340,12 @@ bool TBlockingSocket::WaitFor(short events, int ms) {
             if (elapsed >= static_cast<uint32_t>(ms)) return false;
             remaining = ms - static_cast<int>(elapsed);
         }
-        if (r == 0 && heartbeat) OnHeartbeat(*this);
+        if (r == 0 && heartbeat) {
+            OnHeartbeat(*this);
+            // A stop asked from the heartbeat ends the wait now, not when
+            // the time-out runs out.
+            if (CheckStop()) return false;
+        }
     }
 }
 

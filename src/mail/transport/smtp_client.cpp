@@ -437,6 +437,10 @@ bool TSmtpClient::SendData(const std::vector<std::string>& lines) {
         ClearReply();
         return false;
     }
+    if (BeforeMessageEnd && !BeforeMessageEnd()) {
+        ClearReply();
+        return false;
+    }
     sock_->SendText(std::string(".") + kCrLf);
     if (!SocketOk("sending the end of the message data")) {
         ClearReply();

@@ -5,6 +5,7 @@
 // socket's last error (Sock().LastErrorCode()/LastErrorText()) behind.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,6 +32,9 @@ public:
     bool AutoTLS = false;    // STARTTLS when the server offers it
     bool FullSSL = false;    // TLS right after the TCP connection (implicit TLS)
     TDeliveryStatusNotification DeliveryStatusNotification;
+    // Asked just before the line that ends the message data goes out;
+    // false leaves the message unfinished and SendData fails.
+    std::function<bool()> BeforeMessageEnd;
 
     // --- the last reply and what sign-on learnt ---
     int ResultCode() const { return resultCode_; }
