@@ -100,7 +100,10 @@ const char* const kStatementsFile = "/tmp/sale_lookup_bench_statements.sql";
 // commit.
 class TimedDialogs : public nota::TScriptedDialogService {
 public:
+    // The question before the cancellation is answered "Sim"; the first
+    // message after it (the success message) ends the measured time.
     nota::TModalResult ShowMessage(const nota::TMessageRequest& request) override {
+        if (request.Type == nota::TMsgDlgType::mtConfirmation) return nota::mrYes;
         if (!shown) {
             shown = true;
             at = Clock::now();

@@ -119,44 +119,29 @@ void RaiseNamingLostLink(TSaleDatasets& d, const EMyError& error) {
 void ReturnStockToProducts(TSaleDatasets& d) {
     // Added to what is stored at this moment, never written as a total read
     // earlier: other registers keep selling the same products. The row is
-    // first found without a lock (the first of its code, as the product list
-    // holds it) and then written by its key, so the transaction locks that
-    // one row only: an update that searched by code in key order would lock
-    // every product before it and stop the other registers' sales until
-    // this transaction ends. The statements are the product list's work, so
-    // whoever watches that list's statements sees them.
-    TMyQuery find;
-    find.SetConnection(&d.DM.MyConnection1);
-    find.OnStatement = d.MyProduto.OnStatement;
-    find.SQL().SetText("SELECT MIN(controle) FROM Produto WHERE CodigoProduto = :Codigoproduto");
+    // the first of its code, as the product list holds it, found through
+    // the code's index and written by its key, so the transaction locks that
+    // one product only: an update that searched by code in key order would
+    // lock every product before it and stop the other registers' sales
+    // until this transaction ends. (The inner select is a derived table so
+    // that servers read it before the update, the way they allow an update
+    // to read its own table.) The statement is the product list's work, so
+    // whoever watches that list's statements sees it.
     TMyQuery stock;
     stock.SetConnection(&d.DM.MyConnection1);
     stock.OnStatement = d.MyProduto.OnStatement;
     stock.SQL().SetText(
-        "UPDATE Produto SET Quantidade = COALESCE(Quantidade, 0) + :Qt"
-        " WHERE controle = :controle AND CodigoProduto = :Codigoproduto");
+        "UPDATE Produto SET Quantidade = COALESCE(Quantidade, 0) + :Qt WHERE controle ="
+        " (SELECT MIN(controle) FROM (SELECT controle FROM Produto WHERE CodigoProduto = :Codigoproduto) AS p)");
     for (d.MyItensSaida.First(); !d.MyItensSaida.Eof(); d.MyItensSaida.Next()) {
         // The product list follows the items: a product it does not hold is
         // skipped, as the operator saw it missing.
         const double code = d.MyItensSaida.FieldByName("Codigoproduto").AsFloat();
         d.MyProduto.SetIndexFieldNames("CODIGOPRODUTO");
         if (!d.MyProduto.Locate("CODIGOPRODUTO", TVariant::FromFloat(code), loCaseInsensitive)) continue;
-        // Another register may re-code or remove the row between the two
-        // statements: the update then matches nothing and the row is
-        // looked for again.
-        for (;;) {
-            find.ParamByName("Codigoproduto").SetAsFloat(code);
-            find.Open();
-            const bool gone = find.Fields()[0]->IsNull();
-            const int64_t row = gone ? 0 : find.Fields()[0]->AsLargeInt();
-            find.Close();
-            if (gone) break;
-            stock.ParamByName("Qt").SetAsFloat(d.MyItensSaida.FieldByName("Qt").AsFloat());
-            stock.ParamByName("controle").SetAsInteger(row);
-            stock.ParamByName("Codigoproduto").SetAsFloat(code);
-            stock.Execute();
-            if (stock.RowsAffected() > 0) break;
-        }
+        stock.ParamByName("Qt").SetAsFloat(d.MyItensSaida.FieldByName("Qt").AsFloat());
+        stock.ParamByName("Codigoproduto").SetAsFloat(code);
+        stock.Execute();
     }
     d.MyItensSaida.First();
 }
