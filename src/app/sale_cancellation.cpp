@@ -8,16 +8,6 @@
 #include "core/dialogs.h"
 
 namespace nota {
-namespace {
-
-// From the first row: the operator may have moved the list's cursor, and
-// the rows above it belong to the sale as much as the rest.
-void DeleteAll(TMyQuery& q) {
-    q.First();
-    while (!q.Eof()) q.Delete();
-}
-
-}  // namespace
 
 TCancelOutcome CancelSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log, const TNoticeContext& context,
                           const TCancelView& view) {
@@ -28,10 +18,7 @@ TCancelOutcome CancelSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
     if (view.Confirm && !view.Confirm(notice)) return TCancelOutcome::kDeclined;
 
     const TSaleWrites written = RunSaleWrites(d, log, [&] {
-        ReturnStockToProducts(d);
-        DeleteAll(d.MyReceber);
-        DeleteAll(d.MyItensSaida);
-        DeleteAll(d.MyCaixa);
+        ReturnStockAndDeleteDetails(d);
         d.MySaida.Edit();
         d.MySaida.FieldByName("tipopagamento").SetAsString("CANCELADO");
         d.MySaida.Post();

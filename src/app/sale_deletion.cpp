@@ -15,11 +15,6 @@
 namespace nota {
 namespace {
 
-void DeleteAll(TMyQuery& q) {
-    q.First();
-    while (!q.Eof()) q.Delete();
-}
-
 // The busy indication lasts exactly as long as the delivery, also when it
 // ends by raising.
 class BusyScope {
@@ -77,12 +72,7 @@ void NoticeWentOutButDeletionUndone(TSaleDatasets& d, TMailSender& mail, TProces
 
 }  // namespace
 
-void MySaidaBeforeDelete(TSaleDatasets& d) {
-    ReturnStockToProducts(d);
-    DeleteAll(d.MyReceber);
-    DeleteAll(d.MyItensSaida);
-    DeleteAll(d.MyCaixa);
-}
+void MySaidaBeforeDelete(TSaleDatasets& d) { ReturnStockAndDeleteDetails(d); }
 
 TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log, const TNoticeContext& context,
                           const TDeleteView& view) {

@@ -146,6 +146,14 @@ void ReturnStockToProducts(TSaleDatasets& d) {
     d.MyItensSaida.First();
 }
 
+void ReturnStockAndDeleteDetails(TSaleDatasets& d) {
+    ReturnStockToProducts(d);
+    for (TMyQuery* list : {&d.MyReceber, &d.MyItensSaida, &d.MyCaixa}) {
+        list->First();
+        while (!list->Eof()) list->Delete();
+    }
+}
+
 TSaleWrites RunSaleWrites(TSaleDatasets& d, TProcessLog& log, const std::function<void()>& writes) {
     TSaleActionScope running(d);
     TMyConnection& c = d.DM.MyConnection1;

@@ -52,6 +52,13 @@ constexpr int kSaleWriteAttempts = 4;
 // skipped, and no row is ever created.
 void ReturnStockToProducts(TSaleDatasets& d);
 
+// The work both the cancellation and the deletion do on the loaded sale's
+// details: ReturnStockToProducts, then every installment, item and
+// cash-book row deleted, each list from its first row (the operator may
+// have moved its cursor, and the rows above belong to the sale as much as
+// the rest).
+void ReturnStockAndDeleteDetails(TSaleDatasets& d);
+
 // Reads the sale list and the loaded detail lists again from the server.
 void ReloadSaleLists(TSaleDatasets& d);
 
