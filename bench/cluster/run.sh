@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The cluster benchmark in one command: builds it, starts a private single
 # server (port 23312 unless NOTA_BENCH_DB_PORT says otherwise) and a private
-# three-node cluster (node 1 on 23340 unless NOTA_CLUSTER_PORT says
+# three-node cluster (node 1 on 23370 unless NOTA_CLUSTER_PORT says
 # otherwise), measures, and stops what it started.
 #   bash bench/cluster/run.sh [cancellations]       (default 60)
 set -euo pipefail
@@ -13,7 +13,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
 cmake --build "$BUILD_DIR" --target cluster_bench -- -j"$(nproc)"
 
 export NOTA_SINGLE_PORT=${NOTA_BENCH_DB_PORT:-23312}
-export NOTA_CLUSTER_PORT=${NOTA_CLUSTER_PORT:-23340}
+export NOTA_CLUSTER_PORT=${NOTA_CLUSTER_PORT:-23370}
 stop_all() {
   bash scripts/cluster.sh stop >/dev/null 2>&1 || true
   NOTA_DB_PORT=$NOTA_SINGLE_PORT bash scripts/db.sh stop >/dev/null 2>&1 || true
