@@ -17,3 +17,19 @@ start_xvfb() {
   for _ in $(seq 300); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
   xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 }
+
+# Waits for the program's main window, the one whose title holds
+# "Nome do Usuario : OPERATOR - ", up to TRIES tenths of a second (default
+# 100), and sets WIN. Expects APP_PID; fails if the program ends first.
+#   wait_for_window OPERATOR [TRIES]
+wait_for_window() {
+  local operator=$1 tries=${2:-100}
+  WIN=
+  for _ in $(seq "$tries"); do
+    WIN=$(xdotool search --name "Nome do Usuario : $operator - " 2>/dev/null | head -n 1 || true)
+    [ -n "$WIN" ] && return 0
+    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before its window came up: $(cat "$WORK/app.log")"
+    sleep 0.1
+  done
+  fail "the window did not come up: $(cat "$WORK/app.log")"
+}

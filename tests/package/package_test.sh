@@ -132,14 +132,7 @@ start_xvfb 260 319
 # What the menu entry runs: the operator is the logged-in user.
 as_user NOTA_LOCALE=pt_BR $PKG >"$WORK/app.log" 2>&1 &
 APP_PID=$!
-WIN=
-for _ in $(seq 150); do
-  WIN=$(xdotool search --name "Nome do Usuario : $OPUSER - " 2>/dev/null | head -n 1 || true)
-  [ -n "$WIN" ] && break
-  kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before its window came up: $(cat "$WORK/app.log")"
-  sleep 0.1
-done
-[ -n "$WIN" ] || fail "the window did not come up: $(cat "$WORK/app.log")"
+wait_for_window "$OPUSER" 150
 sleep 1
 CAPTION=$(xdotool getwindowname "$WIN")
 EXPECTED="Atualizado 09-01-2025 / 19:30  - Nome do Usuario : $OPUSER - $STORE - $DB - $NOTA_DB_HOST"
