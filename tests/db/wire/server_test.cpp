@@ -2,11 +2,6 @@
 // a column of every mapped type, zero dates, decimals under a "," locale,
 // TEXT and BLOB, parameters, statements over 16 MB, ExecSQL, multiple
 // results and a link broken by the server.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cmath>
 
 #include "core/locale.h"
@@ -21,19 +16,6 @@ namespace nota::test {
 namespace {
 
 using test::DbServerTest;
-
-// A port on loopback where nothing listens.
-int ClosedPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 // Byte offsets of the '?' placeholders of a statement without quoted text.
 std::vector<size_t> Marks(const std::string& sql) {
