@@ -83,17 +83,3 @@ answer_sim_until_cancelled() {
     done
   done
 }
-
-# Closes the window with "Cancelar"; the program must end with exit code 0.
-close_with_cancelar() {
-  local rc
-  xdotool mousemove --window "$WIN" 271 604 click 1
-  for _ in $(seq 150); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$APP_PID" 2>/dev/null; then fail "the program still runs after Cancelar"; fi
-  set +e
-  wait "$APP_PID"
-  rc=$?
-  set -e
-  APP_PID=
-  [ "$rc" -eq 0 ] || fail "exit code $rc: $(cat "$WORK/app.log")"
-}

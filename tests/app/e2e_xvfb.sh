@@ -1,5 +1,6 @@
-# Sourced by the end-to-end scripts: starts Xvfb on the first display in
-# FIRST..LAST that nobody uses (no lock file and no socket), exports DISPLAY
+# Sourced by the end-to-end scripts (the program's own and the package
+# test): Xvfb, the wait for the program's window and its close. start_xvfb
+# starts Xvfb on the first display in FIRST..LAST that nobody uses (no lock file and no socket), exports DISPLAY
 # and waits until xdotool can talk to it. Expects WORK, XVFB_PID and fail()
 # from the caller, whose cleanup stops XVFB_PID.
 #   start_xvfb FIRST LAST
@@ -32,4 +33,19 @@ wait_for_window() {
     sleep 0.1
   done
   fail "the window did not come up: $(cat "$WORK/app.log")"
+}
+
+# Closes the main window (WIN) with its "Cancelar" button; the program
+# (APP_PID) must end with exit code 0.
+close_with_cancelar() {
+  local rc
+  xdotool mousemove --window "$WIN" 271 604 click 1
+  for _ in $(seq 150); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$APP_PID" 2>/dev/null; then fail "the program still runs after Cancelar"; fi
+  set +e
+  wait "$APP_PID"
+  rc=$?
+  set -e
+  APP_PID=
+  [ "$rc" -eq 0 ] || fail "exit code $rc: $(cat "$WORK/app.log")"
 }

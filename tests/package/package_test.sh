@@ -143,14 +143,7 @@ BOXES=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null | wc -l)
 [ "$BOXES" -le 1 ] || fail "a message box came up beside the window: $(cat "$WORK/app.log")"
 [ -n "${PACKAGE_TEST_SHOT:-}" ] && import -window root "$PACKAGE_TEST_SHOT"
 # "Cancelar" closes the window and ends the program with 0.
-xdotool mousemove --window "$WIN" 271 604 click 1
-for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-set +e
-wait "$APP_PID"
-rc=$?
-set -e
-APP_PID=
-[ "$rc" -eq 0 ] || fail "the program ended with $rc: $(cat "$WORK/app.log")"
+close_with_cancelar
 
 # nota-reprint finds the installed Admin.ini with no --config.
 SALE=$(as_user "${SQL[@]}" "SELECT MAX(Codigonota) FROM saida WHERE Tipopagamento <> 'CANCELADO'" | sed -n 2p)

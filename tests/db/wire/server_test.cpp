@@ -11,6 +11,7 @@
 #include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
 #include "support/db_test_env.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -326,12 +327,7 @@ TEST_F(DbServerTest, ExecSQLAndCommandResults) {
 
     TMySQLRecordset rs(connection.ProtocolConnection());
     rs.Command().SetSQL(update);
-    try {
-        rs.Open();
-        FAIL();
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), "Query must return exactly result set - use Execute");
-    }
+    EXPECT_EQ(ErrorOf<EDatabaseError>([&] { rs.Open(); }), "Query must return exactly result set - use Execute");
 
     // Several statements: a plain execution reads every result, and an error
     // in a later one is raised.
