@@ -1,8 +1,9 @@
 # Sourced by the end-to-end scripts (the program's own and the package
 # test): Xvfb, the wait for the program's window and its close. start_xvfb
-# starts Xvfb on the first display in FIRST..LAST that nobody uses (no lock file and no socket), exports DISPLAY
-# and waits until xdotool can talk to it. Expects WORK, XVFB_PID and fail()
-# from the caller, whose cleanup stops XVFB_PID.
+# starts Xvfb on the first display in FIRST..LAST that nobody uses (no lock
+# file and no socket), exports DISPLAY and waits until xdotool can talk to
+# it. Expects WORK, XVFB_PID and fail() from the caller, whose cleanup stops
+# XVFB_PID.
 #   start_xvfb FIRST LAST
 start_xvfb() {
   local n num=
