@@ -153,7 +153,7 @@ TEST_F(RptVendaA4Test, ATextThatIsNoNumberRaisesTheConversionErrorAndOpensNothin
     EXPECT_TRUE(form.tbConfiguracao.Active()) << "opened when the form is created";
     for (const char* typed : {"MARIA", "12abc", "", "12.5.1"}) {
         EXPECT_EQ(ErrorOf<EConvertError>([&] { form.PrepareRun(typed); }),
-                  "'" + std::string(typed) + "' is not a valid floating point value");
+                  std::string("'") + typed + "' is not a valid floating point value");
         EXPECT_FALSE(form.VendaGrupo.Active());
     }
     // The locale's decimal comma is how a number is typed here.
