@@ -17,6 +17,9 @@ e2e_sql() {
 # $WORK/notices.
 #   start_mail_sink SOURCE_DIR
 start_mail_sink() {
+  # The log exists before the sink starts: under load the first look at it
+  # can come before the background process has opened it.
+  : >"$WORK/sink.log"
   python3 "$1/scripts/smtp-sink.py" 0 "$WORK/notices" >"$WORK/sink.log" 2>&1 &
   SINK_PID=$!
   SMTP_PORT=
