@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds into $BUILD_DIR (default build/, build-asan/ with SANITIZE=1).
+# Configures and builds into $BUILD_DIR (default build/, build-asan/ with SANITIZE=1):
+# everything, or only the TARGETs named (a benchmark builds just its own).
+#   scripts/build.sh [TARGET...]
 # Under CI (CI=true) the build is Release with warnings as errors, as a
 # packaged build would be; otherwise RelWithDebInfo unless BUILD_TYPE says.
 # The sanitizer build leaves the benchmarks out: it exists to run the suite,
@@ -24,4 +26,6 @@ if [ "${CI:-}" = "true" ]; then
 fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$TYPE" -DNOTA_WERROR=$WERROR -DNOTA_SANITIZE=$SAN \
   -DNOTA_BENCH=$BENCH >/dev/null
-cmake --build "$BUILD_DIR" -- -j"$(nproc)"
+targets=()
+[ $# -eq 0 ] || targets=(--target "$@")
+cmake --build "$BUILD_DIR" "${targets[@]}" -- -j"$(nproc)"

@@ -19,6 +19,8 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib.sh
+source "$ROOT/scripts/lib.sh"
 BASE_PORT=${NOTA_CLUSTER_PORT:-23320}
 DIR=${NOTA_CLUSTER_DIR:-$ROOT/.run/cluster-$BASE_PORT}
 PASSWORD=${NOTA_DB_PASSWORD:-nota}
@@ -128,18 +130,7 @@ wait_synced() {
 }
 
 secure_root() {
-  admin 1 <<SQL
-DELETE FROM mysql.global_priv WHERE User='' OR (User='root' AND Host NOT IN ('localhost','127.0.0.1','%'));
-FLUSH PRIVILEGES;
-CREATE USER IF NOT EXISTS 'root'@'127.0.0.1';
-CREATE USER IF NOT EXISTS 'root'@'%';
-ALTER USER 'root'@'localhost' IDENTIFIED VIA mysql_native_password USING PASSWORD('$PASSWORD');
-ALTER USER 'root'@'127.0.0.1' IDENTIFIED VIA mysql_native_password USING PASSWORD('$PASSWORD');
-ALTER USER 'root'@'%' IDENTIFIED VIA mysql_native_password USING PASSWORD('$PASSWORD');
-GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;
-GRANT ALL PRIVILEGES ON *.* TO 'root'@'%' WITH GRANT OPTION;
-FLUSH PRIVILEGES;
-SQL
+  admin 1 <<<"$(nota_root_account_sql "$PASSWORD")"
 }
 
 start() {

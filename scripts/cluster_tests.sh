@@ -10,15 +10,12 @@
 # cluster's own ports follow it, see scripts/cluster.sh).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib.sh
+source "$ROOT/scripts/lib.sh"
 BUILD_DIR=${1:-build}
 export NOTA_CLUSTER_PORT=${NOTA_CLUSTER_PORT:-23320}
 
-trap 'bash "$ROOT/scripts/cluster.sh" stop >/dev/null 2>&1 || true' EXIT
-params=$(bash "$ROOT/scripts/cluster.sh" start)
-while IFS= read -r line; do
-  [ -n "$line" ] || continue
-  export "${line?}"
-done <<<"$params"
+nota_start_service cluster
 # The cluster has no TLS of its own: an authority exported for the single
 # server does not apply here.
 unset NOTA_DB_CA

@@ -15,6 +15,8 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib.sh
+source "$ROOT/scripts/lib.sh"
 PORT=${NOTA_DB_PORT:-23306}
 DIR=${NOTA_DB_DIR:-$ROOT/.run/mariadb-$PORT}
 PASSWORD=${NOTA_DB_PASSWORD:-nota}
@@ -108,18 +110,7 @@ start() {
     tail -n 30 "$LOG" >&2 || true
     exit 1
   fi
-  sql <<SQL
-DELETE FROM mysql.global_priv WHERE User='' OR (User='root' AND Host NOT IN ('localhost','127.0.0.1','%'));
-FLUSH PRIVILEGES;
-CREATE USER IF NOT EXISTS 'root'@'127.0.0.1';
-CREATE USER IF NOT EXISTS 'root'@'%';
-ALTER USER 'root'@'localhost' IDENTIFIED VIA mysql_native_password USING PASSWORD('$PASSWORD');
-ALTER USER 'root'@'127.0.0.1' IDENTIFIED VIA mysql_native_password USING PASSWORD('$PASSWORD');
-ALTER USER 'root'@'%' IDENTIFIED VIA mysql_native_password USING PASSWORD('$PASSWORD');
-GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;
-GRANT ALL PRIVILEGES ON *.* TO 'root'@'%' WITH GRANT OPTION;
-FLUSH PRIVILEGES;
-SQL
+  sql <<<"$(nota_root_account_sql "$PASSWORD")"
   # The ed25519 plugin is a library of the server package; installing it
   # twice is an error, so only when it is not there yet.
   if ! sql -N -e "SELECT 1 FROM information_schema.PLUGINS WHERE PLUGIN_NAME='ed25519'" | grep -q 1; then

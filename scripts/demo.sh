@@ -7,6 +7,8 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
+# shellcheck source=lib.sh
+source scripts/lib.sh
 OPERATOR=${1:-MARIA}
 
 bash scripts/install-deps.sh
@@ -14,9 +16,8 @@ bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
 
 export NOTA_DB_PORT=${NOTA_DB_PORT:-23307}
-params=$(bash scripts/db.sh start)
-while IFS= read -r line; do export "${line?}"; done <<<"$params"
-echo "$params"
+nota_start_service db
+echo "$NOTA_SERVICE_PARAMS"
 
 # The retail schema and the generated demo store.
 bash scripts/load-demo.sh
@@ -24,7 +25,6 @@ bash scripts/load-demo.sh
 PROGRAM=$(find "$BUILD_DIR" -maxdepth 3 -type f -name cancelamento-notas -perm -u+x 2>/dev/null | head -n 1)
 if [ -z "$PROGRAM" ]; then
   echo "The program was not built: $BUILD_DIR has no cancelamento-notas" >&2
-  bash scripts/db.sh stop >/dev/null 2>&1 || true
   exit 1
 fi
 
@@ -32,8 +32,7 @@ fi
 SMTP_PORT=${NOTA_SMTP_PORT:-23308}
 NOTICES="$ROOT/.run/notices"
 python3 scripts/smtp-sink.py "$SMTP_PORT" "$NOTICES" &
-SINK_PID=$!
-trap 'kill "$SINK_PID" 2>/dev/null || true; bash scripts/db.sh stop >/dev/null 2>&1 || true' EXIT
+nota_at_exit "kill $! 2>/dev/null"
 
 # The settings beside the program, readable by its owner only (it holds
 # the database password).

@@ -11,6 +11,8 @@
 # A service's start sees the parameters of those started before it.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib.sh
+source "$ROOT/scripts/lib.sh"
 
 # The private MariaDB, then the private print spooler (its port follows the
 # database's), then the private Exim the mail tests deliver to.
@@ -20,11 +22,8 @@ case "${1:-}" in
   start)
     for s in "${SERVICES[@]}"; do
       params=$(bash "$ROOT/scripts/$s.sh" start)
-      while IFS= read -r line; do
-        [ -n "$line" ] || continue
-        export "${line?}"
-        echo "$line"
-      done <<<"$params"
+      nota_export_params "$params"
+      grep -v '^$' <<<"$params" || true
     done
     ;;
   stop)

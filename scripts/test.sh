@@ -12,6 +12,8 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
+# shellcheck source=lib.sh
+source scripts/lib.sh
 
 if [ -z "${NOTA_BUILDS:-}" ]; then
   if [ "${SANITIZE:-0}" = "1" ]; then NOTA_BUILDS=sanitize; else NOTA_BUILDS=plain; fi
@@ -40,9 +42,7 @@ for b in "${builds[@]}"; do
 done
 
 export NOTA_DB_PORT=${NOTA_DB_PORT:-23306}
-trap 'bash scripts/services.sh stop || true' EXIT
-params=$(bash scripts/services.sh start)
-while IFS= read -r line; do export "${line?}"; done <<<"$params"
+nota_start_service services
 
 rc=0
 for b in "${builds[@]}"; do

@@ -7,19 +7,14 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$ROOT"
-BUILD_DIR=${BUILD_DIR:-build}
+# shellcheck source=../../scripts/lib.sh
+source scripts/lib.sh
 bash scripts/install-deps.sh
-cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-cmake --build "$BUILD_DIR" --target app_startup_bench -- -j"$(nproc)"
+bash scripts/build.sh app_startup_bench
+BUILD_DIR=${BUILD_DIR:-build}
 
 export NOTA_DB_PORT=${NOTA_DB_PORT:-23310}
-started=0
-if ! bash scripts/db.sh status >/dev/null 2>&1; then
-  started=1
-  trap 'bash scripts/db.sh stop >/dev/null 2>&1 || true' EXIT
-fi
-params=$(bash scripts/db.sh start)
-while IFS= read -r line; do export "${line?}"; done <<<"$params"
+nota_use_service db
 NOTA_DB_NAME=bench_startup DEMO_SALES=${DEMO_SALES:-3000} bash scripts/load-demo.sh >/dev/null
 (umask 077 && cat >"$BUILD_DIR/bench/app_startup/Admin.ini" <<INI
 [LOCAL]

@@ -7,23 +7,17 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$ROOT"
-BUILD_DIR=${BUILD_DIR:-build}
+# shellcheck source=../../scripts/lib.sh
+source scripts/lib.sh
 bash scripts/install-deps.sh
-cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-cmake --build "$BUILD_DIR" --target cluster_bench -- -j"$(nproc)"
+bash scripts/build.sh cluster_bench
+BUILD_DIR=${BUILD_DIR:-build}
 
 export NOTA_SINGLE_PORT=${NOTA_BENCH_DB_PORT:-23312}
 export NOTA_CLUSTER_PORT=${NOTA_CLUSTER_PORT:-23370}
-stop_all() {
-  bash scripts/cluster.sh stop >/dev/null 2>&1 || true
-  NOTA_DB_PORT=$NOTA_SINGLE_PORT bash scripts/db.sh stop >/dev/null 2>&1 || true
-}
-trap stop_all EXIT
-for script in db cluster; do
-  params=$(NOTA_DB_PORT=$NOTA_SINGLE_PORT bash "scripts/$script.sh" start)
-  while IFS= read -r line; do
-    [ -n "$line" ] || continue
-    export "${line?}"
-  done <<<"$params"
-done
+# The single server first; the cluster's parameters then take its place in
+# NOTA_DB_*, and the benchmark reaches the single server by NOTA_SINGLE_PORT.
+export NOTA_DB_PORT=$NOTA_SINGLE_PORT
+nota_start_service db
+nota_start_service cluster
 "$BUILD_DIR/bench/cluster/cluster_bench" "$@"

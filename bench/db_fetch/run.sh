@@ -6,18 +6,12 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$ROOT"
-BUILD_DIR=${BUILD_DIR:-build}
+# shellcheck source=../../scripts/lib.sh
+source scripts/lib.sh
 bash scripts/install-deps.sh
-cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-cmake --build "$BUILD_DIR" --target db_fetch_bench -- -j"$(nproc)"
+bash scripts/build.sh db_fetch_bench
+BUILD_DIR=${BUILD_DIR:-build}
 
 export NOTA_DB_PORT=${NOTA_DB_PORT:-23309}
-started=0
-if ! bash scripts/db.sh status >/dev/null 2>&1; then
-  started=1
-  trap 'bash scripts/db.sh stop >/dev/null 2>&1 || true' EXIT
-fi
-params=$(bash scripts/db.sh start)
-while IFS= read -r line; do export "${line?}"; done <<<"$params"
-[ "$started" = 1 ] || echo "using the server already running on port $NOTA_DB_PORT"
+nota_use_service db
 "$BUILD_DIR/bench/db_fetch/db_fetch_bench" "$@"

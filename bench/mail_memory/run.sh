@@ -6,7 +6,6 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$ROOT"
+bash scripts/build.sh nota-mail
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-cmake --build "$BUILD_DIR" --target nota-mail -- -j"$(nproc)"
 python3 bench/mail_memory/mail_memory_bench.py --tool "$BUILD_DIR/tools/nota-mail/nota-mail" "$@"

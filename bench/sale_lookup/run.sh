@@ -7,17 +7,14 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$ROOT"
-BUILD_DIR=${BUILD_DIR:-build}
+# shellcheck source=../../scripts/lib.sh
+source scripts/lib.sh
 bash scripts/install-deps.sh
-cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-cmake --build "$BUILD_DIR" --target sale_lookup_bench -- -j"$(nproc)"
+bash scripts/build.sh sale_lookup_bench
+BUILD_DIR=${BUILD_DIR:-build}
 
 export NOTA_DB_PORT=${NOTA_DB_PORT:-23311}
-if ! bash scripts/db.sh status >/dev/null 2>&1; then
-  trap 'bash scripts/db.sh stop >/dev/null 2>&1 || true' EXIT
-fi
-params=$(bash scripts/db.sh start)
-while IFS= read -r line; do export "${line?}"; done <<<"$params"
+nota_use_service db
 SALES=${DEMO_SALES:-1000000}
 export NOTA_BENCH_DB=bench_sales_$SALES
 exists=$(mariadb --no-defaults -h 127.0.0.1 -P "$NOTA_DB_PORT" -u "$NOTA_DB_USER" -p"$NOTA_DB_PASSWORD" -N -B \

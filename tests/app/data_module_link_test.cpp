@@ -1,11 +1,6 @@
 // The data module's connections follow the link settings of Admin.ini: TLS
 // checked against the configured CA, a refused certificate as a clear error,
 // and a list of servers whose first one is down.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "db/wire/api.h"
 #include "db/wire/mysql_connection.h"
 #include "store_fixture.h"
@@ -14,29 +9,8 @@
 namespace nota::test {
 namespace {
 
-int ClosedPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-std::string SslVersion(TMyConnection& c) {
-    TMySQLConnection* p = c.ProtocolConnection();
-    TMySQLAPI& api = p->API();
-    p->Check(api.mysql_real_query(p->Session(), "SHOW SESSION STATUS LIKE 'Ssl_version'"));
-    TMySqlResultSet* r = api.mysql_use_result(p->Session());
-    std::string v;
-    if (r != nullptr)
-        if (const std::string_view* row = api.mysql_fetch_row(p->Session(), r)) v = std::string(row[1]);
-    api.mysql_free_result(p->Session(), r);
-    return v;
-}
+// The TLS version of the connection's link, "" when it is plain.
+std::string SslVersion(TMyConnection& c) { return FirstRowValue(c, "SHOW SESSION STATUS LIKE 'Ssl_version'", 1); }
 
 using DataModuleLinkTest = StoreTest;
 

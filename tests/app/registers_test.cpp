@@ -29,6 +29,7 @@
 #include "store_fixture.h"
 #include "support/fake_smtp_server.h"
 #include "textprint/text_printer.h"
+#include "support/error_of.h"
 
 namespace nota {
 namespace {
@@ -366,16 +367,12 @@ TEST_F(RegistersTest, DeletionUndoneAfterItsNoticeIsPutBackAndReported) {
             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'caixa travado'");
         const size_t mails = smtp.Messages().size();
         Register& r = RegisterWith("12");
-        try {
-            r.Delete();
-            ADD_FAILURE() << "the failed deletion must reach the operator";
-        } catch (const std::exception& e) {
-            const std::string text = Cp1252ToUtf8(e.what());
-            EXPECT_NE(text.find("O aviso de exclusão da venda 12 foi enviado, mas a exclusão foi desfeita"),
-                      std::string::npos)
-                << text;
-            EXPECT_NE(text.find("caixa travado"), std::string::npos) << text;
-        }
+        // The failed deletion must reach the operator.
+        const std::string text = Cp1252ToUtf8(test::ErrorOf<std::exception>([&] { r.Delete(); }));
+        EXPECT_NE(text.find("O aviso de exclusão da venda 12 foi enviado, mas a exclusão foi desfeita"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("caixa travado"), std::string::npos) << text;
         EXPECT_EQ(Left(12), "1/2/2/1");
         EXPECT_EQ(Stock(501), 100);
         TMyQuery q;
@@ -448,16 +445,14 @@ TEST_F(RegistersTest, LostConnectionThenTheRetriedActionWorks) {
         id.Open();
         connection.ExecSQL(std::string("KILL ") + id.Fields()[0]->AsString());
         const std::string before = std::to_string(Stock(501)) + std::to_string(Stock(502));
-        try {
+        // The lost link must be reported.
+        const std::string error = Cp1252ToUtf8(test::ErrorOf<std::exception>([&] {
             if (deletion)
                 r.Delete();
             else
                 r.Cancel();
-            ADD_FAILURE() << "the lost link must be reported";
-        } catch (const std::exception& e) {
-            EXPECT_NE(Cp1252ToUtf8(e.what()).find("A conexão com o servidor foi perdida"), std::string::npos)
-                << e.what();
-        }
+        }));
+        EXPECT_NE(error.find("A conexão com o servidor foi perdida"), std::string::npos) << error;
         EXPECT_EQ(std::to_string(Stock(501)) + std::to_string(Stock(502)), before);
         dialogs.Clear();
         if (deletion) {

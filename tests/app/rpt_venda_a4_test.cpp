@@ -17,6 +17,7 @@
 #include "report/window/preview_prompts.h"
 #include "report/window/report_preview_form.h"
 #include "support/db_test_env.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -151,12 +152,8 @@ TEST_F(RptVendaA4Test, ATextThatIsNoNumberRaisesTheConversionErrorAndOpensNothin
     TRptVendaA4 form(connection);
     EXPECT_TRUE(form.tbConfiguracao.Active()) << "opened when the form is created";
     for (const char* typed : {"MARIA", "12abc", "", "12.5.1"}) {
-        try {
-            form.PrepareRun(typed);
-            ADD_FAILURE() << typed << " was accepted";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), "'" + std::string(typed) + "' is not a valid floating point value");
-        }
+        EXPECT_EQ(ErrorOf<EConvertError>([&] { form.PrepareRun(typed); }),
+                  std::string("'") + typed + "' is not a valid floating point value");
         EXPECT_FALSE(form.VendaGrupo.Active());
     }
     // The locale's decimal comma is how a number is typed here.

@@ -18,6 +18,7 @@
 #include "core/dialogs.h"
 #include "store_fixture.h"
 #include "support/fake_smtp_server.h"
+#include "support/error_of.h"
 
 namespace nota {
 namespace {
@@ -139,12 +140,9 @@ TEST_F(SaleDeletionTest, ATriggerFailingHalfwayRollsEverythingBack) {
         "CREATE TRIGGER caixa_locked BEFORE DELETE ON caixa FOR EACH ROW "
         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'caixa travado'");
     const std::string before = Snapshot();
-    try {
-        Delete();
-        ADD_FAILURE() << "the trigger's error must reach the operator";
-    } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("caixa travado"), std::string::npos) << e.what();
-    }
+    // The trigger's error must reach the operator.
+    const std::string error = test::ErrorOf<std::exception>([&] { Delete(); });
+    EXPECT_NE(error.find("caixa travado"), std::string::npos) << error;
     EXPECT_EQ(Snapshot(), before);
     EXPECT_TRUE(dialogs.Shown().empty()) << "no success message";
     EXPECT_EQ(busyCalls, (std::vector<std::string>{"stoppable", "ended", "not stoppable", "ended"}))

@@ -23,6 +23,7 @@
 #include "db/connection.h"
 #include "db/datasets.h"
 #include "support/db_settings.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -246,11 +247,10 @@ TEST_F(SchemaOpenTest, ValuesReadBackThroughEveryDeclaration) {
             names += (names.empty() ? "" : ", ") + column;
             values += (values.empty() ? "" : ", ") + Literal(value);
         }
-        try {
-            connection.ExecSQL("INSERT INTO " + table + " (" + names + ") VALUES (" + values + ")");
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << table << ": " << e.what();
-        }
+        EXPECT_EQ(ErrorOf<std::exception>(
+                          [&] { connection.ExecSQL("INSERT INTO " + table + " (" + names + ") VALUES (" + values + ")"); }),
+                  "(no error)")
+            << table;
     }
 
     for (const DatasetDecl* d : schema::AllDatasets()) {

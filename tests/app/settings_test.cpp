@@ -8,6 +8,7 @@
 
 #include "app/settings.h"
 #include "core/locale.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -226,14 +227,9 @@ TEST_F(SettingsTest, TheDatabaseLoginMustBeInTheFile) {
 TEST_F(SettingsTest, AFileThatCannotBeReadIsAnError) {
     const std::string folder = path_ + ".d";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    try {
-        ReadAdminSettings(folder);
-        ADD_FAILURE() << "read a folder as settings";
-    } catch (const EAdminSettingsError& e) {
-        EXPECT_NE(e.Message().find(Ansi("Não foi possível ler o arquivo de configuração ") + folder),
-                  std::string::npos)
-            << e.Message();
-    }
+    const std::string error = ErrorOf<EAdminSettingsError>([&] { ReadAdminSettings(folder); });
+    EXPECT_NE(error.find(Ansi("Não foi possível ler o arquivo de configuração ") + folder), std::string::npos)
+        << error;
     ::rmdir(folder.c_str());
 }
 

@@ -35,6 +35,7 @@
 #include "support/fake_smtp_server.h"
 #include "ui/qt_ui_dispatcher.h"
 #include "db/db.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -230,19 +231,15 @@ TEST_F(SingleInstanceTest, LoginWindowShowsTheWaitAndASecondStartRaisesIt) {
         silent.Release();
     });
     script.start(50);
-    std::string error;
-    try {
-        CreateDataModuleShowingLogin(dm, &first, std::chrono::milliseconds(100));
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
+    const std::string error = ErrorOf<std::exception>(
+            [&] { CreateDataModuleShowingLogin(dm, &first, std::chrono::milliseconds(100)); });
     EXPECT_EQ(message, QString("Conectando ao servidor " + QString::fromStdString(Env("NOTA_DB_HOST")) + "..."));
     EXPECT_TRUE(firstElapsed.startsWith("Tempo: 0:0")) << firstElapsed.toStdString();
     EXPECT_NE(laterElapsed, firstElapsed) << "the time counts";
     EXPECT_TRUE(secondEnded);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(restored) << "the second start did not bring the login window back";
-    EXPECT_FALSE(error.empty()) << "the hung-up login must fail";
+    EXPECT_NE(error, "(no error)") << "the hung-up login must fail";
     EXPECT_FALSE(dm.tbConfiguracao.Active());
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_EQ(dynamic_cast<TConnectingWindow*>(top), nullptr) << "the login window is gone";

@@ -5,6 +5,7 @@
 #include "core/exceptions.h"
 #include "core/locale.h"
 #include "core/numfmt.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -100,12 +101,8 @@ TEST_F(NumFmtTest, StrToFloat) {
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(StrToFloat(c.text), c.v) << c.text;
     for (const char* bad : {"", "x", "1.5", "1,5,0", "1e", "--1", "1 000", "e5", ","}) {
-        try {
-            StrToFloat(bad);
-            ADD_FAILURE() << "accepted '" << bad << "'";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), std::string("'") + bad + "' is not a valid floating point value");
-        }
+        EXPECT_EQ(ErrorOf<EConvertError>([&] { StrToFloat(bad); }),
+                  std::string("'") + bad + "' is not a valid floating point value");
     }
 }
 
@@ -120,12 +117,7 @@ TEST_F(NumFmtTest, StrToInt) {
         int32_t v;
         EXPECT_FALSE(TryStrToInt(bad, v)) << bad;
     }
-    try {
-        StrToInt("abc");
-        ADD_FAILURE();
-    } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), "'abc' is not a valid integer value");
-    }
+    EXPECT_EQ(ErrorOf<EConvertError>([] { StrToInt("abc"); }), "'abc' is not a valid integer value");
     EXPECT_EQ(StrToIntDef("abc", 9), 9);
     EXPECT_EQ(StrToInt64("9223372036854775807"), INT64_MAX);
     EXPECT_EQ(StrToInt64("-9223372036854775808"), INT64_MIN);

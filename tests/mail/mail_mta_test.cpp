@@ -23,6 +23,7 @@
 #include "mail/transport/transport.h"
 #include "support/mime_notice_fixture.h"
 #include "support/mta_settings.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -58,15 +59,8 @@ protected:
         };
     }
 
-    // Sends in the calling thread; the exception's message, or "".
-    std::string Send(TMailSender& mail) {
-        try {
-            mail.SendMail(false);
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return "";
-    }
+    // Sends in the calling thread; the exception's message, or "(no error)".
+    std::string Send(TMailSender& mail) { return ErrorOf([&] { mail.SendMail(false); }); }
 
     // Exim's log lines about the session from our last connection, once it
     // has ended.
@@ -146,7 +140,7 @@ TEST_F(MailMta, TheProgramsNoticeReachesEveryContactAndReadsWithoutDefects) {
         if (reason == HR_Connect) localPort_ = sock.GetLocalSinPort();
     };
 
-    ASSERT_EQ(Send(mail), "");
+    ASSERT_EQ(Send(mail), "(no error)");
     EXPECT_EQ(mail.LoginProblem(), "");
     EXPECT_TRUE(MtaDelivered(
         mta_, mail.MessageID(), localPort_,
@@ -188,7 +182,7 @@ TEST_F(MailMta, EachFaultAReaderOrRelayWouldSeeIsGone) {
         TMailSender mail;
         Prepare(mail, c.name);
         c.setUp(mail, mta_);
-        ASSERT_EQ(Send(mail), "");
+        ASSERT_EQ(Send(mail), "(no error)");
         std::string from = "[[" + Json(Cp1252ToUtf8(mail.FromName)) + ",\"avisos@loja.test\"]]";
         EXPECT_TRUE(MtaDelivered(mta_, mail.MessageID(), localPort_,
                                  "{\"from\":" + from + ",\"to\":" + c.to + ",\"subject\":" + Json(c.name) +
@@ -218,7 +212,7 @@ TEST_F(MailMta, AWrongPasswordIsNamedWhereverItSurfaces) {
     open.SetSSL(false);
     open.SetPort(mta_.OpenPort);
     open.SetPassword("errada");
-    EXPECT_EQ(Send(open), "");
+    EXPECT_EQ(Send(open), "(no error)");
     EXPECT_EQ(open.LoginProblem().rfind("login refused: 535 ", 0), 0u) << open.LoginProblem();
     EXPECT_TRUE(open.LoginWithoutTls());
 }
@@ -263,7 +257,7 @@ TEST_F(MailMta, TheServerNameTravelsAsSniAndPicksTheCertificateName) {
         mail.SetSNIHost(c.sni);
         mail.SetVerifyCert(true);
         mail.SetCAFile(mta_.Ca);
-        ASSERT_EQ(Send(mail), "");
+        ASSERT_EQ(Send(mail), "(no error)");
         EXPECT_FALSE(mail.CertificateUnchecked());
         EXPECT_EQ(Count(SessionLog(), c.seen), 1);
     }
@@ -275,7 +269,7 @@ TEST_F(MailMta, APinnedCertificateIsTheOnlyOneAccepted) {
 
     TMailSender unchecked;
     Prepare(unchecked, "unchecked");
-    ASSERT_EQ(Send(unchecked), "");
+    ASSERT_EQ(Send(unchecked), "(no error)");
     EXPECT_TRUE(unchecked.CertificateUnchecked());
     EXPECT_EQ(unchecked.CertificateFingerprint(), fingerprint) << "shown, to be copied into the pin";
 
@@ -285,7 +279,7 @@ TEST_F(MailMta, APinnedCertificateIsTheOnlyOneAccepted) {
     for (size_t i = 7; i < fingerprint.size(); i += 2)
         upper += (upper.empty() ? "" : ":") + UpperCase(fingerprint.substr(i, 2));
     pinned.SetCertificatePin("sha256:" + upper);
-    EXPECT_EQ(Send(pinned), "");
+    EXPECT_EQ(Send(pinned), "(no error)");
     EXPECT_FALSE(pinned.CertificateUnchecked());
 
     TMailSender wrong;
@@ -324,7 +318,7 @@ TEST_F(MailMta, TheProcessLogNamesARefusedLoginAndWarnsOncePerRun) {
         mail.OnMailProcess = [&](TMailSender& m, TMailStatus status) {
             if (status == pmsStartSends) NoticeStatus(m, status, unused, log);
         };
-        EXPECT_EQ(Send(mail), "");
+        EXPECT_EQ(Send(mail), "(no error)");
     };
     for (int run = 0; run < 2; ++run) {
         send(mta_.OpenPort, false, "errada");

@@ -14,6 +14,7 @@
 #include "support/fake_smtp_server.h"
 #include "support/fake_smtp_tls.h"
 #include "support/mail_sender_fixture.h"
+#include "support/error_of.h"
 
 namespace nota {
 namespace {
@@ -32,12 +33,7 @@ void FillMessage(TMailSender& mail) {
 }
 
 std::string SendExpectingFailure(TMailSender& mail) {
-    try {
-        mail.SendMail();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "";
+    return test::ErrorOf([&] { mail.SendMail(); });
 }
 
 // The server offers no STARTTLS (or someone stripped it from the reply):
@@ -186,7 +182,7 @@ TEST(MailSenderHostile, VerificationOfTheServerCertificate) {
         EXPECT_EQ(copy.CAFile(), c.caFile);
         EXPECT_EQ(copy.SNIHost(), "localhost");
         const std::string failure = SendExpectingFailure(copy);
-        EXPECT_EQ(failure.empty(), c.delivered) << failure;
+        EXPECT_EQ(failure == "(no error)", c.delivered) << failure;
         EXPECT_EQ(server.Messages().size(), c.delivered ? 1u : 0u);
     }
 }

@@ -13,6 +13,7 @@
 #include "mail/transport/transport.h"
 #include "support/fake_smtp_peer.h"
 #include "support/mail_sender_fixture.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -21,14 +22,7 @@ using test::FakeSmtpConfig;
 using test::FakeSmtpServer;
 using test::Lines;
 
-std::string SendCatching(TMailSender& mail) {
-    try {
-        mail.SendMail(false);
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "";
-}
+std::string SendCatching(TMailSender& mail) { return ErrorOf([&] { mail.SendMail(false); }); }
 
 void Fill(TMailSender& mail) {
     mail.From = "loja@loja.example";
@@ -48,7 +42,7 @@ TEST(MailSenderInterop, DisplayNamesNeverChangeAnAddress) {
     mail.AddRecipient("gerente@loja.example", "Ana <ladrao@spoof.test>");
     mail.AddRecipient("financeiro@loja.example", "Fin\"anceiro\r\nBcc: <copia@spoof.test>");
 
-    ASSERT_EQ(SendCatching(mail), "");
+    ASSERT_EQ(SendCatching(mail), "(no error)");
 
     const Lines mailFrom = CommandsOf(server, "MAIL");
     ASSERT_EQ(mailFrom.size(), 1u);
@@ -119,10 +113,10 @@ TEST(MailSenderInterop, ARefusedLoginIsKeptAndNamedInALaterFailure) {
     struct Case {
         const char* name;
         std::map<std::string, std::string> replies;
-        std::string failure;  // "" when the message goes out
+        std::string failure;  // "(no error)" when the message goes out
     };
     const Case cases[] = {
-        {"a server that takes mail anyway", {}, ""},
+        {"a server that takes mail anyway", {}, "(no error)"},
         {"a server that requires the login", {{"MAIL", "530 5.7.0 Authentication required\r\n"}},
          "SMTP Error: Unable to send MailFrom.\r\nlogin refused: 535 5.7.8 Authentication credentials invalid\r\n"
          "530 5.7.0 Authentication required"},
@@ -154,7 +148,7 @@ TEST(MailSenderInterop, ARefusedLoginIsKeptAndNamedInALaterFailure) {
     mail.AddRecipient("gerente@loja.example", "");
     mail.SetUsername("ana");
     mail.SetPassword("s3nha");
-    EXPECT_EQ(SendCatching(mail), "");
+    EXPECT_EQ(SendCatching(mail), "(no error)");
     EXPECT_EQ(mail.LoginProblem(), "");
 
     // Credentials, but a server that offers no login at all.
@@ -167,7 +161,7 @@ TEST(MailSenderInterop, ARefusedLoginIsKeptAndNamedInALaterFailure) {
     other.AddRecipient("gerente@loja.example", "");
     other.SetUsername("ana");
     other.SetPassword("s3nha");
-    EXPECT_EQ(SendCatching(other), "");
+    EXPECT_EQ(SendCatching(other), "(no error)");
     EXPECT_EQ(other.LoginProblem(), "login not offered by the server");
     EXPECT_FALSE(other.LoginWithoutTls()) << "nothing was sent";
 }
@@ -194,7 +188,7 @@ TEST(MailSenderInterop, TheGreetingNameIsADomainOrOurAddress) {
         Fill(mail);
         mail.AddRecipient("gerente@loja.example", "");
         mail.Smtp().SystemName = c.systemName;
-        EXPECT_EQ(SendCatching(mail), "");
+        EXPECT_EQ(SendCatching(mail), "(no error)");
         const std::string name = c.ehlo.substr(5);
         EXPECT_EQ(CommandsOf(server, "EHLO"), Lines{"EHLO " + name});
         EXPECT_EQ(CommandsOf(server, "HELO"), Lines{"HELO " + name});

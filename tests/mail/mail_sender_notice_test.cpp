@@ -17,6 +17,7 @@
 #include "mail/transport/transport.h"
 #include "support/mail_sender_fixture.h"
 #include "support/mime_notice_fixture.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -65,14 +66,9 @@ std::string Send(TMailSender& mail, Mode mode) {
         test::PumpedUi ui;
         mail.SendMail(true);
         EXPECT_TRUE(ui.PumpUntilIdle());
-        return "";
+        return "(no error)";
     }
-    try {
-        mail.SendMail(false);
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "";
+    return ErrorOf([&] { mail.SendMail(false); });
 }
 
 TEST(MailSenderNotice, DeliveredInBothModesAsComposed) {
@@ -92,7 +88,7 @@ TEST(MailSenderNotice, DeliveredInBothModesAsComposed) {
         EventLog log;
         log.Attach(mail);
 
-        EXPECT_EQ(Send(mail, mode), "");
+        EXPECT_EQ(Send(mail, mode), "(no error)");
 
         EXPECT_EQ(log.Texts(), test::FullSendEvents());
         EXPECT_TRUE(server.UsedTls());
@@ -156,7 +152,7 @@ TEST(MailSenderNotice, AnUnreachableServerFailsInBothModes) {
         const std::string message = "SMTP Error: Unable to Login.\r\n10061 - Connection refused";
         // Only the calling thread's send raises; the background one ends
         // with the event and the exception handler alone.
-        EXPECT_EQ(raised, mode == Mode::Blocking ? message : "");
+        EXPECT_EQ(raised, mode == Mode::Blocking ? message : "(no error)");
         const Lines events = log.Texts();
         ASSERT_GE(events.size(), 3u);
         EXPECT_EQ(Lines(events.end() - 3, events.end()), (Lines{"pmsLoginSMTP", "pmsError", "exception: " + message}));

@@ -10,6 +10,7 @@
 #include "mail/mail.h"
 #include "mail/mime/mime.h"
 #include "mail/transport/transport.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -241,12 +242,7 @@ TEST(MailSender, AssignTakesOnlyAMailSender) {
     TComponentBase other;
     const TComponentBase* const sources[] = {&other, nullptr};
     for (const TComponentBase* source : sources) {
-        try {
-            mail.Assign(source);
-            ADD_FAILURE() << "no exception";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), "Source must be TMailSender");
-        }
+        EXPECT_EQ(ErrorOf([&] { mail.Assign(source); }), "Source must be TMailSender");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "mail/mail_send_lock.h"
 #include "mail/transport/transport.h"
 #include "support/mail_sender_fixture.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -216,12 +217,7 @@ TEST(MailSenderThread, TwoBackgroundSendsAreDeliveredOneAfterTheOther) {
 }
 
 TEST(MailSenderThread, NoCopyNoWorker) {
-    try {
-        TMailSenderThread::Start(nullptr);
-        ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "MailToClone not specified");
-    }
+    EXPECT_EQ(ErrorOf([] { TMailSenderThread::Start(nullptr); }), "MailToClone not specified");
     EXPECT_EQ(RunningMailSenderThreads(), 0);
 }
 

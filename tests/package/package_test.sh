@@ -132,14 +132,7 @@ start_xvfb
 # What the menu entry runs: the operator is the logged-in user.
 as_user NOTA_LOCALE=pt_BR $PKG >"$WORK/app.log" 2>&1 &
 APP_PID=$!
-WIN=
-for _ in $(seq 150); do
-  WIN=$(xdotool search --name "Nome do Usuario : $OPUSER - " 2>/dev/null | head -n 1 || true)
-  [ -n "$WIN" ] && break
-  kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before its window came up: $(cat "$WORK/app.log")"
-  sleep 0.1
-done
-[ -n "$WIN" ] || fail "the window did not come up: $(cat "$WORK/app.log")"
+wait_for_window "$OPUSER" 150
 sleep 1
 CAPTION=$(xdotool getwindowname "$WIN")
 EXPECTED="Atualizado 09-01-2025 / 19:30  - Nome do Usuario : $OPUSER - $STORE - $DB - $NOTA_DB_HOST"
@@ -150,14 +143,7 @@ BOXES=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null | wc -l)
 [ "$BOXES" -le 1 ] || fail "a message box came up beside the window: $(cat "$WORK/app.log")"
 [ -n "${PACKAGE_TEST_SHOT:-}" ] && import -window root "$PACKAGE_TEST_SHOT"
 # "Cancelar" closes the window and ends the program with 0.
-xdotool mousemove --window "$WIN" 271 604 click 1
-for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-set +e
-wait "$APP_PID"
-rc=$?
-set -e
-APP_PID=
-[ "$rc" -eq 0 ] || fail "the program ended with $rc: $(cat "$WORK/app.log")"
+close_with_cancelar
 
 # nota-reprint finds the installed Admin.ini with no --config.
 SALE=$(as_user "${SQL[@]}" "SELECT MAX(Codigonota) FROM saida WHERE Tipopagamento <> 'CANCELADO'" | sed -n 2p)

@@ -8,6 +8,7 @@
 
 #include "report/report.h"
 #include "report_fixtures.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -128,12 +129,9 @@ TEST(SavedReport, TruncatedOrForeignFilesAreRefusedWithoutHarm) {
     variants.push_back(damaged);
     for (size_t i = 0; i < variants.size(); ++i) {
         WriteFile(bad, variants[i]);
-        try {
-            LoadPageStore(shown, bad);
-            ADD_FAILURE() << "variant " << i << " was accepted";
-        } catch (const ERptFileError& e) {
-            EXPECT_FALSE(e.Message().empty());
-        }
+        const std::string error = ErrorOf<ERptFileError>([&] { LoadPageStore(shown, bad); });
+        EXPECT_NE(error, "(no error)") << "variant " << i << " was accepted";
+        EXPECT_FALSE(error.empty());
         EXPECT_EQ(shown.PageCount(), before) << i;
         EXPECT_EQ(test::PageTexts(shown, 0), texts) << i;
     }

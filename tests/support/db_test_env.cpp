@@ -1,12 +1,43 @@
 #include "support/db_test_env.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
 
+#include "db/wire/api.h"
+#include "db/wire/mysql_connection.h"
+
 namespace nota::test {
+
+std::string FirstRowValue(TMyConnection& c, const std::string& sql, size_t column) {
+    TMySQLConnection* p = c.ProtocolConnection();
+    TMySqlSession* s = p->Session();
+    TMySQLAPI& api = p->API();
+    p->Check(api.mysql_real_query(s, sql));
+    TMySqlResultSet* r = api.mysql_use_result(s);
+    std::string v = "<no row>";
+    if (r != nullptr)
+        if (const std::string_view* row = api.mysql_fetch_row(s, r)) v = std::string(row[column]);
+    api.mysql_free_result(s, r);
+    return v;
+}
+
+int ClosedPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
 
 void DbServerTest::Configure(TMyConnection& c) const {
     c.SetServer(env.Host);

@@ -24,4 +24,12 @@ protected:
     TMyConnection connection;  // open on `database`
 };
 
+// A column of the first row `sql` returns on the open connection `c`, or
+// "<no row>" when it returns none.
+std::string FirstRowValue(TMyConnection& c, const std::string& sql, size_t column = 0);
+
+// A port on loopback where nothing listens (bound for a moment, then
+// closed), for a server that refuses the connection.
+int ClosedPort();
+
 }  // namespace nota::test

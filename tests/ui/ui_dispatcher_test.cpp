@@ -11,6 +11,7 @@
 
 #include "core/ui_dispatcher.h"
 #include "ui/qt_ui_dispatcher.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -48,11 +49,8 @@ TEST(QtUiDispatcher, ExceptionsComeOutInTheWaitingThread) {
     std::atomic<bool> done{false};
     std::string caught;
     std::thread worker([&] {
-        try {
-            dispatcher.RunOnUiThreadAndWait([] { throw std::runtime_error("from the UI"); });
-        } catch (const std::exception& e) {
-            caught = e.what();
-        }
+        caught = ErrorOf<std::exception>(
+                [&] { dispatcher.RunOnUiThreadAndWait([] { throw std::runtime_error("from the UI"); }); });
         done = true;
     });
     PumpUntil(done);

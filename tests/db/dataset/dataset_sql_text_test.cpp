@@ -9,6 +9,7 @@
 #include "db/param_lexer.h"
 #include "db/dataset/params_list.h"
 #include "db/dataset/sql_condition.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -105,12 +106,8 @@ TEST(Params, RebuildKeepsTheValuesOfSurvivingNames) {
     EXPECT_EQ(values[2].Value.AsFloat(), 12);
     EXPECT_TRUE(values[3].Value.IsNull());
 
-    try {
-        params.ParamByName("sumiu", "MyQuery1");
-        FAIL();
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), "MyQuery1: Parameter 'sumiu' not found");
-    }
+    EXPECT_EQ(ErrorOf<EDatabaseError>([&] { params.ParamByName("sumiu", "MyQuery1"); }),
+              "MyQuery1: Parameter 'sumiu' not found");
 }
 
 TEST(FieldNameList, SplitAtSemicolonsTrimmedEmptyOnesKeptOnlyWhenAsked) {

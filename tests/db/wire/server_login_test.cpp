@@ -24,32 +24,6 @@
 namespace nota::test {
 namespace {
 
-int ClosedPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-// A column of the first row of `sql`.
-std::string Value(TMyConnection& c, const std::string& sql, size_t column = 0) {
-    TMySQLConnection* p = c.ProtocolConnection();
-    TMySqlSession* s = p->Session();
-    TMySQLAPI& api = p->API();
-    p->Check(api.mysql_real_query(s, sql));
-    TMySqlResultSet* r = api.mysql_use_result(s);
-    std::string v = "<no row>";
-    if (r != nullptr)
-        if (const std::string_view* row = api.mysql_fetch_row(s, r)) v = std::string(row[column]);
-    api.mysql_free_result(s, r);
-    return v;
-}
-
 struct ServerLoginTest : DbServerTest {
     // A connection as `user`, over TLS checked against the test CA when `tls`.
     void Prepare(TMyConnection& c, const std::string& user, const std::string& password, bool tls) {
@@ -95,8 +69,8 @@ TEST_F(ServerLoginTest, AccountsOnEd25519AndRequiringTlsLogInAndRefuseWrongPassw
         }
         std::string message;
         ASSERT_EQ(OpenError(right, &message), 0) << message;
-        EXPECT_EQ(Value(right, "SELECT CURRENT_USER()"), std::string(c.user) + "@%");
-        EXPECT_EQ(Value(right, "SHOW SESSION STATUS LIKE 'Ssl_cipher'", 1) != "", c.tls);
+        EXPECT_EQ(FirstRowValue(right, "SELECT CURRENT_USER()"), std::string(c.user) + "@%");
+        EXPECT_EQ(FirstRowValue(right, "SHOW SESSION STATUS LIKE 'Ssl_cipher'", 1) != "", c.tls);
         right.Close();
 
         TMyConnection wrong;
@@ -113,7 +87,7 @@ TEST_F(ServerLoginTest, TheLinkIsEncryptedAndTheCertificateChecked) {
     TMyConnection c;
     Prepare(c, env.User, env.Password, true);
     ASSERT_EQ(OpenError(c), 0);
-    const std::string version = Value(c, "SHOW SESSION STATUS LIKE 'Ssl_version'", 1);
+    const std::string version = FirstRowValue(c, "SHOW SESSION STATUS LIKE 'Ssl_version'", 1);
     EXPECT_TRUE(version == "TLSv1.2" || version == "TLSv1.3") << version;
     c.Close();
 
@@ -156,7 +130,7 @@ TEST_F(ServerLoginTest, PooledConnectionsFollowTheTlsSettings) {
     c.Pooling = true;
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(OpenError(c), 0);
-        EXPECT_NE(Value(c, "SHOW SESSION STATUS LIKE 'Ssl_cipher'", 1), "") << round;
+        EXPECT_NE(FirstRowValue(c, "SHOW SESSION STATUS LIKE 'Ssl_cipher'", 1), "") << round;
         c.Close();
     }
 }

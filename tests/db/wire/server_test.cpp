@@ -2,11 +2,6 @@
 // a column of every mapped type, zero dates, decimals under a "," locale,
 // TEXT and BLOB, parameters, statements over 16 MB, ExecSQL, multiple
 // results and a link broken by the server.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cmath>
 
 #include "core/locale.h"
@@ -16,24 +11,12 @@
 #include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
 #include "support/db_test_env.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
 
 using test::DbServerTest;
-
-// A port on loopback where nothing listens.
-int ClosedPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 // Byte offsets of the '?' placeholders of a statement without quoted text.
 std::vector<size_t> Marks(const std::string& sql) {
@@ -344,12 +327,7 @@ TEST_F(DbServerTest, ExecSQLAndCommandResults) {
 
     TMySQLRecordset rs(connection.ProtocolConnection());
     rs.Command().SetSQL(update);
-    try {
-        rs.Open();
-        FAIL();
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), "Query must return exactly result set - use Execute");
-    }
+    EXPECT_EQ(ErrorOf<EDatabaseError>([&] { rs.Open(); }), "Query must return exactly result set - use Execute");
 
     // Several statements: a plain execution reads every result, and an error
     // in a later one is raised.

@@ -13,6 +13,7 @@
 #include "db/wire/value_to_literal.h"
 #include "db/wire/protocol.h"
 #include "db/wire/record_store.h"
+#include "support/error_of.h"
 
 namespace nota::test {
 namespace {
@@ -51,12 +52,7 @@ TEST_F(Convert, Numbers) {
                {"1e", "'' is not a valid integer value"},
                {"1ex", "'x' is not a valid integer value"}};
     for (const auto& b : bad) {
-        try {
-            ColumnToFloat(b.text);
-            ADD_FAILURE() << b.text;
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), b.message);
-        }
+        EXPECT_EQ(ErrorOf<EConvertError>([&] { ColumnToFloat(b.text); }), b.message) << b.text;
     }
 }
 
@@ -88,23 +84,15 @@ TEST_F(Convert, DatesAndTimes) {
         ASSERT_TRUE(ColumnToTimestamp(t.text, t.length, v)) << t.text;
         EXPECT_DOUBLE_EQ(v, EncodeDate(t.y, t.mo, t.d) + EncodeTime(t.h, t.mi, t.s, 0)) << t.text;
     }
-    try {
-        ColumnToTimestamp("2025", 5, v);
-        FAIL();
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), "Invalid FIELD_TYPE_TIMESTAMP Field.Length (5)");
-    }
+    EXPECT_EQ(ErrorOf<EDatabaseError>([&] { ColumnToTimestamp("2025", 5, v); }),
+              "Invalid FIELD_TYPE_TIMESTAMP Field.Length (5)");
 
     EXPECT_DOUBLE_EQ(ColumnToTime("19:30:00", "t"), 19.5 / 24);
     EXPECT_DOUBLE_EQ(ColumnToTime("-01:00:00", "t"), -1.0 / 24);
     EXPECT_DOUBLE_EQ(ColumnToTime("838:59:59", "t"), 838 / 24.0 + (59 * 60 + 59) / 86400.0);
     for (const char* bad : {"123456:00:00", "", "12:3", "ab:cd:ef", "12-30-00"}) {
-        try {
-            ColumnToTime(bad, "hora");
-            ADD_FAILURE() << bad;
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), "Wrong time format. Field hora, value " + std::string(bad));
-        }
+        EXPECT_EQ(ErrorOf<EConvertError>([&] { ColumnToTime(bad, "hora"); }),
+                  "Wrong time format. Field hora, value " + std::string(bad));
     }
 }
 
@@ -253,12 +241,7 @@ TEST(TypeMapping, EveryColumnType) {
     }
     TMySqlField unknown;
     unknown.Type = 99;
-    try {
-        MapMySqlType(unknown, {});
-        FAIL();
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), "Unknown MySQL datatype (99)");
-    }
+    EXPECT_EQ(ErrorOf<EDatabaseError>([&] { MapMySqlType(unknown, {}); }), "Unknown MySQL datatype (99)");
 }
 
 TEST(FieldDesc, MembersFromTheFieldPacket) {
