@@ -143,10 +143,10 @@ protected:
 
 TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const AnsiString& operatorName,
                                      QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : TCancelamentoNotaData(dm),
+      QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      DM(dm),
-      Data(dm) {
+      DM(dm) {
     setObjectName("CancelamentoNota");
     setFixedSize(kClientWidth, kClientHeight);
     setFont(Face(11));
@@ -197,12 +197,7 @@ TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const Ansi
     FormCreate(operatorName);
 }
 
-TCancelamentoNota::~TCancelamentoNota() {
-    // The grids let go of the data sources before the datasets go.
-    delete DBGrid1;
-    delete DBGrid2;
-    delete DBGrid3;
-}
+TCancelamentoNota::~TCancelamentoNota() = default;
 
 void TCancelamentoNota::CreateControls() {
     GroupBox1 = new QFrame(this);
@@ -323,7 +318,7 @@ void TCancelamentoNota::CreateGrids() {
     DBGrid3->WidenColumnFor(4, ToQString(FormatMoney(largest)));
     // Selecting another sale in the list loads its details, so the buttons
     // act on the sale the operator sees selected.
-    QObject::connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    QObject::connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, &gridEvents_,
                      [this] { DBGrid1RowChanged(); });
     for (TDBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
         g->OnKeyDown = [this, g](QKeyEvent& key, bool& handled) { DBGridKeyDown(*g, key, handled); };
@@ -338,8 +333,8 @@ void TCancelamentoNota::CreateGrids() {
         saleStateLater_.start();
     };
     for (TDBGrid* g : {DBGrid1, DBGrid2, DBGrid3})
-        QObject::connect(g->GridModel(), &QAbstractItemModel::modelReset, this, follow);
-    QObject::connect(DBGrid1->GridModel(), &TDataSetGridModel::currentRowChanged, this, follow);
+        QObject::connect(g->GridModel(), &QAbstractItemModel::modelReset, &gridEvents_, follow);
+    QObject::connect(DBGrid1->GridModel(), &TDataSetGridModel::currentRowChanged, &gridEvents_, follow);
 }
 
 void TCancelamentoNota::SetTabOrder() {
@@ -477,8 +472,16 @@ void TCancelamentoNota::DBGrid1RowChanged() {
 }
 
 void TCancelamentoNota::Timer1Timer() {
-    QApplication::processEvents();
-    if (Status.Mode() == TStatusLine::TMode::kBlinking) Label4->setVisible(!Label4->isVisible());
+    // What already waits in the queue (paints, input) is handled first: the
+    // toggle is queued behind it, with no event loop run from inside the
+    // tick. A search or a close in between ends the blinking for good.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (Timer1.isActive() && Status.Mode() == TStatusLine::TMode::kBlinking)
+                Label4->setVisible(!Label4->isVisible());
+        },
+        Qt::QueuedConnection);
 }
 
 void TCancelamentoNota::DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handled) {

@@ -32,7 +32,15 @@ class TFocusRing;
 class TNoticeProgress;
 class TSingleInstance;
 
-class TCancelamentoNota : public QWidget {
+// The datasets the window shows. A base ahead of QWidget, so they are made
+// before the window's controls and outlive them: the grids let go of their
+// data sources while the datasets are still whole.
+struct TCancelamentoNotaData {
+    explicit TCancelamentoNotaData(TDM& dm) : Data(dm) {}
+    TSaleDatasets Data;
+};
+
+class TCancelamentoNota : public TCancelamentoNotaData, public QWidget {
 public:
     static constexpr int kClientWidth = 864;
     static constexpr int kClientHeight = 623;
@@ -43,7 +51,6 @@ public:
     ~TCancelamentoNota() override;
 
     TDM& DM;
-    TSaleDatasets Data;
     TMailSender MailSender1;
     TTextPrinter TextPrinter1;
     TProcessLog Log;  // mmoProcesso and the daily log file
@@ -101,6 +108,11 @@ private:
     std::unique_ptr<ITextPrinterUi> textUi_;
     // Shown while a deletion's notice is delivered in this thread.
     std::unique_ptr<TNoticeProgress> noticeProgress_;
+    // What the window does when the grids move: the receiver of those
+    // connections. Last, so they end before any other member goes; the grids
+    // (freed later, with the window's children) then let go of their data
+    // sources without calling back into a window that is half gone.
+    QObject gridEvents_;
 };
 
 }  // namespace nota

@@ -1,5 +1,6 @@
 #include "app/rpt_venda_a4.h"
 
+#include "app/dataset_fields.h"
 #include "app/printable_text.h"
 #include "app/schema_fields.h"
 #include "core/numfmt.h"
@@ -8,34 +9,6 @@
 namespace nota {
 
 namespace {
-
-std::unique_ptr<TField> MakeField(const schema::FieldDecl& f) {
-    using K = schema::FieldKind;
-    std::unique_ptr<TField> field;
-    switch (f.kind) {
-    case K::kInteger:
-        field = f.auto_increment ? std::unique_ptr<TField>(std::make_unique<TAutoIncField>())
-                                 : std::make_unique<TIntegerField>();
-        break;
-    case K::kSmallint: field = std::make_unique<TSmallintField>(); break;
-    case K::kWord: field = std::make_unique<TWordField>(); break;
-    case K::kFloat: field = std::make_unique<TFloatField>(); break;
-    case K::kCurrency: field = std::make_unique<TCurrencyField>(); break;
-    case K::kString: field = std::make_unique<TStringField>(f.size); break;
-    case K::kDate: field = std::make_unique<TDateField>(); break;
-    case K::kDateTime: field = std::make_unique<TDateTimeField>(); break;
-    case K::kMemo: field = std::make_unique<TMemoField>(); break;
-    case K::kBlob: field = std::make_unique<TBlobField>(); break;
-    }
-    field->SetFieldName(std::string(f.name));
-    if (!f.display_format.empty()) field->SetDisplayFormat(std::string(f.display_format));
-    return field;
-}
-
-void Declare(TDataSet& ds, const schema::DatasetDecl& d) {
-    for (const schema::FieldDecl& f : d.fields)
-        ds.DeclareField(MakeField(f), f.origin == schema::FieldOrigin::kCalculated ? fkCalculated : fkData);
-}
 
 TRptFont Arial(double size, bool bold) {
     TRptFont f;
@@ -211,7 +184,7 @@ TRptVendaA4Controls BuildRptVendaA4Design(TBandReport& r, TDataSet& venda, TData
 }
 
 TRptVendaA4::TRptVendaA4(TMyConnection& connection, TComponentBase* owner)
-    : TComponentBase(owner), Report1(new TBandReport(this)) {
+    : TComponentBase(owner), Report1(std::make_unique<TBandReport>()) {
     Name = "RptVendaA4";
     Report1->Name = "Report1";
     VendaGrupo.Name = "VendaGrupo";
@@ -219,11 +192,11 @@ TRptVendaA4::TRptVendaA4(TMyConnection& connection, TComponentBase* owner)
     VendaGrupo.SQL().Add("select codigonota,data,codigocliente,cliente,codigoproduto,produto,qt,preco from itenssaida");
     VendaGrupo.SQL().Add("Where (codigonota=:Mcodigonota)");
     VendaGrupo.SQL().Add("order By produto");
-    Declare(VendaGrupo, schema::kVendaGrupo);
+    DeclareFields(VendaGrupo, schema::kVendaGrupo);
     tbConfiguracao.Name = "tbConfiguracao";
     tbConfiguracao.SetConnection(&connection);
     tbConfiguracao.SetTableName("configuracao");
-    Declare(tbConfiguracao, schema::kRptTbConfiguracao);
+    DeclareFields(tbConfiguracao, schema::kRptTbConfiguracao);
     Controls = BuildRptVendaA4Design(*Report1, VendaGrupo, tbConfiguracao);
     // The preview closes the store's table once the pages are made; printing
     // from the preview makes them again, so it opens the table again first
@@ -235,13 +208,9 @@ TRptVendaA4::TRptVendaA4(TMyConnection& connection, TComponentBase* owner)
     tbConfiguracao.Open();
 }
 
-TRptVendaA4::~TRptVendaA4() {
-    // The report's controls point at the datasets: free it before them.
-    delete Report1;
-    Report1 = nullptr;
-    tbConfiguracao.Close();
-    VendaGrupo.Close();
-}
+// The report's controls point at the datasets: declared after them, it goes
+// first, then the datasets close as they go (tbConfiguracao, VendaGrupo).
+TRptVendaA4::~TRptVendaA4() = default;
 
 void TRptVendaA4::PrepareRun(std::string_view searchBoxText) {
     VendaGrupo.Close();

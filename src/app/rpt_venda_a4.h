@@ -50,7 +50,7 @@ public:
 
     TMyQuery VendaGrupo;
     TMyTable tbConfiguracao;
-    TBandReport* Report1;
+    std::unique_ptr<TBandReport> Report1;  // after the datasets: freed before them
     TRptVendaA4Controls Controls;
 
     // Closes VendaGrupo, converts the search box text with the locale

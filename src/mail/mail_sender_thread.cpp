@@ -9,57 +9,12 @@
 #include "mail/mail_send_lock.h"
 
 namespace nota {
-namespace {
-
-// The running count lives as long as the process: a worker that ends while
-// the program's statics are being destroyed still finds it.
-struct Running {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int count = 0;
-};
-
-Running& Workers() {
-    static Running* running = new Running;
-    return *running;
-}
-
-}  // namespace
 
 void TMailSenderThread::Start(std::unique_ptr<TMailSender> mailToClone) {
-    if (!mailToClone) throw Exception("MailToClone not specified");
-    auto* thread = new TMailSenderThread(std::move(mailToClone));
-    Running& workers = Workers();
-    {
-        std::lock_guard guard(workers.mutex);
-        ++workers.count;
-    }
-    try {
-        std::thread(&TMailSenderThread::Run, thread).detach();
-    } catch (...) {
-        delete thread;
-        std::lock_guard guard(workers.mutex);
-        --workers.count;
-        workers.ended.notify_all();
-        throw;
-    }
+    MailSendWorkers().Start(std::move(mailToClone));
 }
 
 TMailSenderThread::TMailSenderThread(std::unique_ptr<TMailSender> clone) : clone_(std::move(clone)) {}
-
-void TMailSenderThread::Run(TMailSenderThread* thread) {
-    try {
-        thread->Execute();
-    } catch (...) {
-        // An exception must not leave a thread (the process would end);
-        // the send's own failures never get here.
-    }
-    delete thread;
-    Running& workers = Workers();
-    std::lock_guard guard(workers.mutex);
-    --workers.count;
-    workers.ended.notify_all();
-}
 
 void TMailSenderThread::Execute() {
     status_ = pmsStartProcess;
@@ -116,30 +71,95 @@ void TMailSenderThread::InstallRelays() {
     };
 }
 
-int RunningMailSenderThreads() {
-    Running& workers = Workers();
-    std::lock_guard guard(workers.mutex);
-    return workers.count;
+TMailSendWorkers::TMailSendWorkers() {
+    // The workers take the send lock: made first, it is still there when
+    // this owner joins them on the way out.
+    MailSendLock();
 }
 
-bool WaitForMailSenderThreads(int timeoutMs, const std::function<void()>& pump) {
+TMailSendWorkers::~TMailSendWorkers() {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] {
+        for (const Worker& w : workers_)
+            if (!w.ended) return false;
+        return true;
+    });
+    JoinEnded();
+}
+
+void TMailSendWorkers::Start(std::unique_ptr<TMailSender> mailToClone) {
+    if (!mailToClone) throw Exception("MailToClone not specified");
+    std::lock_guard guard(mutex_);
+    JoinEnded();
+    Worker& worker = workers_.emplace_back();
+    worker.send = std::make_unique<TMailSenderThread>(std::move(mailToClone));
+    try {
+        worker.thread = std::thread([this, &worker] {
+            try {
+                worker.send->Execute();
+            } catch (...) {
+                // An exception must not leave a thread (the process would
+                // end); the send's own failures never get here.
+            }
+            std::lock_guard done(mutex_);
+            worker.ended = true;
+            ended_.notify_all();
+        });
+    } catch (...) {
+        workers_.pop_back();
+        throw;
+    }
+}
+
+void TMailSendWorkers::JoinEnded() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (!it->ended) {
+            ++it;
+            continue;
+        }
+        // An ended worker's last step was to say so under the lock we hold:
+        // its thread has nothing left to wait for.
+        if (it->thread.joinable()) it->thread.join();
+        it = workers_.erase(it);
+    }
+}
+
+int TMailSendWorkers::Running() const {
+    std::lock_guard guard(mutex_);
+    int running = 0;
+    for (const Worker& w : workers_)
+        if (!w.ended) ++running;
+    return running;
+}
+
+bool TMailSendWorkers::Wait(int timeoutMs, const std::function<void()>& pump) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    Running& workers = Workers();
     for (;;) {
         {
-            std::unique_lock lock(workers.mutex);
-            if (workers.count == 0) return true;
+            std::unique_lock lock(mutex_);
+            JoinEnded();
+            if (workers_.empty()) return true;
             if (timeoutMs >= 0 && Clock::now() >= deadline) return false;
             if (!pump) {
                 // Nothing to run meanwhile: sleep until a worker ends.
-                const auto slice = std::chrono::milliseconds(50);
-                workers.ended.wait_for(lock, slice, [&] { return workers.count == 0; });
+                ended_.wait_for(lock, std::chrono::milliseconds(50));
                 continue;
             }
         }
         pump();
     }
+}
+
+TMailSendWorkers& MailSendWorkers() {
+    static TMailSendWorkers workers;
+    return workers;
+}
+
+int RunningMailSenderThreads() { return MailSendWorkers().Running(); }
+
+bool WaitForMailSenderThreads(int timeoutMs, const std::function<void()>& pump) {
+    return MailSendWorkers().Wait(timeoutMs, pump);
 }
 
 }  // namespace nota

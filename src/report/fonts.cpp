@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "ui/qt_text.h"
 
 namespace nota {
 
@@ -57,13 +58,12 @@ struct TRptTextMeasure::Impl {
     }
 };
 
-TRptTextMeasure::TRptTextMeasure() : impl_(new Impl) {}
-TRptTextMeasure::~TRptTextMeasure() { delete impl_; }
+TRptTextMeasure::TRptTextMeasure() : impl_(std::make_unique<Impl>()) {}
+TRptTextMeasure::~TRptTextMeasure() = default;
 
 double TRptTextMeasure::TextWidth(const TRptFont& font, std::string_view ansiText) {
     if (ansiText.empty()) return 0;
-    std::u16string u = Cp1252ToUtf16(ansiText);
-    return impl_->For(font).horizontalAdvance(QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size())));
+    return impl_->For(font).horizontalAdvance(ToQString(ansiText));
 }
 
 double TRptTextMeasure::LineHeight(const TRptFont& font) { return impl_->For(font).height(); }

@@ -12,6 +12,7 @@
 // without hinting, so the layout is the same whatever it is replayed on.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,7 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace nota

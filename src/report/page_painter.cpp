@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "report/fonts.h"
 #include "report/page_store.h"
+#include "ui/qt_text.h"
 
 namespace nota {
 
@@ -19,11 +20,6 @@ namespace {
 QColor ToQColor(TColor c) {
     uint32_t rgb = ColorToRgb(c);
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
-
-QString ToQString(std::string_view ansi) {
-    std::u16string u = Cp1252ToUtf16(ansi);
-    return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
 }
 
 QPen MakePen(const TRptDrawOp& op, double minWidth) {

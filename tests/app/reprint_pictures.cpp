@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
 
     TRptVendaA4 form(dm.MyConnection1);
     form.PrepareRun(argv[2]);
-    TReportPreviewForm preview(form.Report1, nullptr);
+    TReportPreviewForm preview(form.Report1.get(), nullptr);
     preview.resize(1400, 900);
     preview.show();
     TRptPageStore store;

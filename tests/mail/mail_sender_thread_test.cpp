@@ -216,6 +216,31 @@ TEST(MailSenderThread, TwoBackgroundSendsAreDeliveredOneAfterTheOther) {
     EXPECT_NE(messages[firstFirst ? 1 : 0].find("Subject: Segunda"), std::string::npos);
 }
 
+// The owner of background sends joins them: once it is gone every send it
+// started has ended with its message delivered, none left running detached.
+TEST(MailSenderThread, TheOwnerJoinsItsSendsWhenItGoes) {
+    FakeSmtpServer server(FakeSmtpConfig{});
+    TMailSender mail;
+    Aim(mail, server);
+    FillMessage(mail);
+    std::atomic<int> ends{0};
+    mail.OnAfterMailProcess = [&](TComponentBase*) { ++ends; };
+    {
+        TMailSendWorkers owner;
+        for (int i = 0; i < 2; ++i) {
+            auto clone = std::make_unique<TMailSender>();
+            clone->Assign(&mail);
+            owner.Start(std::move(clone));
+        }
+        // Without a dispatcher the events run in the worker itself, so
+        // nothing here needs to pump for the sends to finish.
+    }
+    EXPECT_EQ(ends.load(), 2);
+    EXPECT_EQ(server.Messages().size(), 2u);
+    // Sends of an owner of its own are not the process's.
+    EXPECT_EQ(RunningMailSenderThreads(), 0);
+}
+
 TEST(MailSenderThread, NoCopyNoWorker) {
     EXPECT_EQ(ErrorOf([] { TMailSenderThread::Start(nullptr); }), "MailToClone not specified");
     EXPECT_EQ(RunningMailSenderThreads(), 0);

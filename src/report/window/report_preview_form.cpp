@@ -31,12 +31,11 @@
 #include "report/window/preview_prompts.h"
 #include "report/window/report_page_view.h"
 #include "report/window/report_printing.h"
+#include "ui/qt_text.h"
 
 namespace nota {
 
 namespace {
-
-QString FromAnsi(std::string_view ansi) { return QString::fromStdU16String(Cp1252ToUtf16(ansi)); }
 
 QString WindowTitle(const QString& reportTitle) {
     const QString base = QString::fromUtf8("Visualização do Relatório");
@@ -91,7 +90,7 @@ private:
 TReportPreviewForm::TReportPreviewForm(TBandReport* report, TReportPreviewPrompts* prompts, QWidget* parent)
     : QMainWindow(parent), report_(report), prompts_(prompts != nullptr ? prompts : &QtReportPreviewPrompts()) {
     setObjectName("ReportPreviewForm");
-    QString title = report_ != nullptr ? FromAnsi(report_->ReportTitle) : QString();
+    QString title = report_ != nullptr ? ToQString(report_->ReportTitle) : QString();
     setWindowTitle(WindowTitle(title));
     CreateActions();
     CreateToolBar();
@@ -491,7 +490,7 @@ void TReportPreviewForm::Search(const QString& text) {
     results_->clear();
     hits_.clear();
     if (store_ == nullptr || text.trimmed().isEmpty()) return;
-    AnsiString wanted = AnsiUpperCase(Utf16ToCp1252(text.toStdU16String()));
+    AnsiString wanted = AnsiUpperCase(FromQString(text));
     for (int p = 0; p < store_->FinishedCount(); ++p) {
         const TRptStoredPage& page = store_->Page(p);
         for (const TRptDrawOp& op : page.Ops()) {
@@ -500,7 +499,7 @@ void TReportPreviewForm::Search(const QString& text) {
             if (AnsiUpperCase(line).find(wanted) == std::string::npos) continue;
             hits_.push_back({p, TRptMark{op.X, op.Y, op.W, op.H}});
             // Where in the box the text sits depends on its alignment; mark the whole box.
-            results_->addItem(QStringLiteral("Página %1: %2").arg(p + 1).arg(FromAnsi(line)));
+            results_->addItem(QStringLiteral("Página %1: %2").arg(p + 1).arg(ToQString(line)));
         }
     }
     if (hits_.empty()) results_->addItem(QStringLiteral("Nada encontrado"));
@@ -565,7 +564,7 @@ void TReportPreviewForm::ResetToStore() {
     hits_.clear();
     for (int i = 0; i < store_->FinishedCount(); ++i) AddThumbnail(i);
     printer_.reset();
-    QString title = FromAnsi(store_->Title);
+    QString title = ToQString(store_->Title);
     setWindowTitle(WindowTitle(title));
     titleLabel_->setText(title);
     view_->SetPage(store_, -1);

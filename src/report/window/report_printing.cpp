@@ -14,6 +14,7 @@
 #include "report/page_store.h"
 #include "report/window/preview_prompts.h"
 #include "report/window/report_preview_form.h"
+#include "ui/qt_text.h"
 
 namespace nota {
 
@@ -27,7 +28,7 @@ void ConfigurePrinter(QPrinter& printer, const TRptPageStore& store) {
     printer.setCopyCount(std::max(1, store.Copies));
     if (store.FirstPage > 0 || store.LastPage > 0)
         printer.setFromTo(std::max(1, store.FirstPage), store.LastPage > 0 ? store.LastPage : 9999);
-    printer.setDocName(QString::fromStdU16String(Cp1252ToUtf16(store.Title)));
+    printer.setDocName(ToQString(store.Title));
 }
 
 namespace {

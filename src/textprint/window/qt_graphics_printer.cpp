@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "textprint/printers.h"
 #include "textprint/window/qt_page_canvas.h"
+#include "ui/qt_text.h"
 
 namespace nota {
 
@@ -21,7 +22,7 @@ bool TQtGraphicsPrinter::BeginDoc(TOrientacao orientation, const AnsiString& tit
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (outputFile_.empty()) {
         AnsiString name = SelectedPrinter();
-        printer_->setPrinterName(QString::fromStdU16String(Cp1252ToUtf16(name)));
+        printer_->setPrinterName(ToQString(name));
     } else {
         pdf_ = std::make_unique<TReplacingFile>(outputFile_);
         if (!pdf_->Open()) {
@@ -36,7 +37,7 @@ bool TQtGraphicsPrinter::BeginDoc(TOrientacao orientation, const AnsiString& tit
     }
     printer_->setPageOrientation(orientation == TOrientacao::Paisagem ? QPageLayout::Landscape
                                                                        : QPageLayout::Portrait);
-    printer_->setDocName(QString::fromStdU16String(Cp1252ToUtf16(title)));
+    printer_->setDocName(ToQString(title));
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         error_ = outputFile_.empty() ? Ansi("Não foi possível abrir a impressora ") + SelectedPrinter()

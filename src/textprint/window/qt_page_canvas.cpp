@@ -5,6 +5,7 @@
 #include <QPen>
 
 #include "core/text.h"
+#include "ui/qt_text.h"
 
 namespace nota {
 
@@ -105,7 +106,7 @@ void TQtPageCanvas::StretchText(const TRectF& r, std::string_view text, int styl
     // The 16-pixel cell holds the face's ascent and descent, centred.
     const double lineHeight = 16.0 / k;
     const double baseline = (lineHeight - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
-    p_.drawText(QPointF(0, baseline), QString::fromStdU16String(Cp1252ToUtf16(text)));
+    p_.drawText(QPointF(0, baseline), ToQString(text));
     p_.restore();
 }
 

@@ -1,6 +1,7 @@
 #include "textprint/window/qt_text_printer_ui.h"
 
 #include <QApplication>
+#include <memory>
 
 #include "textprint/window/text_preview_form.h"
 #include "textprint/window/text_progress_form.h"
@@ -13,20 +14,20 @@ namespace {
 class TQtProgress : public ITextProgress {
 public:
     TQtProgress(ITextDialogs& dialogs, const TProgressRequest& request)
-        : form_(new TTextProgressForm(dialogs, request, QApplication::activeWindow())) {
+        : form_(std::make_unique<TTextProgressForm>(dialogs, request, QApplication::activeWindow())) {
         TTextProgressForm::ClearCancelRequest();
         form_->show();
         QCoreApplication::processEvents();
     }
-    ~TQtProgress() override {
-        form_->hide();
-        delete form_;
-    }
+    // The progress lives exactly as long as this object (the run that
+    // opened it); the window it sits over only places it, and a child freed
+    // first leaves its parent's list.
+    ~TQtProgress() override { form_->hide(); }
     void Step() override { form_->Step(); }
     bool CancelRequested() const override { return TTextProgressForm::CancelRequested(); }
 
 private:
-    TTextProgressForm* form_;
+    std::unique_ptr<TTextProgressForm> form_;
 };
 
 }  // namespace
