@@ -11,7 +11,7 @@
 
 namespace nota {
 
-struct TMySqlGreeting {
+struct TServerGreeting {
     uint8_t ProtocolVersion = 0;
     std::string ServerVersion;
     uint32_t ThreadId = 0;
@@ -31,7 +31,7 @@ struct TMySqlGreeting {
 
 // Raises 2007 when the protocol version is not 10, 2027 when a field the
 // greeting announces is cut short.
-TMySqlGreeting ParseGreeting(TPacketReader message);
+TServerGreeting ParseGreeting(TPacketReader message);
 
 // The client flags to send: the requested ones, what the login always adds,
 // and the server-dependent ones only when the server has them too.
@@ -48,7 +48,7 @@ void WriteLoginHeader(TPacketWriter& out, uint32_t clientFlags);
 // CLIENT_PLUGIN_AUTH the password part is `authResponse` and the packet ends
 // with the method's name; without it the token is worked out here from the
 // greeting's scramble.
-void WriteLoginPacket(TMySqlNet& net, uint32_t clientFlags, const TMySqlGreeting& greeting, std::string_view user,
+void WriteLoginPacket(TMySqlNet& net, uint32_t clientFlags, const TServerGreeting& greeting, std::string_view user,
                       std::string_view password, std::string_view database, std::string_view authResponse = {},
                       std::string_view pluginName = {});
 
