@@ -181,7 +181,10 @@ void FakeServer::Run() {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         ++connections_;
-        timeval limit{5, 0};  // bounds every blocking TLS read of the server
+        // Bounds every blocking TLS read of the server. Generous: a client
+        // built with the sanitizers on a loaded machine can take several
+        // seconds between its connect and its first handshake bytes.
+        timeval limit{20, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
