@@ -91,8 +91,9 @@ TNoticeProgress::TNoticeProgress(QWidget* parent, TMailSender& sending, const An
     // takes the click.
     sending_.OnWaiting = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 30); };
     sending_.WaitingEvery = 50;
+    // Painted at the first wait. No events are served before the send has
+    // started: a "Cancelar" taken now would ask a send not yet under way.
     dialog->show();
-    QCoreApplication::processEvents();
 }
 
 TNoticeProgress::~TNoticeProgress() { sending_.OnWaiting = nullptr; }

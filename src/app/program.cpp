@@ -31,10 +31,11 @@ int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
     // before it.
     const AnsiString operatorName = argc > 2 ? Utf8ToCp1252(argv[2]) : AnsiString{};
 
-    // The guard's lock is taken before any window exists.
-    TSingleInstance guard(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
-
     TApplication app(argc, argv);
+    // The guard's lock is taken before any window exists, and after the
+    // application object: the guard tries its lock on a worker thread, and
+    // whichever thread first touches Qt becomes Qt's main thread.
+    TSingleInstance guard(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
     SetApplicationTitle("Cancelamento de Notas");
     QApplication::setApplicationName("Cancelamento de Notas");
     SetFormatSettings(SystemFormatSettings());

@@ -36,7 +36,7 @@ fail() { echo "cancel_e2e: $*" >&2; [ -f "$WORK/app.log" ] && cat "$WORK/app.log
 
 # shellcheck source=e2e_xvfb.sh
 source "$(dirname "$0")/e2e_xvfb.sh"
-start_xvfb 200 259
+start_xvfb
 
 # The store: sale 4321 with two items of product 5 (stock 10) and an
 # installment, sale 4322 left alone.

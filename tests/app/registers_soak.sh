@@ -39,7 +39,7 @@ fail() { echo "registers_soak: $*" >&2; [ -f "$WORK/app.log" ] && cat "$WORK/app
 
 # shellcheck source=e2e_xvfb.sh
 source "$(dirname "$0")/e2e_xvfb.sh"
-start_xvfb 260 319
+start_xvfb
 
 # Five products with 1000 in stock; sales FIRST.. each sell two of them
 # (one unit of one, two of another), with an installment and a cash-book

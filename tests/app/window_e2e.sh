@@ -28,7 +28,7 @@ fail() { echo "window_e2e: $*" >&2; exit 1; }
 
 # shellcheck source=e2e_xvfb.sh
 source "$(dirname "$0")/e2e_xvfb.sh"
-start_xvfb 140 199
+start_xvfb
 
 # A small store, and the program beside an Admin.ini pointing at it.
 NOTA_DB_NAME=$DB DEMO_SALES=200 bash "$SRC/scripts/load-demo.sh" >/dev/null

@@ -128,7 +128,7 @@ STORE=$(as_user "${SQL[@]}" "SELECT Nome FROM configuracao" | sed -n 2p)
 
 # shellcheck source=../app/e2e_xvfb.sh
 source "$ROOT/tests/app/e2e_xvfb.sh"
-start_xvfb 260 319
+start_xvfb
 # What the menu entry runs: the operator is the logged-in user.
 as_user NOTA_LOCALE=pt_BR $PKG >"$WORK/app.log" 2>&1 &
 APP_PID=$!
