@@ -1,8 +1,9 @@
 // The main window TCancelamentoNota: the search bar, the three grids (sales
 // found, installments, items), the process log and the bottom bar with the
 // action buttons and the blinking status text. The window only wires
-// controls to the sale operations (sale_lookup.h and the ones to come),
-// which run on TSaleDatasets without a display.
+// controls to the sale operations (sale_lookup.h, sale_cancellation.h,
+// sale_deletion.h, receipt_roll.h), which run on TSaleDatasets without a
+// display.
 #pragma once
 
 #include <QTimer>

@@ -135,7 +135,7 @@ AnsiString KeyRangesCondition(std::string_view digits) {
 // and still gives exactly the same rows. Nothing for 0, which every text
 // that is no number equals. Read through that key the rows would come in its
 // order; they are put back in the table's own order, the one a reading of
-// every row gives, so the lists look as they always did.
+// every row gives, so the lists do not depend on how the server found them.
 AnsiString NumberAsTextCondition(const AnsiString& n) {
     if (!AllDigits(n) || n[0] == '0') return "";
     AnsiString out = " and (codigonota < '1' or codigonota LIKE('" + n + "%')";

@@ -14,7 +14,7 @@ bool IsBlankByte(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' ||
 
 }  // namespace
 
-TSqlToken TMySqlLexer::Next() {
+TSqlToken TSqlLexer::Next() {
     TSqlToken t;
     t.Pos = pos_;
     const size_t n = text_.size();
@@ -67,7 +67,7 @@ bool IsKeyword(std::string_view tokenText, const TSqlToken& token, std::string_v
 TParsedSql ParseSqlParams(std::string_view sql) {
     TParsedSql out;
     out.Text.reserve(sql.size());
-    TMySqlLexer lexer(sql);
+    TSqlLexer lexer(sql);
     std::vector<TSqlToken> tokens;
     for (TSqlToken t = lexer.Next(); t.Kind != TSqlTokenKind::End; t = lexer.Next()) tokens.push_back(t);
     size_t copied = 0;  // bytes of `sql` already in out.Text

@@ -29,9 +29,9 @@ struct TSqlToken {
     size_t Len = 0;
 };
 
-class TMySqlLexer {
+class TSqlLexer {
 public:
-    explicit TMySqlLexer(std::string_view text) : text_(text) {}
+    explicit TSqlLexer(std::string_view text) : text_(text) {}
     TSqlToken Next();
     std::string_view Text(const TSqlToken& token) const { return text_.substr(token.Pos, token.Len); }
 

@@ -33,9 +33,9 @@ const AnsiString& TMailSender::Username() const { return smtp_->UserName; }
 void TMailSender::SetUsername(const AnsiString& value) { smtp_->UserName = value; }
 const AnsiString& TMailSender::Password() const { return smtp_->Password; }
 void TMailSender::SetPassword(const AnsiString& value) { smtp_->Password = value; }
-bool TMailSender::SetSSL() const { return smtp_->FullSSL; }
+bool TMailSender::UsesImplicitTls() const { return smtp_->FullSSL; }
 void TMailSender::SetSSL(bool value) { smtp_->FullSSL = value; }
-bool TMailSender::SetTLS() const { return smtp_->AutoTLS; }
+bool TMailSender::RequiresStartTls() const { return smtp_->AutoTLS; }
 void TMailSender::SetTLS(bool value) { smtp_->AutoTLS = value; }
 bool TMailSender::VerifyCert() const { return smtp_->Sock().SSL().VerifyCert; }
 void TMailSender::SetVerifyCert(bool value) { smtp_->Sock().SSL().VerifyCert = value; }
@@ -100,8 +100,8 @@ void TMailSender::Assign(const TComponentBase* source) {
     SetPort(other->Port());
     SetUsername(other->Username());
     SetPassword(other->Password());
-    SetSSL(other->SetSSL());
-    SetTLS(other->SetTLS());
+    SetSSL(other->UsesImplicitTls());
+    SetTLS(other->RequiresStartTls());
     SetVerifyCert(other->VerifyCert());
     SetCAFile(other->CAFile());
     SetSNIHost(other->SNIHost());

@@ -74,12 +74,17 @@ public:
     void SetUsername(const AnsiString& value);
     const AnsiString& Password() const;
     void SetPassword(const AnsiString& value);
-    // Implicit TLS: the handshake right after the TCP connection.
-    bool SetSSL() const;
+    // Implicit TLS: the handshake right after the TCP connection. The
+    // property is published as SetSSL, getter included; code of ours reads
+    // it as UsesImplicitTls().
+    bool UsesImplicitTls() const;
+    bool SetSSL() const { return UsesImplicitTls(); }
     void SetSSL(bool value);
     // STARTTLS, required: a server that does not offer it is refused before
     // any credential or message byte goes out. Ignored when SetSSL is on.
-    bool SetTLS() const;
+    // Published as SetTLS; read as RequiresStartTls().
+    bool RequiresStartTls() const;
+    bool SetTLS() const { return RequiresStartTls(); }
     void SetTLS(bool value);
     // Check the server's certificate against the system's trust store (and
     // CAFile) and its name against SNIHost, or else Host. Off by default.

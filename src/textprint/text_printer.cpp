@@ -228,8 +228,8 @@ bool TTextPrinter::ApplySetup(const TSetupChoice& choice) {
         job.firstPage = 1;
         job.lastPage = 9999;
     } else {
-        // A field left empty fails here with the conversion message; what
-        // was taken before it stays, as the dialog always did.
+        // A field left empty fails here with the conversion message; a page
+        // number read before it stays in the job.
         job.firstPage = StrToInt(choice.firstPage);
         job.lastPage = StrToInt(choice.lastPage);
     }

@@ -30,6 +30,7 @@ class TPrinterOutput;
 struct TTextJob;
 
 class TTextPrinter;
+// The error event's type keeps its published name (lower-case "erro").
 using TTextPrintererro = std::function<void(TTextPrinter* Sender, const AnsiString& Mensagem)>;
 using TTextPrinterNewPage = std::function<void(TTextPrinter* Sender, int Pagina)>;
 using TTextPrinterBeforeNewPage = std::function<void(TTextPrinter* Sender, int Pagina)>;

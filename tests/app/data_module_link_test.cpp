@@ -49,7 +49,7 @@ TEST_F(DataModuleLinkTest, TheFirstServerDownTheSecondServes) {
     OpenStore();
     ASSERT_TRUE(dm->MyConnection1.Connected());
     EXPECT_EQ(dm->MyConnection1.ServerInUse(), env.Host + ":" + std::to_string(env.Port));
-    EXPECT_EQ(SslVersion(dm->MyConnection1), "");  // DBTLS absent: plain, as before
+    EXPECT_EQ(SslVersion(dm->MyConnection1), "");  // DBTLS absent: plain
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(ProcessLogFiles, ANewDayFileIsGroupWritableOnlyInASetGroupIdFolder) {
         // The installed folder is set-group-ID: the next operator of the
         // day must be able to append to the file the first one created.
         {"shared", true, 0660},
-        // Anywhere else owner and group may read it, as before; nobody else
+        // Anywhere else owner and group may read it; nobody else
         // in either case (the log names customers and amounts).
         {"private", false, 0640},
     };

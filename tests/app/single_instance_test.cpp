@@ -357,9 +357,9 @@ TEST_F(SingleInstanceTest, AFolderOthersCanReachIsNeverUsed) {
     EXPECT_TRUE(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
-// Without XDG_RUNTIME_DIR, the shared temporary folder once held the lock:
-// another user could create its name first (here: a folder in its place)
-// and keep the program from ever starting. Now the program starts, with
+// Without XDG_RUNTIME_DIR the lock must not sit in the shared temporary
+// folder: another user could create its name first (here: a folder in its
+// place) and keep the program from ever starting. The program starts, with
 // its lock under the home folder.
 TEST_F(SingleInstanceTest, ALockPlantedInTheTemporaryFolderDoesNotStopTheProgram) {
     const QString tmp = dir_.filePath("tmp");

@@ -613,7 +613,7 @@ void WhenReportIsReady(const QStringList& words, QStringList& found, bool& maxim
 
 // The A4 report is of the sale on screen, whatever the search box holds:
 // after the number search, with another number typed but not searched, and
-// after a search by name (which used to fail on the name).
+// after a search by name (the box then holds a name, not a sale number).
 TEST_F(WindowTest, PrintButtonOnA4PrintsTheLoadedSale) {
     TCancelamentoNota& w = Start();
     dm_->MyConnection1.ExecSQL(

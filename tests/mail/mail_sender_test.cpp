@@ -23,8 +23,8 @@ TEST(MailSender, StartsWithTheDesignDefaults) {
     EXPECT_EQ(mail.Port(), "25");
     EXPECT_EQ(mail.Username(), "");
     EXPECT_EQ(mail.Password(), "");
-    EXPECT_FALSE(mail.SetSSL());
-    EXPECT_FALSE(mail.SetTLS());
+    EXPECT_FALSE(mail.UsesImplicitTls());
+    EXPECT_FALSE(mail.RequiresStartTls());
     EXPECT_EQ(mail.Priority(), TMessPriority::MP_normal);
     EXPECT_FALSE(mail.ReadingConfirmation);
     EXPECT_FALSE(mail.DeliveryConfirmation);
@@ -63,7 +63,7 @@ TEST(MailSender, ServerSettingsLiveInTheSmtpClientAndPriorityInTheHeader) {
     mail.Smtp().FullSSL = false;
     mail.Header().Priority = TMessPriority::MP_low;
     EXPECT_EQ(mail.Host(), "10.0.0.1");
-    EXPECT_FALSE(mail.SetSSL());
+    EXPECT_FALSE(mail.UsesImplicitTls());
     EXPECT_EQ(mail.Priority(), TMessPriority::MP_low);
 }
 
@@ -194,8 +194,8 @@ TEST(MailSender, AssignCopiesWhatASendNeeds) {
     EXPECT_EQ(copy.Port(), "587");
     EXPECT_EQ(copy.Username(), "user");
     EXPECT_EQ(copy.Password(), "secret");
-    EXPECT_TRUE(copy.SetSSL());
-    EXPECT_TRUE(copy.SetTLS());
+    EXPECT_TRUE(copy.UsesImplicitTls());
+    EXPECT_TRUE(copy.RequiresStartTls());
     EXPECT_EQ(copy.Priority(), TMessPriority::MP_high);
     EXPECT_TRUE(copy.ReadingConfirmation);
     EXPECT_TRUE(copy.DeliveryConfirmation);
@@ -266,7 +266,7 @@ TEST(MailSender, ClearMessageEmptiesTheMessageAndKeepsTheSettings) {
     EXPECT_EQ(mail.Host(), "smtp.loja.example");
     EXPECT_EQ(mail.Port(), "587");
     EXPECT_EQ(mail.Username(), "user");
-    EXPECT_TRUE(mail.SetSSL());
+    EXPECT_TRUE(mail.UsesImplicitTls());
     EXPECT_EQ(mail.From, "loja@loja.example");
     EXPECT_EQ(mail.FromName, "Loja");
     EXPECT_TRUE(mail.IsHTML);

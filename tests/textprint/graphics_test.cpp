@@ -166,7 +166,7 @@ TEST_F(GraphicsTest, ATallPageSavedAsPdfContinuesOnMorePagesAtFullSize) {
     EXPECT_LE(pages, 3);
 }
 
-// A page that fits is still one PDF page, drawn as before.
+// A page that fits is still one PDF page.
 TEST_F(GraphicsTest, ASixtySixLinePageStaysOnePdfPage) {
     tp.TamanhoQteLinhas = 66;
     tp.TamanhoQteColunas = 80;

@@ -295,7 +295,7 @@ TEST_F(NotaReprintTest, AnOutputPathThatIsALinkIsLeftAlone) {
             EXPECT_NE(entry.path().extension(), ".tmp") << "left behind: " << entry.path();
         fs::remove(link);
     }
-    // A plain file there is replaced as before.
+    // A plain file there is replaced.
     std::ofstream(dir + "saida.txt") << "antigo";
     ASSERT_EQ(Run("12 --receipt " + dir + "saida.txt").code, 0);
     EXPECT_NE(ReadFile(dir + "saida.txt").find("CANETA AZUL"), std::string::npos);

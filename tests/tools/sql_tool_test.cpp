@@ -288,8 +288,8 @@ TEST_F(SqlToolPassword, FromTheEnvironmentOrHiddenFromTheCommandLine) {
         EXPECT_NE(tool.Output().find("ERROR 1045"), std::string::npos) << tool.Output();
     }
     {
-        // Given the old way, the password leaves the process's arguments as
-        // soon as the tool has it.
+        // Given with -p on the command line, the password leaves the
+        // process's arguments as soon as the tool has it.
         test::TPtyProcess tool(Args({"-p" + env.Password, "-e", "SELECT SLEEP(1)"}));
         EXPECT_TRUE(tool.WaitFor("logged in")) << tool.Output();
         EXPECT_EQ(tool.CommandLine().find(env.Password), std::string::npos) << tool.CommandLine();

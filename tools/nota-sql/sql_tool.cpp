@@ -208,7 +208,7 @@ std::vector<std::string> SplitStatements(std::string_view s) {
     return out;
 }
 
-std::string FormatValue(const TMySqlField& field, std::string_view value) {
+std::string FormatValue(const TFieldPacket& field, std::string_view value) {
     if (value.data() == nullptr) return "\\N";
     if (field.Type == MYSQL_TYPE_BIT) {
         // The server sends a BIT value as its bytes, most significant first;

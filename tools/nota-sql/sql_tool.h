@@ -58,7 +58,7 @@ std::vector<std::string> SplitStatements(std::string_view script);
 // BIT value prints as its unsigned number. Text of a character column is
 // converted from CP1252 to UTF-8; the bytes of a binary column (charset 63)
 // are printed as they are. Tab, line breaks, backslash and NUL are escaped.
-std::string FormatValue(const TMySqlField& field, std::string_view value);
+std::string FormatValue(const TFieldPacket& field, std::string_view value);
 
 // Runs the tool; returns the exit code (0, or 1 after an error, 2 for bad
 // arguments or no terminal to ask for the password on). Without a password

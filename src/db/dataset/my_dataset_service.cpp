@@ -34,7 +34,7 @@ std::string LastPart(const std::string& name) {
 
 std::vector<TTableRef> ParseFromTables(std::string_view sql) {
     std::vector<TTableRef> out;
-    TMySqlLexer lexer(sql);
+    TSqlLexer lexer(sql);
     std::vector<TSqlToken> tokens;
     for (TSqlToken t = lexer.Next(); t.Kind != TSqlTokenKind::End; t = lexer.Next()) {
         if (t.Kind != TSqlTokenKind::Blank && t.Kind != TSqlTokenKind::Comment) tokens.push_back(t);

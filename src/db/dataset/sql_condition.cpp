@@ -29,7 +29,7 @@ size_t TrimmedEnd(std::string_view text) {
 }  // namespace
 
 std::string AddWhereCondition(std::string_view sql, std::string_view condition) {
-    TMySqlLexer lexer(sql);
+    TSqlLexer lexer(sql);
     bool started = false;  // reading from the first SELECT on
     int depth = 0;
     size_t wherePos = std::string_view::npos;   // just after "WHERE" and its blank

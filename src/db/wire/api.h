@@ -49,7 +49,7 @@ public:
 
     static uint64_t mysql_field_count(const TMySqlSession* s) { return s->FieldCount; }
     static size_t mysql_num_fields(const TMySqlResultSet* r) { return r->Fields.size(); }
-    static const TMySqlField& mysql_fetch_field_direct(const TMySqlResultSet* r, size_t i) { return r->Fields[i]; }
+    static const TFieldPacket& mysql_fetch_field_direct(const TMySqlResultSet* r, size_t i) { return r->Fields[i]; }
     static uint64_t mysql_affected_rows(const TMySqlSession* s) { return s->AffectedRows; }
     static uint64_t mysql_insert_id(const TMySqlSession* s) { return s->InsertId; }
     static int mysql_errno(const TMySqlSession* s) { return s->LastErrno; }

@@ -28,7 +28,7 @@ std::string_view FieldTypeName(TFieldType type) {
     }
 }
 
-TFieldType MapMySqlType(const TMySqlField& f, const TFieldMappingOptions& o) {
+TFieldType MapMySqlType(const TFieldPacket& f, const TFieldMappingOptions& o) {
     const bool isUnsigned = f.Flags & UNSIGNED_FLAG;
     const bool isBinary = f.Flags & BINARY_FLAG;
     constexpr uint16_t kBinaryCharset = 63;
@@ -82,7 +82,7 @@ TFieldType MapMySqlType(const TMySqlField& f, const TFieldMappingOptions& o) {
     }
 }
 
-TMySQLFieldDesc MakeFieldDesc(const TMySqlField& f, int index, const TFieldMappingOptions& o) {
+TMySQLFieldDesc MakeFieldDesc(const TFieldPacket& f, int index, const TFieldMappingOptions& o) {
     TMySQLFieldDesc d;
     d.Name = f.Name;
     d.ActualName = (!f.OrgTable.empty() && !SameText(f.OrgTable, f.Table)) ? f.Name : f.OrgName;

@@ -43,8 +43,8 @@ public:
 
 // The data type of a column. A type code outside the protocol raises
 // EDatabaseError "Unknown MySQL datatype (N)".
-TFieldType MapMySqlType(const TMySqlField& field, const TFieldMappingOptions& options);
+TFieldType MapMySqlType(const TFieldPacket& field, const TFieldMappingOptions& options);
 
-TMySQLFieldDesc MakeFieldDesc(const TMySqlField& field, int index, const TFieldMappingOptions& options);
+TMySQLFieldDesc MakeFieldDesc(const TFieldPacket& field, int index, const TFieldMappingOptions& options);
 
 }  // namespace nota

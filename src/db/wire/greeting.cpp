@@ -6,8 +6,8 @@
 
 namespace nota {
 
-TMySqlGreeting ParseGreeting(TPacketReader m) {
-    TMySqlGreeting g;
+TServerGreeting ParseGreeting(TPacketReader m) {
+    TServerGreeting g;
     g.ProtocolVersion = m.ReadInt1();
     if (g.ProtocolVersion != 10)
         throw EMySqlException::Client(CR_VERSION_ERROR, {std::to_string(g.ProtocolVersion), "10"});
@@ -51,7 +51,7 @@ void WriteLoginHeader(TPacketWriter& out, uint32_t flags) {
     out.WriteRepeated(0, 23);
 }
 
-void WriteLoginPacket(TMySqlNet& net, uint32_t flags, const TMySqlGreeting& g, std::string_view user,
+void WriteLoginPacket(TMySqlNet& net, uint32_t flags, const TServerGreeting& g, std::string_view user,
                       std::string_view password, std::string_view database, std::string_view authResponse,
                       std::string_view pluginName) {
     TPacketWriter& out = net.BeginPacket();

@@ -11,7 +11,7 @@
 
 namespace nota {
 
-struct TMySqlGreeting {
+struct TServerGreeting {
     uint8_t ProtocolVersion = 0;
     std::string ServerVersion;
     uint32_t ThreadId = 0;
@@ -31,13 +31,13 @@ struct TMySqlGreeting {
 
 // Raises 2007 when the protocol version is not 10, 2027 when a field the
 // greeting announces is cut short.
-TMySqlGreeting ParseGreeting(TPacketReader message);
+TServerGreeting ParseGreeting(TPacketReader message);
 
 // The client flags to send: the requested ones, what the login always adds,
 // and the server-dependent ones only when the server has them too.
 // Plugin authentication is asked for only when the server offers it (and
 // then the login names its method); a server that does not offer it gets the
-// login of before, byte for byte.
+// plain 4.1 login, byte for byte, with no method name.
 uint32_t LoginClientFlags(uint32_t requested, uint32_t stored, uint32_t serverCapabilities, bool ssl);
 
 // The first part of the 4.1 login (flags, maximum packet, character set, 23
@@ -46,8 +46,9 @@ void WriteLoginHeader(TPacketWriter& out, uint32_t clientFlags);
 
 // Writes the login packet (BeginPacket included, Send not). With
 // CLIENT_PLUGIN_AUTH the password part is `authResponse` and the packet ends
-// with the method's name; without it the token is worked out here as before.
-void WriteLoginPacket(TMySqlNet& net, uint32_t clientFlags, const TMySqlGreeting& greeting, std::string_view user,
+// with the method's name; without it the token is worked out here from the
+// greeting's scramble.
+void WriteLoginPacket(TMySqlNet& net, uint32_t clientFlags, const TServerGreeting& greeting, std::string_view user,
                       std::string_view password, std::string_view database, std::string_view authResponse = {},
                       std::string_view pluginName = {});
 

@@ -51,7 +51,7 @@ std::string_view Nonce20(std::string_view data) {
 
 class LoginExchange {
 public:
-    LoginExchange(TMySqlNet& net, const TMySqlLogin& login) : net_(net), login_(login) {}
+    LoginExchange(TMySqlNet& net, const TLoginRequest& login) : net_(net), login_(login) {}
 
     // The first answer of `plugin` to `data` (the greeting's scramble or an
     // auth switch's data).
@@ -122,7 +122,7 @@ private:
     }
 
     TMySqlNet& net_;
-    const TMySqlLogin& login_;
+    const TLoginRequest& login_;
     std::string plugin_;
     std::string nonce_;
     bool awaitingKey_ = false;
@@ -130,7 +130,7 @@ private:
 
 }  // namespace
 
-void RefuseOldAuthentication(const TMySqlGreeting& greeting) {
+void RefuseOldAuthentication(const TServerGreeting& greeting) {
     if (!(greeting.Capabilities & CLIENT_SECURE_CONNECTION))
         Refuse("o servidor só aceita a senha no formato anterior ao MySQL 4.1, que pode ser quebrado; a conexão foi "
                "recusada");
@@ -147,7 +147,7 @@ std::string ScrambleCachingSha2(std::string_view password, std::string_view nonc
     return token;
 }
 
-TPacketReader RunLogin(TMySqlNet& net, const TMySqlGreeting& greeting, const TMySqlLogin& login) {
+TPacketReader RunLogin(TMySqlNet& net, const TServerGreeting& greeting, const TLoginRequest& login) {
     LoginExchange exchange(net, login);
     if (!(login.ClientFlags & CLIENT_PLUGIN_AUTH)) {
         WriteLoginPacket(net, login.ClientFlags, greeting, login.User, login.Password, login.Database);

@@ -19,7 +19,7 @@
 
 namespace nota {
 
-struct TMySqlLogin {
+struct TLoginRequest {
     std::string_view User;
     std::string_view Password;
     std::string_view Database;
@@ -33,10 +33,10 @@ struct TMySqlLogin {
 
 // Raises 2012 with the reason as detail when the server cannot be logged in
 // to safely; a server's error packet raises as usual.
-void RefuseOldAuthentication(const TMySqlGreeting& greeting);
+void RefuseOldAuthentication(const TServerGreeting& greeting);
 
 // Sends the login and follows the exchange; returns the server's OK packet.
-TPacketReader RunLogin(TMySqlNet& net, const TMySqlGreeting& greeting, const TMySqlLogin& login);
+TPacketReader RunLogin(TMySqlNet& net, const TServerGreeting& greeting, const TLoginRequest& login);
 
 // The caching_sha2_password token: SHA256(p) XOR SHA256(SHA256(SHA256(p)) +
 // nonce). Raises 2012 when OpenSSL is missing.

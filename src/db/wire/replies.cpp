@@ -4,8 +4,8 @@
 
 namespace nota {
 
-TMySqlOk ParseOkPacket(TPacketReader m, bool protocol41, bool transactions) {
-    TMySqlOk ok;
+TOkPacket ParseOkPacket(TPacketReader m, bool protocol41, bool transactions) {
+    TOkPacket ok;
     m.ReadLenEncInt();  // field count 0
     ok.AffectedRows = m.ReadLenEncInt();
     ok.InsertId = m.ReadLenEncInt();
@@ -27,8 +27,8 @@ void ParseEofPacket(TPacketReader m, uint16_t& warnings, uint16_t& status) {
     status = m.ReadInt2();
 }
 
-TMySqlField ParseFieldPacket(TPacketReader m) {
-    TMySqlField f;
+TFieldPacket ParseFieldPacket(TPacketReader m) {
+    TFieldPacket f;
     bool isNull;
     m.ReadLenEncString(isNull);  // catalog
     f.Database = std::string(m.ReadLenEncString(isNull));

@@ -13,7 +13,7 @@
 
 namespace nota {
 
-struct TMySqlOk {
+struct TOkPacket {
     uint64_t AffectedRows = 0;
     uint64_t InsertId = 0;
     uint16_t Status = 0;
@@ -23,7 +23,7 @@ struct TMySqlOk {
 };
 
 // `protocol41` and `transactions` come from the negotiated client flags.
-TMySqlOk ParseOkPacket(TPacketReader message, bool protocol41, bool transactions);
+TOkPacket ParseOkPacket(TPacketReader message, bool protocol41, bool transactions);
 
 // An EOF packet starts with 0xFE and is shorter than `limit` bytes (8 in a
 // field list, 9 among rows, where a row may start with a 0xFE length).
@@ -32,7 +32,7 @@ bool IsEofPacket(const TPacketReader& message, size_t limit);
 void ParseEofPacket(TPacketReader message, uint16_t& warnings, uint16_t& status);
 
 // A column of a result, as its field packet describes it.
-struct TMySqlField {
+struct TFieldPacket {
     std::string Database;
     std::string Table;     // alias
     std::string OrgTable;  // underlying table
@@ -46,7 +46,7 @@ struct TMySqlField {
 };
 
 // Protocol 4.1 layout: six length-coded strings and a block of at least 12 bytes.
-TMySqlField ParseFieldPacket(TPacketReader message);
+TFieldPacket ParseFieldPacket(TPacketReader message);
 
 // Splits a row packet into one span per column. A NULL column gets a view
 // whose data() is null; an empty value points into the message.

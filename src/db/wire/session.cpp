@@ -42,7 +42,7 @@ void TMySqlSession::Connect(uint32_t requestedFlags) {
         // Plugin methods need the whole scramble to answer.
         if (!Greeting.HasFullScramble()) ClientFlags &= ~CLIENT_PLUGIN_AUTH;
         if (tls) StartTls();
-        TMySqlLogin login;
+        TLoginRequest login;
         login.User = User;
         login.Password = Password;
         login.Database = Database;
@@ -66,7 +66,7 @@ void TMySqlSession::StartTls() {
     TPacketWriter& out = net_.BeginPacket();
     WriteLoginHeader(out, ClientFlags);
     net_.Send();
-    TMySqlTlsOptions options = Tls;
+    TLinkTlsOptions options = Tls;
     if (options.HostName.empty()) options.HostName = Host;
     if (!net_.Vio()->StartTls(options))
         throw EMySqlException::Client(CR_SSL_CONNECTION_ERROR, {}, net_.Vio()->LastError());
@@ -89,7 +89,7 @@ void TMySqlSession::Close() {
 }
 
 void TMySqlSession::StoreOk(const TPacketReader& message) {
-    const TMySqlOk ok = ParseOkPacket(message, ClientFlags & CLIENT_PROTOCOL_41, Greeting.Capabilities & CLIENT_TRANSACTIONS);
+    const TOkPacket ok = ParseOkPacket(message, ClientFlags & CLIENT_PROTOCOL_41, Greeting.Capabilities & CLIENT_TRANSACTIONS);
     AffectedRows = ok.AffectedRows;
     InsertId = ok.InsertId;
     if (ok.HasStatus) Status = ok.Status;

@@ -19,7 +19,7 @@ namespace nota {
 
 // A result whose rows are being read straight from the connection.
 struct TMySqlResultSet {
-    std::vector<TMySqlField> Fields;
+    std::vector<TFieldPacket> Fields;
     // The current row: one view per column into the connection's packet
     // buffer, valid until the next read. NULL has a null data().
     std::vector<std::string_view> Row;
@@ -45,7 +45,7 @@ public:
     uint32_t ClientFlags = 0;
     std::string HostInfo;
     // With protocol mpSSL: how the certificate is checked.
-    TMySqlTlsOptions Tls;
+    TLinkTlsOptions Tls;
     // The server's RSA public key (PEM) for caching_sha2_password on a plain
     // link, so it is not taken from the link itself; empty to ask for it.
     std::string ServerPublicKey;
@@ -53,7 +53,7 @@ public:
     bool BoundedConnect = false;
 
     // Greeting values.
-    TMySqlGreeting Greeting;
+    TServerGreeting Greeting;
 
     // Last error, as stored by the API.
     int LastErrno = 0;

@@ -11,7 +11,7 @@ namespace nota {
 // How a link is switched to TLS: always TLS 1.2 or later; the certificate
 // checked against `CaFile` (the system's store when empty) when
 // `VerifyChain`, and its name against `HostName` too when `VerifyHost`.
-struct TMySqlTlsOptions {
+struct TLinkTlsOptions {
     bool VerifyChain = false;
     bool VerifyHost = false;
     std::string CaFile;
@@ -38,7 +38,7 @@ public:
     virtual std::string Description() const = 0;
     // Switches the open link to TLS (client side). False, with LastError()
     // telling why, when the transport cannot or the handshake fails.
-    virtual bool StartTls(const TMySqlTlsOptions&) {
+    virtual bool StartTls(const TLinkTlsOptions&) {
         lastError_ = "TLS is not available on this transport";
         return false;
     }

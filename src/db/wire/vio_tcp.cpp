@@ -234,7 +234,7 @@ size_t TMySqlVioTcp::Write(const void* buffer, size_t size) {
 
 // --- TLS: the same link, read and written through OpenSSL ---
 
-bool TMySqlVioTcp::StartTls(const TMySqlTlsOptions& options) {
+bool TMySqlVioTcp::StartTls(const TLinkTlsOptions& options) {
     lastError_.clear();
     if (socket_ < 0 || ssl_ != nullptr) {
         lastError_ = VioErrorText("connect", ENOTCONN);

@@ -28,7 +28,7 @@ public:
     size_t Read(void* buffer, size_t size) override;
     size_t Write(const void* buffer, size_t size) override;
     std::string Description() const override { return host_ + " via TCP/IP"; }
-    bool StartTls(const TMySqlTlsOptions& options) override;
+    bool StartTls(const TLinkTlsOptions& options) override;
     // Seconds the connect call itself may take; 0 (the default) leaves it
     // to the system. A list of servers bounds it, so that a host that does
     // not answer at all cannot use up the time the next one needs.

@@ -359,7 +359,7 @@ bool TSmtpClient::SignOn() {
         attempt("CRAM-MD5", &TSmtpClient::AuthenticateCramMd5);
         attempt("XOAUTH2", &TSmtpClient::AuthenticateXOAuth2);
         if (connectionLost_) return false;
-        // Sign-on goes on without the login, as before; but the refusal is
+        // Sign-on goes on without the login; but the refusal is
         // kept, so a wrong password is named instead of surfacing later as
         // a refused sender or, worse, as a message sent without a login.
         if (!authDone_)

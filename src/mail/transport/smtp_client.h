@@ -17,6 +17,8 @@
 
 namespace nota {
 
+// dsnSucecess keeps its published spelling: it is the name this set is
+// known by outside the code, so it is not corrected here.
 enum TDeliveryStatusNotificationEvents { dsnSucecess, dsnFailure, dsnDelay };
 using TDeliveryStatusNotification = std::set<TDeliveryStatusNotificationEvents>;
 

@@ -115,7 +115,7 @@ TTextPreviewForm::TTextPreviewForm(TTextPrinter& printer, ITextDialogs& dialogs,
     ZoomVisor->setRange(20, 400);
     ZoomVisor->setSingleStep(5);
     ZoomVisor->setValue(100);
-    ZoomVisor->setToolTip("Zomm ");
+    ZoomVisor->setToolTip("Zomm ");  // the published hint, spelling and trailing blank included
     ZoomVisor->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     Separator(PanelH, 178);
     PRIMEIRA = Button(PanelH, 185, TPreviewGlyph::First, "Primeira página", "PRIMEIRA");

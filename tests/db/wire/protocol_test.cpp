@@ -227,7 +227,7 @@ TEST_F(NetFixture, SequenceMismatchShortReadAndErrorPacket) {
 }
 
 TEST(Greeting, FieldsAndShortForms) {
-    TMySqlGreeting g = ParseGreeting(TPacketReader(Greeting()));
+    TServerGreeting g = ParseGreeting(TPacketReader(Greeting()));
     EXPECT_EQ(g.ServerVersion, "5.5.5-10.11.6-Fake");
     EXPECT_EQ(g.ThreadId, 42u);
     EXPECT_EQ(g.Scramble, kScramble20);

@@ -233,19 +233,19 @@ TEST(TypeMapping, EveryColumnType) {
         {MYSQL_TYPE_GEOMETRY, 0xFFFFFFFFu, BINARY_FLAG, TFieldType::ftBlob},
     };
     for (const auto& c : cases) {
-        TMySqlField f;
+        TFieldPacket f;
         f.Type = c.type;
         f.Length = c.length;
         f.Flags = c.flags;
         EXPECT_EQ(MapMySqlType(f, {}), c.expected) << int(c.type) << " " << c.length;
     }
-    TMySqlField unknown;
+    TFieldPacket unknown;
     unknown.Type = 99;
     EXPECT_EQ(ErrorOf<EDatabaseError>([&] { MapMySqlType(unknown, {}); }), "Unknown MySQL datatype (99)");
 }
 
 TEST(FieldDesc, MembersFromTheFieldPacket) {
-    TMySqlField f;
+    TFieldPacket f;
     f.Name = "codigo";
     f.OrgName = "Codigonota";
     f.Table = "s";

@@ -188,7 +188,7 @@ TEST(QuotedPrintable, EscapesAndSoftBreaks) {
         {"cut before the last escape", a75 + "\xE7" + b10, {a75 + "=", "=E7" + b10}},
         {"the later of the two wins", "a = " + a75, {"a =3D=", " " + a75}},
         {"neither: cut after 78", std::string(100, 'a'), {a78 + "=", std::string(22, 'a')}},
-        // An escape at the very start used to give an empty piece forever.
+        // An escape at the very start must not give an empty piece forever.
         {"only an escape at the start", "=" + std::string(100, 'a'),
          {"=3D" + a75 + "=", std::string(25, 'a')}},
     };
