@@ -32,6 +32,7 @@
 #include "core/dialogs.h"
 #include "core/ui_dispatcher.h"
 #include "mail/mail_sender_thread.h"
+#include "register_fixture.h"
 #include "store_fixture.h"
 #include "support/fake_smtp_server.h"
 
@@ -62,42 +63,7 @@ private:
     std::vector<std::string> texts_;
 };
 
-// One register of the chain: the program's data module on its own Admin.ini
-// (its own list of servers), the window's datasets, mail and process log.
-struct Register {
-    Register(const std::string& ini, const std::string& logDir) {
-        dm = std::make_unique<TDM>(ini);
-        dm->DataModuleCreate();
-        data = std::make_unique<TSaleDatasets>(*dm);
-        log = std::make_unique<TProcessLog>(logDir);
-        log->OnLine = [this](const AnsiString& line) {
-            std::lock_guard<std::mutex> lock(linesMutex);
-            lines.push_back(Cp1252ToUtf8(line));
-        };
-        mail.SetAttempts(1);
-        mail.OnMailProcess = [this](TMailSender& m, TMailStatus s) { NoticeStatus(m, s, dm->MyConnection1, *log); };
-    }
-    ~Register() {
-        data.reset();
-        dm.reset();
-    }
-    TCancelOutcome Cancel() {
-        return CancelSale(*data, mail, *log, TNoticeContext{AdminSettings(), dm->StoreName(), "MARIA"}, {});
-    }
-    int Logged(const std::string& part) {
-        std::lock_guard<std::mutex> lock(linesMutex);
-        int n = 0;
-        for (const std::string& l : lines) n += l.find(part) != std::string::npos;
-        return n;
-    }
-
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TSaleDatasets> data;
-    std::unique_ptr<TProcessLog> log;
-    TMailSender mail;
-    std::mutex linesMutex;
-    std::vector<std::string> lines;
-};
+using test::Register;
 
 constexpr int kStartStock = 1000;
 
@@ -265,7 +231,7 @@ TEST_F(ClusterTest, CancellationsOnOneNodeWhileAnotherNodeSells) {
         try {
             EXPECT_EQ(r.Cancel(), TCancelOutcome::kCancelled);
         } catch (const std::exception& e) {
-            for (const std::string& l : r.lines) std::printf("  log: %s\n", l.c_str());
+            for (const std::string& l : r.Lines()) std::printf("  log: %s\n", l.c_str());
             FAIL() << e.what();
         }
     }

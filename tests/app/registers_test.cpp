@@ -26,6 +26,7 @@
 #include "core/dialogs.h"
 #include "core/ui_dispatcher.h"
 #include "mail/mail_sender_thread.h"
+#include "register_fixture.h"
 #include "store_fixture.h"
 #include "support/fake_smtp_server.h"
 #include "textprint/text_printer.h"
@@ -59,40 +60,7 @@ private:
     std::vector<std::string> texts_;
 };
 
-// One copy of the program: its data module, the window's datasets, its mail
-// component and process log.
-struct Register {
-    Register(const std::string& ini, const std::string& logDir) {
-        dm = std::make_unique<TDM>(ini);
-        dm->DataModuleCreate();
-        data = std::make_unique<TSaleDatasets>(*dm);
-        log = std::make_unique<TProcessLog>(logDir);
-        log->OnLine = [this](const AnsiString& line) { lines.push_back(Cp1252ToUtf8(line)); };
-        mail.SetAttempts(1);
-        mail.OnMailProcess = [this](TMailSender& m, TMailStatus s) { NoticeStatus(m, s, dm->MyConnection1, *log); };
-    }
-    ~Register() {
-        data.reset();
-        dm.reset();
-    }
-    TCancelOutcome Cancel() {
-        return CancelSale(*data, mail, *log, TNoticeContext{AdminSettings(), dm->StoreName(), "MARIA"}, {});
-    }
-    TDeleteOutcome Delete() {
-        return DeleteSale(*data, mail, *log, TNoticeContext{AdminSettings(), dm->StoreName(), "MARIA"}, {});
-    }
-    bool Logged(const std::string& part) const {
-        for (const std::string& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TSaleDatasets> data;
-    std::unique_ptr<TProcessLog> log;
-    TMailSender mail;
-    std::vector<std::string> lines;
-};
+using test::Register;
 
 // Sale 12: product 501 x2 and 502 x3, two installments, a cash-book entry.
 // Sale 13: product 502 x1 and 501 x1, in that order. Both products start
@@ -385,7 +353,7 @@ TEST_F(RegistersTest, DeletionUndoneAfterItsNoticeIsPutBackAndReported) {
             EXPECT_EQ(q.Fields()[0]->AsString(), "N");
         ASSERT_EQ(smtp.Messages().size(), mails + 2) << "the deletion notice, then the one that undoes it";
         EXPECT_TRUE(r.Logged("Nota 12: o aviso de exclusão foi enviado, mas a exclusão foi desfeita - "));
-        EXPECT_EQ(r.lines.back(), "Email enviado com sucesso - Cancelamento de Notas");
+        EXPECT_EQ(r.Lines().back(), "Email enviado com sucesso - Cancelamento de Notas");
     }
 }
 
