@@ -210,7 +210,9 @@ TEST_F(PoolManagerTest, ConcurrentTakesStayWithinMaxPoolSize) {
     EXPECT_EQ(failures.load(), 0);
     EXPECT_LE(most.load(), 2);
     if (const auto pool = Pool()) {
-        EXPECT_EQ(pool->TakenCount(), 0);
+        // A pass that was already running when the interval changed still
+        // holds the connection it borrowed for a moment.
+        EXPECT_TRUE(test::Eventually([&] { return pool->TakenCount() == 0; }));
         EXPECT_LE(pool->IdleCount(), 2);
     }
 }
