@@ -27,8 +27,8 @@ public:
     TMySQLConnection(const TMySQLConnection&) = delete;
     TMySQLConnection& operator=(const TMySQLConnection&) = delete;
 
-    void SetParams(const TMyConnectParams& params) { params_ = params; }
-    const TMyConnectParams& Params() const { return params_; }
+    void SetParams(const TLoginParams& params) { params_ = params; }
+    const TLoginParams& Params() const { return params_; }
     // Uses `vio` for the next connect instead of TCP (tests, fuzzing).
     void InstallVio(std::unique_ptr<TMySqlVio> vio) { vio_ = std::move(vio); }
 
@@ -106,7 +106,7 @@ private:
     std::string FirstValue(std::string_view statement);
     void ConnectTo(const TServerAddress& server, int timeout, const std::string& publicKey, bool boundedConnect);
 
-    TMyConnectParams params_;
+    TLoginParams params_;
     TMySQLAPI* api_;
     std::unique_ptr<TMySqlSession> session_;
     std::unique_ptr<TMySqlVio> vio_;

@@ -116,7 +116,7 @@ TEST_F(DbServerTest, CharacterSetStatementAfterLogin) {
     }
 }
 
-struct RecordingClient : TMyConnectionClient {
+struct RecordingClient : TConnectionClient {
     int opened = 0, closing = 0;
     void ConnectionOpened() override { ++opened; }
     void ConnectionClosing() override { ++closing; }
