@@ -14,7 +14,6 @@
 #include "db/db.h"
 #include "db/pool_manager.h"
 #include "db/wire/mysql_connection.h"
-#include "db/wire/api.h"
 #include "db/wire/protocol.h"
 #include "support/db_test_env.h"
 #include "support/fake_server.h"
