@@ -45,10 +45,7 @@ constexpr size_t kMaxPurge = 1 << 20;
 
 TBlockingSocket::TBlockingSocket() : lib_(&SocketLibrary()) {}
 
-TBlockingSocket::~TBlockingSocket() {
-    RaiseExcept = false;  // a destructor must not throw
-    Close();
-}
+TBlockingSocket::~TBlockingSocket() { Close(); }  // Close never raises
 
 void TBlockingSocket::ResetLastError() {
     lastError_ = 0;
@@ -63,7 +60,7 @@ void TBlockingSocket::ErrorBookkeeping() {
     lastErrorText_ = ErrorDescription(lastError_);
     if (lastError_ != 0 && lastError_ != WSAEWOULDBLOCK && lastError_ != WSAEINPROGRESS) {
         Report(HR_Error, std::to_string(lastError_) + "," + lastErrorText_);
-        if (RaiseExcept) throw ESocketError(lastError_, lastErrorText_);
+        throw ESocketError(lastError_, lastErrorText_);
     }
 }
 
@@ -87,7 +84,9 @@ void TBlockingSocket::SetSocketOption(int level, int name, int value) {
         pendingOptions_.push_back({level, name, value});
         return;
     }
+    ResetLastError();
     if (lib_->setsockopt(handle_, level, name, &value, sizeof value) != 0) SetErrorFromErrno(errno);
+    ErrorBookkeeping();
 }
 
 // --- resolving ---
