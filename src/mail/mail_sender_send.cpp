@@ -50,7 +50,8 @@ bool TMailSender::StopAsked() {
 TSmtpResult TMailSender::RunStep(int id, const std::function<TSmtpResult()>& step, const char* failure,
                                  StepKind kind) {
     for (;;) {
-        // A stop asked before the step skips it; one asked while it ran
+        // A stop asked before the step skips it (the step then reads as
+        // done, and the check below ends the send); one asked while it ran
         // undoes its success. Either way it is never tried again.
         TSmtpResult result;
         if (!StopAsked()) result = step();

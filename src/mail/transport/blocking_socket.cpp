@@ -58,10 +58,12 @@ void TBlockingSocket::Report(THookSocketReason reason, const std::string& value)
 
 void TBlockingSocket::ErrorBookkeeping() {
     lastErrorText_ = ErrorDescription(lastError_);
-    if (lastError_ != 0 && lastError_ != WSAEWOULDBLOCK && lastError_ != WSAEINPROGRESS) {
+    if (lastError_ == 0) return;
+    if (lastError_ != WSAEWOULDBLOCK && lastError_ != WSAEINPROGRESS)
         Report(HR_Error, std::to_string(lastError_) + "," + lastErrorText_);
-        throw ESocketError(lastError_, lastErrorText_);
-    }
+    // Even "would block" at the end of an operation means it did not
+    // finish (a send that left bytes behind): never a silent success.
+    throw ESocketError(lastError_, lastErrorText_);
 }
 
 bool TBlockingSocket::CheckStop() {

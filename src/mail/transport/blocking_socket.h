@@ -92,6 +92,7 @@ public:
     // --- operations (each raises ESocketError when it fails) ---
     void Connect(const std::string& host, const std::string& port);
     void Bind(const std::string& ip, const std::string& port);
+    // Never raises: after an error it closes without the polite shutdown.
     void Close();
     void SendText(std::string_view data);
     std::string ReceiveLine(int timeout);
