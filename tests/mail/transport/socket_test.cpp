@@ -417,6 +417,31 @@ TEST(SocketSend, PiecesOfSendMaxChunkAndOneRetryWhenItWouldBlock) {
     EXPECT_EQ(server.Received(), "0123456789abcdefghij-----END");
 }
 
+ssize_t AlwaysWouldBlock(int, const void*, size_t, int) {
+    errno = EAGAIN;
+    return -1;
+}
+
+// A send that still would block after its wait has left bytes behind: it
+// fails, never passes for sent. ("Would block" is not reported as an error
+// event, as the hook's readers expect.)
+TEST(SocketSend, ASendThatStillWouldBlockFailsInsteadOfPassingForSent) {
+    FakeServer server([](FakePeer& peer) { peer.WaitForClose(); });
+    TSocketLibrary library = SocketLibrary();
+    library.send = &AlwaysWouldBlock;
+    TTcpSocket socket;
+    socket.SetSocketLibrary(library);
+    std::vector<std::string> reported;
+    socket.OnStatus = [&](TBlockingSocket&, THookSocketReason reason, const std::string& value) {
+        if (reason == HR_Error) reported.push_back(value);
+    };
+    ConnectTo(socket, server);
+    EXPECT_EQ(ErrorOf<ESocketError>([&] { socket.SendText("MAIL FROM:<a@x.com>\r\n"); }),
+              Raises(10035, "Operation would block"));
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(socket.SendCounter(), 0u);
+}
+
 TEST(SocketSend, APeerThatHasGoneGivesAnErrorNotASignal) {
     FakeServer server([](FakePeer& peer) { peer.Close(); });
     TTcpSocket socket;
