@@ -39,7 +39,7 @@ using namespace std::chrono_literals;
 
 // Message boxes from more than one thread: recorded under a lock, answered
 // with their default button.
-class LockedDialogs : public IDialogService {
+class LockedDialogs : public TConsoleDialogService {
 public:
     TModalResult ShowMessage(const TMessageRequest& request) override {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -41,7 +41,7 @@ const char* const kUsage =
 
 // Messages of the engine and of the search go to stderr; any message means
 // the job did not do all it should.
-class ToolUi : public TConsoleTextPrinterUi, public IDialogService {
+class ToolUi : public TConsoleTextPrinterUi, public TConsoleDialogService {
 public:
     explicit ToolUi(std::ostream& err) : err_(err) {}
     void ShowMessage(const AnsiString& text, TMessageKind) override { Say(text); }
