@@ -21,7 +21,7 @@ void Receipt(TTextPrinter& tp) {
     test::ResetJob();
     tp.TamanhoQteColunas = 48;
     tp.TamanhoQteLinhas = 40;
-    tp.Abrir();
+    if (!tp.Abrir()) return;
     TextJob().entries.Add("0001001001016BA==============================================B");
     tp.ImpCentralizado(2, 25, Ansi("LOJA EXEMPLO LTDA"), 1 | 16);
     tp.ImpCentralizado(3, 25, Ansi("CANCELAMENTO DE VENDA Nº 12345"), 0);

@@ -313,11 +313,15 @@ void TTextPreviewForm::ClickZoom(Qt::MouseButton button, QPoint at) {
 
 bool TTextPreviewForm::Usable(QToolButton* b) const { return b->isEnabled() && !b->isHidden(); }
 
-// An error from the engine (a setup field that is not a number) is shown
-// and the window carries on, as the application's error report does.
+// An error from the engine is shown and the window carries on, as the
+// application's error report does: a print or file failure as the engine's
+// interface shows its messages, anything else (a setup field that is not a
+// number) in a plain box.
 void TTextPreviewForm::Guarded(const std::function<void()>& action) {
     try {
         action();
+    } catch (const ETextPrinterError& e) {
+        printer_.Ui().ShowMessage(e.Message(), e.Kind());
     } catch (const Exception& e) {
         dialogs_.ShowMessage({AttentionCaption(), e.Message(), TMsgDlgType::mtError, mbOK, mrOK});
     } catch (const std::exception& e) {
@@ -328,12 +332,12 @@ void TTextPreviewForm::Guarded(const std::function<void()>& action) {
 
 void TTextPreviewForm::Imprimir() {
     if (!Usable(IMPRIMIR)) return;
-    Guarded([this] { printer_.Imprimir(); });
+    Guarded([this] { (void)printer_.Imprimir(); });   // the window stays either way
 }
 
 void TTextPreviewForm::Setup() {
     if (!Usable(SETUP)) return;
-    Guarded([this] { printer_.Setup(); });
+    Guarded([this] { (void)printer_.Setup(); });
 }
 
 void TTextPreviewForm::Salvar() {
@@ -348,11 +352,12 @@ void TTextPreviewForm::Salvar() {
     const AnsiString file =
         FromQString(ChangeExtension(QString::fromStdString(choice->path), kExt[index - 1]));
     Guarded([&] {
+        // Saved or not, the window and the job stay as they are.
         switch (index) {
-            case 1: printer_.SalvarRTX(file); break;
-            case 2: printer_.SalvarPRN(file); break;
-            case 3: printer_.SalvarTXT(file); break;
-            case 4: SalvarPDF(printer_, file); break;
+            case 1: (void)printer_.SalvarRTX(file); break;
+            case 2: (void)printer_.SalvarPRN(file); break;
+            case 3: (void)printer_.SalvarTXT(file); break;
+            case 4: (void)SalvarPDF(printer_, file); break;
         }
     });
 }
