@@ -161,7 +161,11 @@ void ReprintSale(TTextPrinter& printer, const TReceiptSources& sources, const st
             break;
         case TReprintChoice::kRoll:
             if (sameSale && !sameSale()) break;
-            if (BuildReceiptRoll(printer, sources)) printer.Fechar();
+            try {
+                if (BuildReceiptRoll(printer, sources)) printer.Fechar();
+            } catch (const ETextPrinterError& e) {
+                printer.Ui().ShowMessage(e.Message(), e.Kind());
+            }
             break;
         case TReprintChoice::kA4:
             runA4();
