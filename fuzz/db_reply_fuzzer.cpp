@@ -51,7 +51,7 @@ std::string LoginPrefix() {
 
 void RunSession(std::string input) {
     nota::TMySQLConnection c;
-    nota::TMyConnectParams p;
+    nota::TLoginParams p;
     p.Username = "u";
     p.Password = "p";
     p.Database = "d";

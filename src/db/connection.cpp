@@ -19,8 +19,8 @@ TMyConnection::~TMyConnection() {
     } catch (...) {
         // Destruction goes on.
     }
-    const std::vector<TMyConnectionClient*> clients = std::move(clients_);
-    for (TMyConnectionClient* client : clients) client->ConnectionDestroyed();
+    const std::vector<TConnectionClient*> clients = std::move(clients_);
+    for (TConnectionClient* client : clients) client->ConnectionDestroyed();
 }
 
 void TMyConnection::SetServer(const AnsiString& v) {
@@ -120,12 +120,12 @@ void TMyConnection::Open() {
     std::unique_ptr<TMySQLConnection> c = TakeProtocolConnection();
     c->OnError = [this](const EMyError& e, bool& fail) { HandleError(e, fail); };
     connection_ = std::move(c);
-    for (TMyConnectionClient* client : std::vector<TMyConnectionClient*>(clients_)) client->ConnectionOpened();
+    for (TConnectionClient* client : std::vector<TConnectionClient*>(clients_)) client->ConnectionOpened();
 }
 
 void TMyConnection::Close() {
     if (!connection_) return;
-    for (TMyConnectionClient* client : std::vector<TMyConnectionClient*>(clients_)) client->ConnectionClosing();
+    for (TConnectionClient* client : std::vector<TConnectionClient*>(clients_)) client->ConnectionClosing();
     std::unique_ptr<TMySQLConnection> c = std::move(connection_);
     if (c) ReleaseProtocolConnection(std::move(c));
 }
@@ -137,7 +137,7 @@ void TMyConnection::HandleError(const EMyError& error, bool& fail) {
     // still running the operation that failed, so it is kept until the
     // next Open or the component's end instead of being freed now.
     try {
-        for (TMyConnectionClient* client : std::vector<TMyConnectionClient*>(clients_)) client->ConnectionClosing();
+        for (TConnectionClient* client : std::vector<TConnectionClient*>(clients_)) client->ConnectionClosing();
     } catch (...) {
         // Errors of this closing are ignored.
     }
@@ -181,13 +181,13 @@ const std::string& TMyConnection::ServerVersionFull() const {
     return connection_ ? connection_->ServerVersionFull() : kNone;
 }
 
-void TMyConnection::RegisterClient(TMyConnectionClient* client) {
-    for (TMyConnectionClient* c : clients_)
+void TMyConnection::RegisterClient(TConnectionClient* client) {
+    for (TConnectionClient* c : clients_)
         if (c == client) return;
     clients_.push_back(client);
 }
 
-void TMyConnection::UnregisterClient(TMyConnectionClient* client) {
+void TMyConnection::UnregisterClient(TConnectionClient* client) {
     for (size_t i = 0; i < clients_.size(); ++i)
         if (clients_[i] == client) {
             clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(i));

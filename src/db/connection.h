@@ -31,12 +31,12 @@ struct TMyConnectionOptions {
     bool OptimizedBigInt = false;
     bool DisconnectedMode = false;
     bool LocalFailover = false;
-    // See TMyConnectParams::ClusterSyncWait (-1: the session is left alone).
+    // See TLoginParams::ClusterSyncWait (-1: the session is left alone).
     int ClusterSyncWait = -1;
 };
 
 // The encrypted link (Protocol mpSSL) and the server's key for
-// caching_sha2_password on a plain one; see TMyConnectParams.
+// caching_sha2_password on a plain one; see TLoginParams.
 struct TMySSLOptions {
     std::string CA;               // trusted authorities; the system's store when empty
     bool VerifyServerCert = false;  // check the certificate against CA
@@ -49,9 +49,9 @@ enum class TMyIsolationLevel { ilReadCommitted, ilReadUnCommitted, ilRepeatableR
 // Something that works on a connection (a dataset): told when the connection
 // opens, closed before the connection closes, and told when the connection
 // object goes away so that it never keeps a pointer to a freed connection.
-class TMyConnectionClient {
+class TConnectionClient {
 public:
-    virtual ~TMyConnectionClient() = default;
+    virtual ~TConnectionClient() = default;
     virtual void ConnectionOpened() {}
     virtual void ConnectionClosing() = 0;
     virtual void ConnectionDestroyed() {}
@@ -119,8 +119,8 @@ public:
     int ServerMinor() const;
     int ServerRelease() const;
 
-    void RegisterClient(TMyConnectionClient* client);
-    void UnregisterClient(TMyConnectionClient* client);
+    void RegisterClient(TConnectionClient* client);
+    void UnregisterClient(TConnectionClient* client);
 
     // Uses `vio` for the next login instead of TCP (tests).
     void InstallVio(std::unique_ptr<TMySqlVio> vio);
@@ -140,13 +140,13 @@ private:
 
     // Server, port, user, password and database; the rest of a login's
     // parameters come from the published properties when it is made.
-    TMyConnectParams login_;
+    TLoginParams login_;
     std::unique_ptr<TMySQLConnection> connection_;
     // A protocol connection whose link broke while one of its own operations
     // was running: kept alive until that operation has unwound.
     std::unique_ptr<TMySQLConnection> retired_;
     std::unique_ptr<TMySqlVio> nextVio_;
-    std::vector<TMyConnectionClient*> clients_;
+    std::vector<TConnectionClient*> clients_;
 };
 
 }  // namespace nota

@@ -1,6 +1,6 @@
 // Public header of the database library: the connection component, commands,
 // record sets and the values they carry. Texts are CP1252 bytes (AnsiString).
-// The protocol layers below them (transport, framing, session, API, the
+// The protocol layers below them (transport, framing, session, the
 // protocol connection) have headers of their own in db/wire/ for the tests
 // and tools that need to reach them.
 #pragma once

@@ -49,7 +49,7 @@ public:
     // resting connection if it is still usable, or logs in a new one. A
     // failed login gives the slot back and raises the login error. The
     // connection comes out marked with this pool.
-    std::unique_ptr<TMySQLConnection> Take();
+    [[nodiscard]] std::unique_ptr<TMySQLConnection> Take();
     // Puts a connection this pool handed out back into the ring when it is
     // still fit for reuse, or frees it; either way its slot is free again.
     void Return(std::unique_ptr<TMySQLConnection> connection);
@@ -87,15 +87,15 @@ private:
 
     bool LifetimeAllows(const TMySQLConnection& c) const;
     // COM_PING twice; restamps the connection with the invalidate counter.
-    bool CheckValid(TMySQLConnection& c);
+    [[nodiscard]] bool CheckValid(TMySQLConnection& c);
     // Releases one unit of the taken count and wakes a waiting take.
     void ReleaseSlot();
     // Takes the head of the ring as a validation pass does: it counts as
     // taken while it is out of the ring.
-    bool BorrowHead(Slot& slot);
+    [[nodiscard]] bool BorrowHead(Slot& slot);
     // Puts a slot at the tail; false when the pool is closed or the ring is
     // full, and the caller frees the connection.
-    bool PushTail(Slot& slot);
+    [[nodiscard]] bool PushTail(Slot& slot);
     static void Free(std::unique_ptr<TMySQLConnection>& c) noexcept;
 
     const TMyConnectionParameters params_;

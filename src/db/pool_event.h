@@ -25,7 +25,7 @@ public:
         set_ = false;
     }
     // True when the event is (or becomes) set within `ms` milliseconds.
-    bool WaitFor(uint32_t ms) {
+    [[nodiscard]] bool WaitFor(uint32_t ms) {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return set_; });
     }

@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "core/exceptions.h"
-#include "db/wire/api.h"
 #include "db/pool_validate_thread.h"
 
 namespace nota {

@@ -35,7 +35,7 @@ public:
     TMyConnectionPoolManager& operator=(const TMyConnectionPoolManager&) = delete;
 
     // A logged-in connection for `params`, marked with its pool.
-    std::unique_ptr<TMySQLConnection> Take(const TMyConnectionParameters& params);
+    [[nodiscard]] std::unique_ptr<TMySQLConnection> Take(const TMyConnectionParameters& params);
     // Back to the pool that handed it out (see ReturnToPool).
     static void Return(std::unique_ptr<TMySQLConnection> connection) { ReturnToPool(std::move(connection)); }
 

@@ -10,8 +10,8 @@ bool TMyConnectionParameters::Equals(const TMyConnectionParameters& other) const
     if (p.MinPoolSize != op.MinPoolSize || p.MaxPoolSize != op.MaxPoolSize ||
         p.ConnectionLifetime != op.ConnectionLifetime || p.Validate != op.Validate)
         return false;
-    const TMyConnectParams& l = Login;
-    const TMyConnectParams& ol = other.Login;
+    const TLoginParams& l = Login;
+    const TLoginParams& ol = other.Login;
     if (!AnsiSameText(l.Username, ol.Username) || !AnsiSameText(l.Server, ol.Server) || l.Password != ol.Password ||
         !AnsiSameText(l.Database, ol.Database))
         return false;

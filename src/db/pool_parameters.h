@@ -17,7 +17,7 @@ struct TPoolingOptions {
 
 struct TMyConnectionParameters {
     TPoolingOptions Pooling;
-    TMyConnectParams Login;
+    TLoginParams Login;
     // An I/O handler object of the component; matched by identity. None is
     // used by this system, so it stays null.
     const void* IOHandler = nullptr;

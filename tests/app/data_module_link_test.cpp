@@ -1,7 +1,6 @@
 // The data module's connections follow the link settings of Admin.ini: TLS
 // checked against the configured CA, a refused certificate as a clear error,
 // and a list of servers whose first one is down.
-#include "db/wire/api.h"
 #include "db/wire/mysql_connection.h"
 #include "store_fixture.h"
 #include "support/fake_smtp_tls.h"

@@ -65,8 +65,8 @@ TEST(PoolParameters, SslTextsCountOnlyUnderTheSslProtocol) {
     TMyConnectionParameters a = Base(), b = Base();
     a.Login.Protocol = b.Login.Protocol = TMyProtocol::mpSSL;
     EXPECT_TRUE(a.Equals(b));
-    for (std::string TMyConnectParams::*text : {&TMyConnectParams::SslCipher, &TMyConnectParams::SslCA,
-                                                &TMyConnectParams::SslKey, &TMyConnectParams::SslCert}) {
+    for (std::string TLoginParams::*text : {&TLoginParams::SslCipher, &TLoginParams::SslCA,
+                                                &TLoginParams::SslKey, &TLoginParams::SslCert}) {
         TMyConnectionParameters c = b;
         c.Login.*text += "X";
         EXPECT_FALSE(a.Equals(c));

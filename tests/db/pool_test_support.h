@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "db/wire/api.h"
 #include "db/connection.h"
 #include "db/pool_manager.h"
 #include "db/wire/recordset.h"
@@ -18,7 +17,7 @@
 
 namespace nota::test {
 
-inline uint32_t ThreadIdOf(const TMySQLConnection& c) { return TMySQLAPI::mysql_thread_id(c.Session()); }
+inline uint32_t ThreadIdOf(const TMySQLConnection& c) { return c.Session()->Greeting.ThreadId; }
 inline uint32_t ThreadIdOf(const TMyConnection& c) { return ThreadIdOf(*c.ProtocolConnection()); }
 
 // The first column of the first row.

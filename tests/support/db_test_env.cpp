@@ -9,22 +9,19 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "db/wire/api.h"
 #include "db/wire/mysql_connection.h"
 
 namespace nota::test {
 
 std::string FirstRowValue(TMyConnection& c, const std::string& sql, size_t column) {
-    TMySQLConnection* p = c.ProtocolConnection();
-    TMySqlSession* s = p->Session();
-    TMySQLAPI& api = p->API();
-    p->Check(api.mysql_real_query(s, sql));
-    TMySqlResultSet* r = api.mysql_use_result(s);
-    std::string v = "<no row>";
-    if (r != nullptr)
-        if (const std::string_view* row = api.mysql_fetch_row(s, r)) v = std::string(row[column]);
-    api.mysql_free_result(s, r);
-    return v;
+    return c.ProtocolConnection()->Run([&](TMySqlSession& s) {
+        s.Query(sql);
+        std::string v = "<no row>";
+        if (s.UseResult() != nullptr)
+            if (const std::string_view* row = s.FetchRow()) v = std::string(row[column]);
+        s.FreeResult();
+        return v;
+    });
 }
 
 int ClosedPort() {

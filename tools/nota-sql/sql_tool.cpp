@@ -9,7 +9,6 @@
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "db/connection.h"
-#include "db/wire/api.h"
 #include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
 #include "terminal_secret.h"
@@ -228,40 +227,39 @@ namespace {
 // the status reply that closes a procedure's results). Raises the first error
 // met, after printing what came before it.
 void RunStatement(TMySQLConnection& connection, const std::string& sql, int readTimeout, std::ostream& out) {
-    TMySqlSession* s = connection.Session();
-    TMySQLAPI& api = connection.API();
     connection.SetReadTimeout(readTimeout == 0 ? 31536000 : readTimeout);
-    connection.Check(api.mysql_real_query(s, Utf8ToCp1252(sql)));
-    bool printedRows = false;
-    std::string line;
-    while (true) {
-        if (TMySQLAPI::mysql_field_count(s) == 0) {
-            if (!printedRows) out << static_cast<int64_t>(TMySQLAPI::mysql_affected_rows(s)) << '\n';
-        } else {
-            TMySqlResultSet* r = api.mysql_use_result(s);
-            if (r == nullptr) connection.RaiseError();
-            line.clear();
-            for (size_t c = 0; c < r->Fields.size(); ++c) {
-                if (c > 0) line += '\t';
-                line += Escape(Cp1252ToUtf8(r->Fields[c].Name));
-            }
-            out << line << '\n';
-            // Rows are printed as they arrive, so a large result never sits in memory whole.
-            while (const std::string_view* row = api.mysql_fetch_row(s, r)) {
+    connection.Run([&](TMySqlSession& s) {
+        s.Query(Utf8ToCp1252(sql));
+        bool printedRows = false;
+        std::string line;
+        while (true) {
+            if (s.FieldCount == 0) {
+                if (!printedRows) out << static_cast<int64_t>(s.AffectedRows) << '\n';
+            } else {
+                const TMySqlResultSet* r = s.UseResult();
+                if (r == nullptr) connection.RaiseLinkGone();
                 line.clear();
                 for (size_t c = 0; c < r->Fields.size(); ++c) {
                     if (c > 0) line += '\t';
-                    line += FormatValue(r->Fields[c], row[c]);
+                    line += Escape(Cp1252ToUtf8(r->Fields[c].Name));
                 }
                 out << line << '\n';
+                // Rows are printed as they arrive, so a large result never sits in memory whole.
+                while (const std::string_view* row = s.FetchRow()) {
+                    line.clear();
+                    for (size_t c = 0; c < r->Fields.size(); ++c) {
+                        if (c > 0) line += '\t';
+                        line += FormatValue(r->Fields[c], row[c]);
+                    }
+                    out << line << '\n';
+                }
+                s.FreeResult();
+                printedRows = true;
             }
-            if (TMySQLAPI::mysql_errno(s) != 0) connection.RaiseError();
-            api.mysql_free_result(s, r);
-            printedRows = true;
+            if (!s.MoreResults()) break;
+            s.NextResult();
         }
-        if (!api.mysql_more_results(s)) break;
-        connection.Check(api.mysql_next_result(s));
-    }
+    });
 }
 
 }  // namespace

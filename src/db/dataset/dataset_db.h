@@ -20,7 +20,7 @@ class TDataSource;
 class TMasterDetailLink;
 class TMySQLRecordset;
 
-class TCustomDbDataSet : public TMemoryDataSet, private TMyConnectionClient {
+class TCustomDbDataSet : public TMemoryDataSet, private TConnectionClient {
 public:
     explicit TCustomDbDataSet(TComponentBase* owner = nullptr);
     ~TCustomDbDataSet() override;

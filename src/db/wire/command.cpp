@@ -37,41 +37,37 @@ std::string TMySQLCommand::BuildText() const {
 TMySqlResultSet* TMySQLCommand::PendingResult() const {
     if (!connection_ || !connection_->Session()) return nullptr;
     TMySqlSession* s = connection_->Session();
-    return TMySQLAPI::mysql_field_count(s) != 0 ? s->PendingResult() : nullptr;
+    return s->FieldCount != 0 ? s->PendingResult() : nullptr;
 }
 
 void TMySQLCommand::Execute() {
     if (!connection_) throw EDatabaseError("Connection is not defined");
-    if (!connection_->Session()) connection_->RaiseError();
-    TMySQLAPI& api = connection_->API();
-    TMySqlSession* s = connection_->Session();
+    if (!connection_->Session()) connection_->RaiseLinkGone();
     connection_->SetReadTimeout(CommandTimeout == 0 ? 31536000 : CommandTimeout);
     const std::string text = BuildText();
     if (OnStatement) OnStatement(text);
     state_ = TCursorState::csExecuting;
-    if (api.mysql_real_query(s, text) != 0) {
-        state_ = TCursorState::csInactive;
-        connection_->RaiseError();
-    }
-    rowsAffected_ = static_cast<int64_t>(TMySQLAPI::mysql_affected_rows(s));
-    if (!RequestResultSet) {
-        // Every result is read and dropped; an error in a later one still raises.
-        state_ = TCursorState::csInactive;
-        while (true) {
-            if (TMySQLAPI::mysql_field_count(s) != 0) connection_->DiscardRows();
-            if (!api.mysql_more_results(s)) break;
-            connection_->Check(api.mysql_next_result(s));
-        }
-        return;
-    }
-    // A record set needs rows: skip results without them.
-    while (TMySQLAPI::mysql_field_count(s) == 0 && api.mysql_more_results(s)) {
-        if (api.mysql_next_result(s) != 0) {
+    connection_->Run([&](TMySqlSession& s) {
+        // The cursor is inactive again before the error is reported, so the
+        // connection's error handlers see the command as it is left.
+        try {
+            s.Query(text);
+            rowsAffected_ = static_cast<int64_t>(s.AffectedRows);
+            if (!RequestResultSet) {
+                // Every result is read and dropped; an error in a later one still raises.
+                state_ = TCursorState::csInactive;
+                s.DiscardRows();
+                s.DiscardMoreResults();
+                return;
+            }
+            // A record set needs rows: skip results without them.
+            while (s.FieldCount == 0 && s.MoreResults()) s.NextResult();
+        } catch (const EMySqlException&) {
             state_ = TCursorState::csInactive;
-            connection_->RaiseError();
+            throw;
         }
-    }
-    state_ = TMySQLAPI::mysql_field_count(s) != 0 ? TCursorState::csExecuted : TCursorState::csInactive;
+        state_ = s.FieldCount != 0 ? TCursorState::csExecuted : TCursorState::csInactive;
+    });
 }
 
 }  // namespace nota

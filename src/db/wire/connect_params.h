@@ -9,7 +9,7 @@ namespace nota {
 
 enum class TMyProtocol { mpDefault, mpTCP, mpSocket, mpPipe, mpMemory, mpSSL };
 
-struct TMyConnectParams {
+struct TLoginParams {
     // One server, or several separated by commas, each with an optional
     // ":port" (see db/wire/server_list.h).
     std::string Server;

@@ -1,10 +1,10 @@
 // Error objects of the database layer.
 //
 // EMySqlException is raised inside the protocol layers with an error number
-// and a message built from the client error table; the API layer stores it as
-// the connection's last error. EMyError is what callers see: it carries the
-// same number in ErrorCode and classifies it (broken link, duplicate key,
-// syntax error line).
+// and a message built from the client error table; the protocol connection
+// (TMySQLConnection::Run) raises it again as EMyError, which is what callers
+// see: the same number in ErrorCode and the same message, classified (broken
+// link, duplicate key, syntax error line).
 #pragma once
 
 #include <string>

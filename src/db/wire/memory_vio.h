@@ -13,12 +13,12 @@ class TMySqlVioMemory : public TMySqlVio {
 public:
     explicit TMySqlVioMemory(std::string input = {}) : input_(std::move(input)) {}
 
-    bool Connect() override { open_ = true; return true; }
+    [[nodiscard]] bool Connect() override { open_ = true; return true; }
     void Close() override { open_ = false; }
     bool IsOpen() const override { return open_; }
     void SetTimeout(int) override {}
-    size_t Read(void* buffer, size_t size) override;
-    size_t Write(const void* buffer, size_t size) override;
+    [[nodiscard]] size_t Read(void* buffer, size_t size) override;
+    [[nodiscard]] size_t Write(const void* buffer, size_t size) override;
     std::string Description() const override { return "memory"; }
 
     const std::string& Written() const { return written_; }

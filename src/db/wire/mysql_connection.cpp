@@ -12,7 +12,7 @@
 
 namespace nota {
 
-TMySQLConnection::TMySQLConnection() : api_(&MySQLAPI()) {}
+TMySQLConnection::TMySQLConnection() = default;
 
 TMySQLConnection::~TMySQLConnection() { Disconnect(); }
 
@@ -68,11 +68,14 @@ void TMySQLConnection::ConnectTo(const TServerAddress& server, int timeout, cons
                                  bool boundedConnect) {
     serverVersion_.clear();
     major_ = minor_ = release_ = 0;
-    std::unique_ptr<TMySqlSession> s = api_->mysql_init();
-    api_->mysql_options(s.get(), MYSQL_OPT_CONNECT_TIMEOUT, timeout);
-    if (params_.Protocol == TMyProtocol::mpPipe) api_->mysql_options(s.get(), MYSQL_OPT_NAMED_PIPE, 0);
-    if (params_.Protocol != TMyProtocol::mpDefault)
-        api_->mysql_options(s.get(), MYSQL_OPT_PROTOCOL, static_cast<int>(params_.Protocol));
+    auto s = std::make_unique<TMySqlSession>();
+    s->ConnectTimeout = timeout;
+    s->Protocol = params_.Protocol;
+    s->Host = server.Host;
+    s->Port = server.Port;
+    s->User = params_.Username;
+    s->Password = params_.Password;
+    s->Database = params_.Database;
     s->Tls.CaFile = params_.SslCA;
     s->Tls.VerifyChain = params_.SslVerifyCert || params_.SslVerifyHost;
     s->Tls.VerifyHost = params_.SslVerifyHost;
@@ -83,13 +86,11 @@ void TMySQLConnection::ConnectTo(const TServerAddress& server, int timeout, cons
     if (params_.Compress) flags |= CLIENT_COMPRESS;
     session_ = std::move(s);
     try {
-        if (!api_->mysql_real_connect(session_.get(), server.Host, params_.Username, params_.Password,
-                                      params_.Database, server.Port, {}, flags))
-            RaiseError();
+        Run([&](TMySqlSession& session) { session.Connect(flags); });
         connectTick_ = GetTickCount();
         valid_ = true;
         serverInUse_ = {server.Host, server.Port == 0 ? kDefaultPort : server.Port};
-        serverVersion_ = TMySQLAPI::mysql_get_server_info(session_.get());
+        serverVersion_ = session_->Greeting.ServerVersion;
         ParseServerVersion();
         const bool before41 = major_ < 4 || (major_ == 4 && minor_ == 0);
         if (before41) {
@@ -139,38 +140,34 @@ void TMySQLConnection::PrepareClusterSession() {
 }
 
 std::string TMySQLConnection::FirstValue(std::string_view statement) {
-    if (!session_) RaiseError();
-    TMySqlSession* s = session_.get();
-    Check(api_->mysql_real_query(s, statement));
-    std::string value;
-    if (TMySQLAPI::mysql_field_count(s) != 0) {
-        TMySqlResultSet* r = api_->mysql_use_result(s);
-        if (r == nullptr) {
-            Check(TMySQLAPI::mysql_errno(s));
-            return value;
+    return Run([&](TMySqlSession& s) {
+        s.Query(statement);
+        std::string value;
+        if (s.FieldCount != 0) {
+            const TMySqlResultSet* r = s.UseResult();
+            if (r == nullptr) return value;
+            try {
+                bool first = true;
+                while (const std::string_view* row = s.FetchRow()) {
+                    // SHOW STATUS gives the name first and the value second.
+                    if (first && !r->Fields.empty()) value = std::string(row[r->Fields.size() - 1]);
+                    first = false;
+                }
+            } catch (...) {
+                s.FreeResult();
+                throw;
+            }
+            s.FreeResult();
         }
-        bool first = true;
-        while (const std::string_view* row = api_->mysql_fetch_row(s, r)) {
-            // SHOW STATUS gives the name first and the value second.
-            if (first && TMySQLAPI::mysql_num_fields(r) > 0)
-                value = std::string(row[TMySQLAPI::mysql_num_fields(r) - 1]);
-            first = false;
-        }
-        const bool failed = TMySQLAPI::mysql_errno(s) != 0;
-        api_->mysql_free_result(s, r);
-        if (failed) RaiseError();
-    }
-    while (api_->mysql_more_results(s)) {
-        Check(api_->mysql_next_result(s));
-        if (TMySQLAPI::mysql_field_count(s) != 0) DiscardRows();
-    }
-    return value;
+        s.DiscardMoreResults();
+        return value;
+    });
 }
 
 void TMySQLConnection::Disconnect() {
     if (!session_) return;
     try {
-        api_->mysql_close(session_.get());
+        session_->Close();
     } catch (...) {
         // Closing never fails the caller.
     }
@@ -202,17 +199,12 @@ std::string TMySQLConnection::ServerVersion() const {
 
 void TMySQLConnection::SetReadTimeout(int seconds) {
     if (!session_) return;
-    api_->mysql_options(session_.get(), MYSQL_OPT_READ_TIMEOUT, seconds);
-    api_->mysql_options(session_.get(), MYSQL_OPT_WRITE_TIMEOUT, seconds);
+    session_->ReadTimeout = seconds;
 }
 
-void TMySQLConnection::RaiseError() {
-    int code = CR_SERVER_GONE_ERROR;
-    std::string text = FormatMySqlError(code, {}, {});
-    if (session_ && TMySQLAPI::mysql_errno(session_.get()) != 0) {
-        code = TMySQLAPI::mysql_errno(session_.get());
-        text = TMySQLAPI::mysql_error(session_.get());
-    }
+void TMySQLConnection::RaiseLinkGone() { RaiseError(CR_SERVER_GONE_ERROR, FormatMySqlError(CR_SERVER_GONE_ERROR, {}, {})); }
+
+void TMySQLConnection::RaiseError(int code, const std::string& text) {
     // A cluster node that leaves the cluster while this session is open
     // refuses every statement from then on: for the caller that is a lost
     // link, so the connection is dropped and the next login goes through the
@@ -230,47 +222,33 @@ void TMySQLConnection::RaiseError() {
 }
 
 void TMySQLConnection::SelectDatabase(std::string_view database) {
-    if (!session_) RaiseError();
-    Check(api_->mysql_select_db(session_.get(), database));
+    Run([&](TMySqlSession& s) { s.SelectDatabase(database); });
     params_.Database = std::string(database);
 }
 
 void TMySQLConnection::Ping() {
-    if (!session_) RaiseError();
-    Check(api_->mysql_ping(session_.get()));
+    Run([](TMySqlSession& s) { s.Ping(); });
 }
 
 bool TMySQLConnection::CheckValid() {
-    valid_ = session_ && api_->mysql_ping(session_.get()) == 0 && api_->mysql_ping(session_.get()) == 0;
+    valid_ = false;
+    if (!session_) return valid_;
+    try {
+        session_->Ping();
+        session_->Ping();
+        valid_ = true;
+    } catch (const EMySqlException&) {
+        // The link does not answer: the connection is not valid.
+    }
     return valid_;
 }
 
 void TMySQLConnection::ExecuteDiscard(std::string_view statement) {
-    if (!session_) RaiseError();
-    TMySqlSession* s = session_.get();
-    Check(api_->mysql_real_query(s, statement));
-    while (true) {
-        if (TMySQLAPI::mysql_field_count(s) != 0) DiscardRows();
-        if (!api_->mysql_more_results(s)) break;
-        Check(api_->mysql_next_result(s));
-    }
-}
-
-void TMySQLConnection::DiscardRows() {
-    TMySqlSession* s = session_.get();
-    TMySqlResultSet* r = api_->mysql_use_result(s);
-    if (r == nullptr) {
-        Check(TMySQLAPI::mysql_errno(s));
-        return;
-    }
-    // Row by row, not by freeing the result: the server may end the rows
-    // with an error (a subquery that returned two rows at row 500), and that
-    // error is the statement's.
-    while (api_->mysql_fetch_row(s, r) != nullptr) {
-    }
-    const bool failed = TMySQLAPI::mysql_errno(s) != 0;
-    api_->mysql_free_result(s, r);
-    if (failed) RaiseError();
+    Run([&](TMySqlSession& s) {
+        s.Query(statement);
+        s.DiscardRows();
+        s.DiscardMoreResults();
+    });
 }
 
 }  // namespace nota

@@ -1,7 +1,8 @@
 // One logged-in server connection: connect and disconnect with the
-// connection parameters, the server version, and the conversion of stored
-// protocol errors into EMyError. A TMyConnection component holds one while it
-// is connected; a pool can hold it between uses, socket open.
+// connection parameters, the server version, and the one place where a
+// protocol error (EMySqlException from the protocol state) becomes the
+// EMyError callers see. A TMyConnection component holds one while it is
+// connected; a pool can hold it between uses, socket open.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "db/wire/api.h"
 #include "db/wire/connect_params.h"
 #include "db/wire/errors.h"
 #include "db/wire/server_list.h"
@@ -27,8 +27,8 @@ public:
     TMySQLConnection(const TMySQLConnection&) = delete;
     TMySQLConnection& operator=(const TMySQLConnection&) = delete;
 
-    void SetParams(const TMyConnectParams& params) { params_ = params; }
-    const TMyConnectParams& Params() const { return params_; }
+    void SetParams(const TLoginParams& params) { params_ = params; }
+    const TLoginParams& Params() const { return params_; }
     // Uses `vio` for the next connect instead of TCP (tests, fuzzing).
     void InstallVio(std::unique_ptr<TMySqlVio> vio) { vio_ = std::move(vio); }
 
@@ -49,8 +49,9 @@ public:
     // Cleared when an error shows the link is broken.
     bool IsValid() const { return valid_; }
     uint32_t ConnectTick() const { return connectTick_; }
-    // COM_PING twice; the answer is stored as the validity.
-    bool CheckValid();
+    // COM_PING twice; the answer is stored as the validity. A failed ping
+    // is the answer "no", not an error: nothing is raised or reported.
+    [[nodiscard]] bool CheckValid();
 
     // The server version from the greeting ("5.5.5-10.11.6-MariaDB...") and
     // its three numbers.
@@ -67,18 +68,25 @@ public:
     // Runs a statement and drops whatever it returns (every result); an
     // error in any of them raises.
     void ExecuteDiscard(std::string_view statement);
-    // Reads and drops the rows of the result just read; an error the server
-    // sends among them raises.
-    void DiscardRows();
 
+    // The protocol state while connected (nullptr otherwise).
     TMySqlSession* Session() const { return session_.get(); }
-    TMySQLAPI& API() const { return *api_; }
-
-    // Raises the session's stored error as EMyError when `rc` is not 0.
-    void Check(int rc) {
-        if (rc != 0) RaiseError();
+    // Runs `op` on the protocol state and returns what it returns; a
+    // protocol error it raises leaves as EMyError (see RaiseError). Without
+    // a protocol state it raises 2006 "MySQL server has gone away" and `op`
+    // does not run.
+    template <typename Op>
+    decltype(auto) Run(Op&& op) {
+        if (!session_) RaiseLinkGone();
+        try {
+            return op(*session_);
+        } catch (const EMySqlException& e) {
+            RaiseError(e.ErrorCode(), e.Message());
+        }
     }
-    [[noreturn]] void RaiseError();
+    // Raises 2006 "MySQL server has gone away" as EMyError, the way Run
+    // does: for a link that is not there or a result that cannot be read.
+    [[noreturn]] void RaiseLinkGone();
 
     // Called before an error is raised; setting `fail` false turns it into a
     // silent EAbort. The owning component uses it to close itself when the
@@ -105,9 +113,13 @@ private:
     // without rows); the other rows are read and dropped.
     std::string FirstValue(std::string_view statement);
     void ConnectTo(const TServerAddress& server, int timeout, const std::string& publicKey, bool boundedConnect);
+    // The error a protocol operation failed with, raised as EMyError: the
+    // cluster node's refusal read as a lost link, the validity cleared and
+    // OnLinkBroken called for a broken link, then OnError, which may turn it
+    // into a silent EAbort.
+    [[noreturn]] void RaiseError(int code, const std::string& text);
 
-    TMyConnectParams params_;
-    TMySQLAPI* api_;
+    TLoginParams params_;
     std::unique_ptr<TMySqlSession> session_;
     std::unique_ptr<TMySqlVio> vio_;
     std::string serverVersion_;

@@ -33,7 +33,7 @@ bool TMySQLRecordset::Execute() {
     try {
         BuildFields();
         TMySQLConnection* c = command_.Connection();
-        if (c->API().mysql_use_result(c->Session()) == nullptr) c->RaiseError();
+        if (c->Run([](TMySqlSession& s) { return s.UseResult(); }) == nullptr) c->RaiseLinkGone();
         command_.SetCursorState(TCursorState::csFetching);
         active_ = true;
         if (FetchAll) {
@@ -101,25 +101,25 @@ void TMySQLRecordset::BuildFields() {
 bool TMySQLRecordset::Fetch() {
     if (!resultPending_) return false;
     TMySQLConnection* c = command_.Connection();
-    TMySqlSession* s = c->Session();
-    TMySQLAPI& api = c->API();
-    TMySqlResultSet* r = s->PendingResult();
-    if (fields_.empty() || r == nullptr) {
+    // Without a protocol state (the connection was closed under the record
+    // set) there is nothing to read: Run below reports the link as gone.
+    const TMySqlSession* session = c->Session();
+    if (session != nullptr && (fields_.empty() || session->PendingResult() == nullptr)) {
         FreeResult();
         throw EDatabaseError("Query must return exactly result set - use Execute");
     }
     int got = 0;
     try {
-        while (got < FetchRows) {
-            const std::string_view* row = api.mysql_fetch_row(s, r);
-            if (row == nullptr) {
-                if (TMySQLAPI::mysql_errno(s) != 0) c->RaiseError();
-                FreeResult(true);
-                break;
+        const bool atEnd = c->Run([&](TMySqlSession& s) {
+            while (got < FetchRows) {
+                const std::string_view* row = s.FetchRow();
+                if (row == nullptr) return true;
+                StoreRow(row);
+                ++got;
             }
-            StoreRow(row);
-            ++got;
-        }
+            return false;
+        });
+        if (atEnd) FreeResult(true);
     } catch (...) {
         FreeResult();
         throw;
@@ -175,26 +175,22 @@ void TMySQLRecordset::FreeResult(bool raiseErrors) {
     TMySQLConnection* c = command_.Connection();
     if (c == nullptr || c->Session() == nullptr) return;
     TMySqlSession* s = c->Session();
-    TMySQLAPI& api = c->API();
-    api.mysql_free_result(s, s->PendingResult());
+    if (s->PendingResult() != nullptr) s->FreeResult();
     command_.SetCursorState(TCursorState::csFetched);
     // Results after this one (a procedure's status, further statements)
     // are read and dropped, or the next command would read them as its own.
     // An error among them is the statement's error all the same: the first
-    // one met is raised rather than lost with the rows.
-    bool failed = false;
-    while (!failed && api.mysql_more_results(s)) {
-        failed = api.mysql_next_result(s) != 0;
-        if (failed || TMySQLAPI::mysql_field_count(s) == 0) continue;
-        TMySqlResultSet* r = api.mysql_use_result(s);
-        failed = r == nullptr;
-        if (failed) continue;
-        while (api.mysql_fetch_row(s, r) != nullptr) {
-        }
-        failed = TMySQLAPI::mysql_errno(s) != 0;
-        api.mysql_free_result(s, r);
+    // one met is raised rather than lost with the rows. A result abandoned
+    // by Close or the destructor drops it with them.
+    if (raiseErrors) {
+        c->Run([](TMySqlSession& session) { session.DiscardMoreResults(); });
+        return;
     }
-    if (failed && raiseErrors) c->RaiseError();
+    try {
+        s->DiscardMoreResults();
+    } catch (const EMySqlException&) {
+        // Dropped with the result it came after.
+    }
 }
 
 void TMySQLRecordset::Close() {

@@ -35,7 +35,7 @@ public:
     void Open();
     // Executes once; when the statement returns rows the record set is open
     // on them and the answer is true, otherwise it stays closed.
-    bool Execute();
+    [[nodiscard]] bool Execute();
     // Reads one block of up to FetchRows rows into the store; false when no
     // row came. The result is freed once its last row has been read.
     bool Fetch();

@@ -119,6 +119,19 @@ void TMySqlSession::Command(uint8_t command, std::string_view payload, bool read
     }
 }
 
+void TMySqlSession::SelectDatabase(std::string_view database) {
+    Command(COM_INIT_DB, database, true);
+    Database = std::string(database);
+}
+
+void TMySqlSession::Ping() { Command(COM_PING, {}, true); }
+
+void TMySqlSession::Kill(uint32_t threadId) {
+    char id[4];
+    for (int i = 0; i < 4; ++i) id[i] = static_cast<char>(threadId >> (8 * i));
+    Command(COM_PROCESS_KILL, std::string_view(id, 4), true);
+}
+
 void TMySqlSession::Query(std::string_view statement) {
     ++QueryCount;
     Command(COM_QUERY, statement, false);
@@ -187,18 +200,18 @@ TMySqlResultSet* TMySqlSession::UseResult() {
     return pending_.get();
 }
 
-bool TMySqlSession::FetchRow() {
-    if (!pending_ || pending_->Eof) return false;
+const std::string_view* TMySqlSession::FetchRow() {
+    if (!pending_ || pending_->Eof) return nullptr;
     try {
         const TPacketReader message = net_.ReadMessage();
         if (IsEofPacket(message, 9)) {
             ParseEofPacket(message, Warnings, Status);
             pending_->Eof = true;
             ResultState = kReady;
-            return false;
+            return nullptr;
         }
         SplitRowPacket(message, pending_->Fields.size(), pending_->Row);
-        return true;
+        return pending_->Row.data();
     } catch (const EMySqlException& e) {
         pending_->Eof = true;
         ResultState = kReady;
@@ -211,7 +224,7 @@ bool TMySqlSession::FetchRow() {
 void TMySqlSession::FreeResult() {
     if (pending_ && !pending_->Eof && IsOpen()) {
         try {
-            while (FetchRow()) {
+            while (FetchRow() != nullptr) {
             }
         } catch (...) {
             // Nothing more can be read; the state is ready again either way.
@@ -221,11 +234,30 @@ void TMySqlSession::FreeResult() {
     ResultState = kReady;
 }
 
+void TMySqlSession::DiscardRows() {
+    if (FieldCount == 0 || UseResult() == nullptr) return;
+    try {
+        while (FetchRow() != nullptr) {
+        }
+    } catch (...) {
+        FreeResult();
+        throw;
+    }
+    FreeResult();
+}
+
 void TMySqlSession::NextResult() {
     if (ResultState != kReady) throw EMySqlException::Client(CR_COMMANDS_OUT_OF_SYNC);
     pending_.reset();
     AffectedRows = ~uint64_t{0};
     ReadQueryResult();
+}
+
+void TMySqlSession::DiscardMoreResults() {
+    while (MoreResults()) {
+        NextResult();
+        DiscardRows();
+    }
 }
 
 }  // namespace nota

@@ -1,6 +1,7 @@
 // Protocol state of one server connection: the login, the command frame and
-// the reading of replies. Raises EMySqlException; the API layer above turns
-// that into a stored error number and text.
+// the reading of replies. Every failure raises EMySqlException with the
+// error's number and text; the protocol connection above (TMySQLConnection)
+// is the one place that turns it into the EMyError callers see.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,7 @@ public:
     TMySqlSession(const TMySqlSession&) = delete;
     TMySqlSession& operator=(const TMySqlSession&) = delete;
 
-    // Connection parameters (filled by the API's options and connect).
+    // Connection parameters, set before Connect.
     std::string Host, User, Password, Database;
     int Port = 0;
     int ConnectTimeout = 0;  // seconds
@@ -54,10 +55,6 @@ public:
 
     // Greeting values.
     TServerGreeting Greeting;
-
-    // Last error, as stored by the API.
-    int LastErrno = 0;
-    std::string LastError;
 
     // Values of the last OK packet and result header.
     uint64_t AffectedRows = 0;
@@ -84,20 +81,34 @@ public:
     // The command frame: raises 2014 while a result is pending; reads the
     // reply unless `readReply` is false.
     void Command(uint8_t command, std::string_view payload, bool readReply);
+    // COM_INIT_DB; the name is kept once the server has accepted it.
+    void SelectDatabase(std::string_view database);
+    // COM_PING and its OK.
+    void Ping();
+    // COM_PROCESS_KILL for the server thread `threadId`, and its OK.
+    void Kill(uint32_t threadId);
     // COM_QUERY and its reply.
     void Query(std::string_view statement);
     // The reply of a query or of the next result.
     void ReadQueryResult();
 
-    // Rows of the pending result: start reading (2014 unless a field list is
-    // pending), next row (false at the end), and dropping what is left.
-    TMySqlResultSet* UseResult();
+    // Rows of the pending result: start reading (nullptr when there is no
+    // result, 2014 unless its field list is pending), the next row's column
+    // views (nullptr at the end), and dropping what is left.
+    [[nodiscard]] TMySqlResultSet* UseResult();
     TMySqlResultSet* PendingResult() const { return pending_.get(); }
-    bool FetchRow();
+    [[nodiscard]] const std::string_view* FetchRow();
     void FreeResult();  // never raises
+    // Reads and drops the rows of the result just read, if it has any; an
+    // error the server sends among them raises, the result dropped all the
+    // same.
+    void DiscardRows();
 
     bool MoreResults() const { return (Status & kMoreResultsExist) != 0; }
     void NextResult();
+    // Reads the results after the current one and drops them; the first
+    // error among them raises.
+    void DiscardMoreResults();
 
 private:
     // SERVER_MORE_RESULTS_EXISTS. The public header reaches this file, and

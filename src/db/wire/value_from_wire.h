@@ -23,12 +23,12 @@ double ColumnToFloat(std::string_view text);
 
 // The date and date-time forms give false when the text is not a valid
 // calendar date and time (as the zero date "0000-00-00" is not).
-bool ColumnToDate(std::string_view text, TDateTime& out);      // YYYY-MM-DD
-bool ColumnToDateTime(std::string_view text, TDateTime& out);  // YYYY-MM-DD HH:NN:SS
+[[nodiscard]] bool ColumnToDate(std::string_view text, TDateTime& out);      // YYYY-MM-DD
+[[nodiscard]] bool ColumnToDateTime(std::string_view text, TDateTime& out);  // YYYY-MM-DD HH:NN:SS
 // TIMESTAMP columns by their column length: 19 (and 20 to 26, with a
 // fraction of a second) as a date-time, else 14, 12, 10, 8, 6, 4 or 2 digits.
 // Any other length raises EDatabaseError.
-bool ColumnToTimestamp(std::string_view text, uint32_t columnLength, TDateTime& out);
+[[nodiscard]] bool ColumnToTimestamp(std::string_view text, uint32_t columnLength, TDateTime& out);
 
 // [-]H...:MM:SS as a day fraction (hours may pass 23). Raises EConvertError
 // "Wrong time format. Field %s, value %s".

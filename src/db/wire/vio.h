@@ -24,21 +24,21 @@ public:
 
     // Opens the link. False on failure, with LastError() telling why (empty
     // when there is nothing to add, as for a host name that does not resolve).
-    virtual bool Connect() = 0;
+    [[nodiscard]] virtual bool Connect() = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
     // Receive time-out in seconds for the following reads; 0 means none.
     virtual void SetTimeout(int seconds) = 0;
     // Fill `buffer` with `size` bytes; fewer are returned when the link
     // closed or failed.
-    virtual size_t Read(void* buffer, size_t size) = 0;
+    [[nodiscard]] virtual size_t Read(void* buffer, size_t size) = 0;
     // Send `size` bytes; fewer are returned when the link failed.
-    virtual size_t Write(const void* buffer, size_t size) = 0;
+    [[nodiscard]] virtual size_t Write(const void* buffer, size_t size) = 0;
     // "host via TCP/IP" and the like.
     virtual std::string Description() const = 0;
     // Switches the open link to TLS (client side). False, with LastError()
     // telling why, when the transport cannot or the handshake fails.
-    virtual bool StartTls(const TLinkTlsOptions&) {
+    [[nodiscard]] virtual bool StartTls(const TLinkTlsOptions&) {
         lastError_ = "TLS is not available on this transport";
         return false;
     }

@@ -21,14 +21,14 @@ public:
     TMySqlVioTcp(const TMySqlVioTcp&) = delete;
     TMySqlVioTcp& operator=(const TMySqlVioTcp&) = delete;
 
-    bool Connect() override;
+    [[nodiscard]] bool Connect() override;
     void Close() override;
     bool IsOpen() const override { return socket_ >= 0; }
     void SetTimeout(int seconds) override;
-    size_t Read(void* buffer, size_t size) override;
-    size_t Write(const void* buffer, size_t size) override;
+    [[nodiscard]] size_t Read(void* buffer, size_t size) override;
+    [[nodiscard]] size_t Write(const void* buffer, size_t size) override;
     std::string Description() const override { return host_ + " via TCP/IP"; }
-    bool StartTls(const TLinkTlsOptions& options) override;
+    [[nodiscard]] bool StartTls(const TLinkTlsOptions& options) override;
     // Seconds the connect call itself may take; 0 (the default) leaves it
     // to the system. A list of servers bounds it, so that a host that does
     // not answer at all cannot use up the time the next one needs.

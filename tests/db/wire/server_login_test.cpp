@@ -14,7 +14,6 @@
 #include "db/db.h"
 #include "db/pool_manager.h"
 #include "db/wire/mysql_connection.h"
-#include "db/wire/api.h"
 #include "db/wire/protocol.h"
 #include "support/db_test_env.h"
 #include "support/fake_server.h"
@@ -223,7 +222,7 @@ TEST_F(ServerLoginTest, ACheckAfterLoginCanSkipANodeThatIsNotReady) {
     notReady.Send(Packet(2, Ok()));
     notReady.Start();
     TMySQLConnection c;
-    TMyConnectParams p = connection.PoolParameters().Login;
+    TLoginParams p = connection.PoolParameters().Login;
     p.Server = "127.0.0.1:" + std::to_string(notReady.Port()) + "," + env.Host + ":" + std::to_string(env.Port);
     p.Database.clear();
     c.SetParams(p);
@@ -294,7 +293,7 @@ TEST_F(ServerLoginTest, ClusterNodeIsCheckedAfterLogin) {
         Script(node, n);
         node.Start();
         TMySQLConnection c;
-        TMyConnectParams p = connection.PoolParameters().Login;
+        TLoginParams p = connection.PoolParameters().Login;
         p.Server = "127.0.0.1:" + std::to_string(node.Port()) + "," + env.Host + ":" + std::to_string(env.Port);
         p.Database.clear();
         p.ClusterSyncWait = 1;
@@ -324,7 +323,7 @@ TEST_F(ServerLoginTest, NoClusterQueriesUnlessAskedFor) {
     node.ReceivePacket();  // the next thing the client sends
     node.Start();
     TMySQLConnection c;
-    TMyConnectParams p = connection.PoolParameters().Login;
+    TLoginParams p = connection.PoolParameters().Login;
     p.Server = "127.0.0.1";
     p.Port = node.Port();
     p.Database.clear();

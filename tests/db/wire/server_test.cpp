@@ -7,7 +7,6 @@
 #include "core/locale.h"
 #include "core/text.h"
 #include "db/db.h"
-#include "db/wire/api.h"
 #include "db/wire/mysql_connection.h"
 #include "db/wire/protocol.h"
 #include "support/db_test_env.h"
@@ -116,7 +115,7 @@ TEST_F(DbServerTest, CharacterSetStatementAfterLogin) {
     }
 }
 
-struct RecordingClient : TMyConnectionClient {
+struct RecordingClient : TConnectionClient {
     int opened = 0, closing = 0;
     void ConnectionOpened() override { ++opened; }
     void ConnectionClosing() override { ++closing; }
@@ -315,7 +314,7 @@ TEST_F(DbServerTest, ExecSQLAndCommandResults) {
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(connection.ExecSQL(update).Type(), TVarType::Null);
         // Rows matched, not rows changed: the second round changes nothing.
-        EXPECT_EQ(TMySQLAPI::mysql_affected_rows(connection.ProtocolConnection()->Session()), 1u) << round;
+        EXPECT_EQ(connection.ProtocolConnection()->Session()->AffectedRows, 1u) << round;
     }
     TMySQLCommand cmd(connection.ProtocolConnection());
     std::string sent;
@@ -415,10 +414,28 @@ TEST_F(DbServerTest, FetchInBlocksAndClose) {
     connection.ExecSQL("SELECT 1");
 }
 
+TEST_F(DbServerTest, FetchOnAConnectionClosedUnderTheRecordSetReportsTheLinkGone) {
+    connection.ExecSQL("CREATE TABLE n (i INT)");
+    connection.ExecSQL("INSERT INTO n VALUES (1), (2), (3)");
+    TMySQLRecordset rs(connection.ProtocolConnection());
+    rs.FetchAll = false;
+    rs.FetchRows = 1;
+    rs.Command().SetSQL("SELECT i FROM n");
+    rs.Open();
+    connection.ProtocolConnection()->Disconnect();
+    const EMyError e = MyErrorOf([&] { (void)rs.Fetch(); });
+    EXPECT_EQ(e.ErrorCode(), 2006);
+    EXPECT_EQ(e.Message(), "MySQL server has gone away");
+    EXPECT_TRUE(rs.FetchedAll());
+    EXPECT_EQ(rs.Count(), 1u);
+    // A lost link closes the component, as for one the server broke.
+    EXPECT_FALSE(connection.Connected());
+}
+
 TEST_F(DbServerTest, LinkBrokenByTheServerClosesTheComponent) {
     bool eventSeen = false;
     connection.OnError = [&](TMyConnection&, const EMyError& e, bool&) { eventSeen = e.IsBrokenLink(); };
-    const uint32_t id = TMySQLAPI::mysql_thread_id(connection.ProtocolConnection()->Session());
+    const uint32_t id = connection.ProtocolConnection()->Session()->Greeting.ThreadId;
     TMyConnection killer;
     Configure(killer);
     killer.ExecSQL("KILL " + std::to_string(id));

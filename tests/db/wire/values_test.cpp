@@ -84,7 +84,7 @@ TEST_F(Convert, DatesAndTimes) {
         ASSERT_TRUE(ColumnToTimestamp(t.text, t.length, v)) << t.text;
         EXPECT_DOUBLE_EQ(v, EncodeDate(t.y, t.mo, t.d) + EncodeTime(t.h, t.mi, t.s, 0)) << t.text;
     }
-    EXPECT_EQ(ErrorOf<EDatabaseError>([&] { ColumnToTimestamp("2025", 5, v); }),
+    EXPECT_EQ(ErrorOf<EDatabaseError>([&] { (void)ColumnToTimestamp("2025", 5, v); }),
               "Invalid FIELD_TYPE_TIMESTAMP Field.Length (5)");
 
     EXPECT_DOUBLE_EQ(ColumnToTime("19:30:00", "t"), 19.5 / 24);
