@@ -8,6 +8,7 @@
 
 #include "app/receipt_roll.h"
 #include "app/sale_lookup.h"
+#include "app/app_context.h"
 #include "core/dialogs.h"
 #include "store_fixture.h"
 #include "textprint/entry.h"
@@ -235,12 +236,12 @@ TEST_F(ReceiptRollTest, TheQuestionsDecideWhatPrints) {
     OpenStore();
     ASSERT_EQ(SearchByNumber(*data, "11"), TLookupOutcome::kFound);
     TScriptedDialogService dialogs;
-    TDialogServiceScope scope(dialogs);
+    const TAppContext asked("MARIA", dialogs);
     int a4 = 0;
     auto runA4 = [&] { ++a4; };
 
     dialogs.Answer(mrNo);
-    ReprintSale(tp, Sources(), runA4);
+    ReprintSale(asked, tp, Sources(), runA4);
     ASSERT_EQ(dialogs.Shown().size(), 1u);
     const TMessageRequest& first = dialogs.Shown()[0];
     EXPECT_EQ(first.Text, "Deseja Reimprimir Nota?");
@@ -254,7 +255,7 @@ TEST_F(ReceiptRollTest, TheQuestionsDecideWhatPrints) {
     dialogs.Clear();
     dialogs.Answer(mrYes);
     dialogs.Answer(mrNo);
-    ReprintSale(tp, Sources(), runA4);
+    ReprintSale(asked, tp, Sources(), runA4);
     ASSERT_EQ(dialogs.Shown().size(), 2u);
     EXPECT_EQ(dialogs.Shown()[1].Text, "Reimprimir o Documento em Bobina?");
     EXPECT_EQ(dialogs.Shown()[1].DefaultButton, mrNo);
@@ -264,7 +265,7 @@ TEST_F(ReceiptRollTest, TheQuestionsDecideWhatPrints) {
     dialogs.Clear();
     dialogs.Answer(mrYes);
     dialogs.Answer(mrYes);
-    ReprintSale(tp, Sources(), runA4);
+    ReprintSale(asked, tp, Sources(), runA4);
     EXPECT_EQ(ui.previews, 1) << "the roll closes its job into the preview";
     EXPECT_EQ(a4, 1);
     EXPECT_FALSE(TextJob().open);
@@ -273,7 +274,7 @@ TEST_F(ReceiptRollTest, TheQuestionsDecideWhatPrints) {
     dialogs.Clear();
     dialogs.Answer(mrYes);
     dialogs.Answer(mrYes);
-    ReprintSale(tp, Sources(), runA4, [] { return false; });
+    ReprintSale(asked, tp, Sources(), runA4, [] { return false; });
     EXPECT_EQ(ui.previews, 1);
     EXPECT_FALSE(TextJob().open);
 }

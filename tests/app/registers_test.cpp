@@ -363,7 +363,7 @@ TEST_F(RegistersTest, UndoneDeletionNoticeSaysTheSaleIsStillRecorded) {
     v.Sale = 12;
     v.SaleNumber = "12";
     OpenStore();
-    ComposeNotice(m, TNoticeKind::kDeletionUndone, v, TNoticeContext{AdminSettings(), "LOJA", "MARIA"});
+    ComposeNotice(m, TNoticeKind::kDeletionUndone, v, TNoticeContext{app->Settings(), "LOJA", "MARIA"});
     EXPECT_EQ(m.Tag, 0) << "its delivery marks no sale";
     ASSERT_GE(m.TextBody.size(), 3u);
     EXPECT_EQ(Cp1252ToUtf8(m.TextBody[2]).rfind("A exclusão da venda 12 NÃO foi concluída: a venda continua registrada", 0),
