@@ -2,8 +2,8 @@
 // data module on an Admin.ini of its own, the window's datasets, its mail
 // component (one attempt per step) and its process log, whose lines it
 // keeps. Used by the tests where several registers work on one store. Its
-// operator is MARIA, and its boxes go to the dialog service installed when
-// it is made.
+// operator is MARIA unless given, and its boxes go to `dialogs`, by default
+// the service installed when it is made.
 #pragma once
 
 #include <memory>
@@ -24,8 +24,9 @@
 namespace nota::test {
 
 struct Register {
-    Register(const std::string& ini, const std::string& logDir) {
-        app = std::make_unique<TAppContext>("MARIA", Dialogs());
+    Register(const std::string& ini, const std::string& logDir, const AnsiString& operatorName = "MARIA",
+             IDialogService& dialogs = Dialogs()) {
+        app = std::make_unique<TAppContext>(operatorName, dialogs);
         dm = std::make_unique<TDM>(*app, ini);
         dm->DataModuleCreate();
         data = std::make_unique<TSaleDatasets>(*dm);
