@@ -39,6 +39,8 @@ public:
 
 // The process-wide service. Without one installed a console fallback writes
 // the box to standard error and answers with its default button.
+// Process-wide for the engines' own boxes (a grid's row deletion); the app
+// layer asks through the service its context holds.
 IDialogService& Dialogs();
 void SetDialogService(IDialogService* service);
 
