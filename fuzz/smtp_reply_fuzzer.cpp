@@ -136,12 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (settings & 2) client.DeliveryStatusNotification = {nota::dsnSucecess, nota::dsnFailure};
     client.AutoTLS = (settings & 4) != 0;
 
+    // Each step's result is what the fuzzer checks: that one comes back.
     if (client.SignOn()) {
-        client.SendMailFrom("loja@example.com", 1234);
-        client.SendRcptTo("gerente@example.com");
-        client.SendData({"Subject: x", "", ".", "body"});
+        (void)client.SendMailFrom("loja@example.com", 1234);
+        (void)client.SendRcptTo("gerente@example.com");
+        (void)client.SendData({"Subject: x", "", ".", "body"});
     }
-    client.ReadReply();
-    client.SignOff();
+    (void)client.ReadReply();
+    (void)client.SignOff();
     return 0;
 }

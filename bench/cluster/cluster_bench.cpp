@@ -68,7 +68,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Answers every question with its default and keeps nothing: no box opens.
-class SilentDialogs : public nota::IDialogService {
+class SilentDialogs : public nota::TConsoleDialogService {
 public:
     nota::TModalResult ShowMessage(const nota::TMessageRequest& request) override { return request.DefaultButton; }
 };

@@ -53,7 +53,7 @@ void BM_ThousandPageJob(benchmark::State& state) {
     long rssGrowth = 0;
     for (auto _ : state) {
         const long rssBefore = RssKb();
-        tp.Abrir();
+        if (!tp.Abrir()) state.SkipWithError("the job did not open");
         for (int page = 1; page <= kPages; ++page) {
             for (int l = 1; l <= kLines; ++l) {
                 std::snprintf(line.data() + 60, 20, "%04d/%02d            ", page, l);

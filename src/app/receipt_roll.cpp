@@ -161,7 +161,11 @@ void ReprintSale(const TAppContext& app, TTextPrinter& printer, const TReceiptSo
             break;
         case TReprintChoice::kRoll:
             if (sameSale && !sameSale()) break;
-            if (BuildReceiptRoll(printer, sources)) printer.Fechar();
+            try {
+                if (BuildReceiptRoll(printer, sources)) printer.Fechar();
+            } catch (const ETextPrinterError& e) {
+                printer.Ui().ShowMessage(e.Message(), e.Kind());
+            }
             break;
         case TReprintChoice::kA4:
             runA4();

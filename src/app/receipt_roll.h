@@ -34,10 +34,11 @@ int64_t ItemTotalTenThousandths(double preco, double qt);
 // Sets the job's page properties, opens the job, places every line and sets
 // the page length to the content. The job stays open: the caller ends it
 // with Fechar (preview), a save, or Abortar. False when the engine refused
-// to open the job (it has reported why). An error while the lines are
+// to open the job and told its OnErro why (without OnErro the refusal
+// raises ETextPrinterError). An error while the lines are
 // placed (a dataset that cannot be read) aborts the job before it goes on,
 // so the next reprint finds the engine free.
-bool BuildReceiptRoll(TTextPrinter& printer, const TReceiptSources& sources);
+[[nodiscard]] bool BuildReceiptRoll(TTextPrinter& printer, const TReceiptSources& sources);
 
 enum class TReprintChoice {
     kNone,     // the operator does not want a reprint
@@ -53,8 +54,10 @@ TReprintChoice AskReprint(const TAppContext& app);
 // then the roll (built and closed with Fechar, which shows the preview) or
 // `runA4`. The roll reads the sale row and the loaded details together, so
 // it is built only when `sameSale` (if given) agrees that they belong to
-// one sale; otherwise it has told the operator why. An error of `runA4` or
-// of a dataset propagates.
+// one sale; otherwise it has told the operator why. A failure of the print
+// engine is shown through the engine's interface (ITextPrinterUi), under
+// "Atenção" as every print message; an error of `runA4` or of a dataset
+// propagates.
 void ReprintSale(const TAppContext& app, TTextPrinter& printer, const TReceiptSources& sources,
                  const std::function<void()>& runA4, const std::function<bool()>& sameSale = {});
 

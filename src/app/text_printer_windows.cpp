@@ -2,12 +2,12 @@
 
 #include "app/error_texts.h"
 #include "textprint/window/qt_text_printer_ui.h"
-#include "textprint/window/text_dialogs.h"
+#include "core/dialogs.h"
 
 namespace nota {
 namespace {
 
-// The dialogs live as long as the interface that asks through them.
+// The windows ask their questions through the program's dialog service.
 class TextPrinterWindows : public ITextPrinterUi {
 public:
     // A print error opens with what to check (the printer queue, the
@@ -24,8 +24,7 @@ public:
     void RunPreview(TTextPrinter& printer) override { ui_.RunPreview(printer); }
 
 private:
-    TQtTextDialogs dialogs_;
-    TQtTextPrinterUi ui_{dialogs_};
+    TQtTextPrinterUi ui_;
 };
 
 }  // namespace

@@ -6,20 +6,33 @@
 namespace nota {
 namespace {
 
-class ConsoleDialogs : public IDialogService {
-public:
-    TModalResult ShowMessage(const TMessageRequest& r) override {
-        std::fprintf(stderr, "[%s] %s\n", Cp1252ToUtf8(r.Caption).c_str(), Cp1252ToUtf8(r.Text).c_str());
-        return r.DefaultButton;
-    }
-};
-
 std::atomic<IDialogService*> g_service{nullptr};
 
 }  // namespace
 
+AnsiString AttentionCaption() { return Ansi("Atenção"); }
+
+TModalResult TConsoleDialogService::ShowMessage(const TMessageRequest& r) {
+    std::fprintf(stderr, "[%s] %s\n", Cp1252ToUtf8(r.Caption).c_str(), Cp1252ToUtf8(r.Text).c_str());
+    return r.DefaultButton;
+}
+
+bool TConsoleDialogService::InputQuery(const AnsiString&, const AnsiString&, AnsiString&) { return false; }
+
+std::optional<TFileChoice> TConsoleDialogService::SaveFile(const AnsiString&, const std::vector<AnsiString>&,
+                                                           const std::string&) {
+    return std::nullopt;
+}
+
+std::optional<std::string> TConsoleDialogService::OpenFile(const AnsiString&, const std::vector<AnsiString>&,
+                                                           const std::string&) {
+    return std::nullopt;
+}
+
+bool TConsoleDialogService::SetupPrinter(QPrinter&, bool) { return false; }
+
 IDialogService& Dialogs() {
-    static ConsoleDialogs console;
+    static TConsoleDialogService console;
     IDialogService* s = g_service.load();
     return s ? *s : console;
 }

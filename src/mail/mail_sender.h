@@ -32,6 +32,7 @@ namespace nota {
 class TMimeMessage;
 class TMimePart;
 class TSmtpClient;
+struct TSmtpResult;
 
 // The stage a send has reached. The numbers are stored and logged; keep them.
 enum TMailStatus : uint8_t {
@@ -224,23 +225,27 @@ private:
     // after the last failed try fails with `failure` and what was collected.
     // `id` names the step across reconnections, so its tries add up. A
     // step whose connection broke off is not repeated on that connection:
-    // the send starts again from a new one.
+    // its LinkLost result comes back, and the send starts again from a new
+    // one. Otherwise the result is the step's success.
     enum class StepKind { Login, Transaction, Data, Logout };
-    void RunStep(int id, const std::function<bool()>& step, const char* failure,
-                 StepKind kind = StepKind::Transaction);
-    // Sign-on, sender, recipients and data over one connection.
-    void RunTransaction();
+    [[nodiscard]] TSmtpResult RunStep(int id, const std::function<TSmtpResult()>& step, const char* failure,
+                                      StepKind kind = StepKind::Transaction);
+    // Sign-on, sender, recipients and data over one connection; LinkLost
+    // when it broke off and the send must start again from a new one.
+    [[nodiscard]] TSmtpResult RunTransaction();
     void CollectError(const std::string& text);
-    bool StopAsked();
+    [[nodiscard]] bool StopAsked();
+    // Stores the message, reports pmsError and raises it (see OnMailException).
     [[noreturn]] void Fail(const std::string& message);
-    void SendToList(int firstId, const std::vector<std::string>& list, const char* failure);
+    [[nodiscard]] TSmtpResult SendToList(int firstId, const std::vector<std::string>& list, const char* failure);
     // Fails, naming it, on the first sender or recipient that is not an
     // address, and when there is no recipient at all.
     void CheckAddresses();
     // After a failure: QUIT where the connection still stands, so the
     // server does not log an aborted transaction; then closed.
     void EndSession();
-    void NoteLink();
+    // What the sign-on learnt about the link (login, TLS, certificate).
+    void NoteLink(const TSmtpResult& signOn);
     std::string NewMessageId() const;
     void AddTextPart(TMimePart* parent, const std::vector<std::string>& lines, const char* subtype,
                      const char* description);

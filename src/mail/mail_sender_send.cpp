@@ -47,63 +47,64 @@ bool TMailSender::StopAsked() {
     return stopAsked_;
 }
 
-// Thrown inside a send when the connection broke off in the middle of the
-// dialogue: it is closed, and the send starts again from a new one.
-struct RestartOnNewConnection {};
-
-void TMailSender::RunStep(int id, const std::function<bool()>& step, const char* failure, StepKind kind) {
+TSmtpResult TMailSender::RunStep(int id, const std::function<TSmtpResult()>& step, const char* failure,
+                                 StepKind kind) {
     for (;;) {
-        if (StopAsked() || step()) {
-            if (!StopAsked()) return;
-            // Asked by the operator: never tried again.
+        // A stop asked before the step skips it (the step then reads as
+        // done, and the check below ends the send); one asked while it ran
+        // undoes its success. Either way it is never tried again.
+        TSmtpResult result;
+        if (!StopAsked()) result = step();
+        if (result) {
+            if (!StopAsked()) return result;
             stopped_ = true;
             Fail("SMTP Error: Sending stopped.");
         }
         const int attempt = ++failures_[id];
-        CollectError(smtp_->ResultString());
-        CollectError(smtp_->FailureText());
-        if (kind == StepKind::Login) {
-            // Also when the socket has no error: a refused greeting then
-            // shows as "0 - " after the server's reply.
-            const TTcpSocket& sock = smtp_->Sock();
-            CollectError(std::to_string(sock.LastErrorCode()) + " - " + sock.LastErrorText());
-        }
-        if (kind == StepKind::Data && smtp_->DataOutcomeUnknown()) {
+        CollectError(result.Reply);
+        CollectError(result.FailureText);
+        // Also when the socket has no error: a refused greeting then shows
+        // as "0 - " after the server's reply.
+        if (kind == StepKind::Login) CollectError(std::to_string(result.SocketError) + " - " + result.SocketErrorText);
+        const auto failNow = [&] { Fail(std::string(failure) + "\r\n" + collected_); };
+        if (kind == StepKind::Data && result.Outcome == TSmtpOutcome::DataOutcomeUnknown) {
             // Another try could deliver a second copy; a plain failure could
             // hide a delivered message. Say which it is not known to be.
             CollectError("The message may have been delivered: the server did not answer its end.");
-            Fail(std::string(failure) + "\r\n" + collected_);
+            failNow();
         }
         // QUIT comes after the message was taken: never start over for it.
-        if (kind == StepKind::Logout && smtp_->ConnectionLost()) Fail(std::string(failure) + "\r\n" + collected_);
+        if (kind == StepKind::Logout && result.LinkLost()) failNow();
         // A permanent refusal (5xx) of the sender, a recipient or the data
         // stays one however often it is asked again.
-        if ((kind == StepKind::Transaction || kind == StepKind::Data) && smtp_->ResultCode() / 100 == 5 &&
-            !smtp_->ConnectionLost())
-            Fail(std::string(failure) + "\r\n" + collected_);
+        if ((kind == StepKind::Transaction || kind == StepKind::Data) && result.Code / 100 == 5 && !result.LinkLost())
+            failNow();
         // A port that expects TLS from the first byte stays silent as long
         // on every try.
-        if (kind == StepKind::Login && smtp_->GreetingTimedOut()) Fail(std::string(failure) + "\r\n" + collected_);
-        if (attempt >= attempts_) Fail(std::string(failure) + "\r\n" + collected_);
+        if (kind == StepKind::Login && result.Outcome == TSmtpOutcome::GreetingTimedOut) failNow();
+        if (attempt >= attempts_) failNow();
         // The server is told we are leaving before the sign-on starts over.
         if (kind == StepKind::Login) EndSession();
         // A reply that is late, cut off or out of bounds leaves the
         // connection out of step: a command repeated on it would be paired
-        // with the answer to the one before. (A sign-on always reconnects.)
-        if (kind != StepKind::Login && smtp_->ConnectionLost()) throw RestartOnNewConnection{};
+        // with the answer to the one before. The caller starts the send
+        // again from a new connection. (A sign-on always reconnects.)
+        if (kind != StepKind::Login && result.LinkLost()) return result;
     }
 }
 
-void TMailSender::SendToList(int firstId, const std::vector<std::string>& list, const char* failure) {
+TSmtpResult TMailSender::SendToList(int firstId, const std::vector<std::string>& list, const char* failure) {
     int id = firstId;
     // The same reader as the header's, so every address the message names
     // is one the server is given, and nothing else is.
     for (const std::string& entry : list) {
         for (const TAddressItem& item : ParseAddressList(entry)) {
             const std::string& address = item.Mailbox.Address;
-            RunStep(id++, [&] { return smtp_->SendRcptTo(address); }, failure);
+            if (TSmtpResult sent = RunStep(id++, [&] { return smtp_->SendRcptTo(address); }, failure); !sent)
+                return sent;
         }
     }
+    return {};
 }
 
 void TMailSender::CheckAddresses() {
@@ -121,18 +122,19 @@ void TMailSender::CheckAddresses() {
 }
 
 void TMailSender::EndSession() {
+    // A connection that broke off is closed already.
     if (smtp_->Sock().Socket() < 0) return;
     // A stopped send may have left the server in the middle of the message
     // data, where QUIT would be taken for one more line of it.
-    if (smtp_->ConnectionLost() || stopped_) {
+    if (stopped_) {
         smtp_->Sock().Close();
         return;
     }
-    smtp_->SignOff();  // its answer changes nothing now
+    (void)smtp_->SignOff();  // its answer changes nothing now
 }
 
-void TMailSender::NoteLink() {
-    loginProblem_ = smtp_->LoginProblem();
+void TMailSender::NoteLink(const TSmtpResult& signOn) {
+    loginProblem_ = signOn.LoginProblem;
     const TCustomTls& tls = smtp_->Sock().SSL();
     const bool login = !Username().empty() || !Password().empty();
     const bool loginSent = login && (smtp_->AuthDone() || loginProblem_.rfind("login refused", 0) == 0);
@@ -144,9 +146,8 @@ void TMailSender::NoteLink() {
     if (!loginProblem_.empty()) CollectError(loginProblem_);
 }
 
-void TMailSender::RunTransaction() {
-    RunStep(0, [&] { return smtp_->SignOn(); }, "SMTP Error: Unable to Login.", StepKind::Login);
-    NoteLink();
+TSmtpResult TMailSender::RunTransaction() {
+    NoteLink(RunStep(0, [&] { return smtp_->SignOn(); }, "SMTP Error: Unable to Login.", StepKind::Login));
     if (DeliveryConfirmation) {
         if (smtp_->FindCapability("DSN").empty())
             Fail("SMTP Error: The SMTP Server does not support Delivery Status Notification");
@@ -154,20 +155,26 @@ void TMailSender::RunTransaction() {
     }
     Report(pmsStartSends);
     const int size = static_cast<int>(encodedSize_);
-    RunStep(1, [&] { return smtp_->SendMailFrom(From, size); }, "SMTP Error: Unable to send MailFrom.");
+    if (TSmtpResult sent = RunStep(1, [&] { return smtp_->SendMailFrom(From, size); },
+                                   "SMTP Error: Unable to send MailFrom.");
+        !sent)
+        return sent;
     Report(pmsSendTo);
-    SendToList(100000, Header().ToList, "SMTP Error: Unable to send MailTo.");
+    if (TSmtpResult sent = SendToList(100000, Header().ToList, "SMTP Error: Unable to send MailTo."); !sent)
+        return sent;
     if (!Header().CCList.empty()) {
         Report(pmsSendCC);
-        SendToList(200000, Header().CCList, "SMTP Error: Unable to send CC list.");
+        if (TSmtpResult sent = SendToList(200000, Header().CCList, "SMTP Error: Unable to send CC list."); !sent)
+            return sent;
     }
     if (!BccList.empty()) {
         Report(pmsSendBCC);
-        SendToList(300000, BccList, "SMTP Error: Unable to send BCC list.");
+        if (TSmtpResult sent = SendToList(300000, BccList, "SMTP Error: Unable to send BCC list."); !sent)
+            return sent;
     }
     Report(pmsSendData);
-    RunStep(2, [&] { return smtp_->SendData(message_->Lines); }, "SMTP Error: Unable to send Mail data.",
-            StepKind::Data);
+    return RunStep(2, [&] { return smtp_->SendData(message_->Lines); }, "SMTP Error: Unable to send Mail data.",
+                   StepKind::Data);
 }
 
 void TMailSender::SendBlocking() {
@@ -203,19 +210,17 @@ void TMailSender::SendBlocking() {
         Report(pmsLoginSMTP);
         if (Host().empty()) Fail("SMTP Error: Server not informed");
         CheckAddresses();
-        for (;;) {
-            try {
-                RunTransaction();
-                break;
-            } catch (const RestartOnNewConnection&) {
-                smtp_->Sock().Close();
-                Report(pmsLoginSMTP);
-            }
+        // A connection that broke off in the middle of the dialogue is
+        // closed, and the send starts again from a new one.
+        while (!RunTransaction()) {
+            smtp_->Sock().Close();
+            Report(pmsLoginSMTP);
         }
         // The server has the message now, but a QUIT that is not answered
-        // still counts as a failed send.
+        // still counts as a failed send. It ends here either way: a broken
+        // link fails it rather than starting over.
         Report(pmsLogoutSMTP);
-        RunStep(3, [&] { return smtp_->SignOff(); }, "SMTP Error: Unable to Logout.", StepKind::Logout);
+        (void)RunStep(3, [&] { return smtp_->SignOff(); }, "SMTP Error: Unable to Logout.", StepKind::Logout);
         Report(pmsDone);
         if (OnAfterMailProcess) OnAfterMailProcess(this);
     } catch (...) {

@@ -63,18 +63,29 @@ bool TTextPrinter::Send(std::string_view bytes) {
     return true;
 }
 
-// The printer stopped taking data: the run ends with the error reported once.
-void TTextPrinter::PrintFailure() {
+void TTextPrinter::RunError(ETextPrinterError error) {
     runFailed_ = true;
-    if (failureReported_) return;
-    failureReported_ = true;
+    if (!runError_) runError_ = std::move(error);
+}
+
+bool TTextPrinter::RaiseRunError() {
+    if (!runError_) return false;
+    ETextPrinterError error = std::move(*runError_);
+    runError_.reset();
+    if (error.Numero() != 0) return NumberedError(error.Numero(), error.Message());
+    throw error;
+}
+
+// The printer stopped taking data: the run ends, and raises the first
+// failure once it has cleaned up.
+void TTextPrinter::PrintFailure() {
     if (runGraphics_ != nullptr) {
-        Ui().ShowMessage(runGraphics_->ErrorText(), TMessageKind::Error);
+        RunError({0, runGraphics_->ErrorText()});
     } else if (UsaGerenciadorImpr) {
-        Ui().ShowMessage(out_ ? out_->ErrorText() : AnsiString("Error"), TMessageKind::Error);
+        RunError({0, out_ ? out_->ErrorText() : AnsiString("Error")});
     } else {
-        ReportError("Erro #03 - I/O " + std::to_string(out_ ? out_->ErrorCode() : 0) + " " + PortaComunicacao +
-                    (out_ ? " - " + out_->ErrorText() : AnsiString()));
+        RunError({3, "Erro #03 - I/O " + std::to_string(out_ ? out_->ErrorCode() : 0) + " " + PortaComunicacao +
+                         (out_ ? " - " + out_->ErrorText() : AnsiString())});
     }
 }
 
@@ -88,19 +99,17 @@ bool TTextPrinter::RunCancelled() {
 
 bool TTextPrinter::IniciarSaida(const AnsiString& arquivo) {
     TTextJob& job = Job();
-    failureReported_ = false;
+    runError_.reset();
     runGraphics_ = nullptr;
     out_.reset();
     if (Impressora == TModelo::Grafico) {
         IGraphicsPrinter* g = GraphicsPrinter();
         if (g == nullptr) {
-            Ui().ShowMessage(Ansi("Impressão gráfica não disponível neste programa"), TMessageKind::Error);
-            runFailed_ = true;
+            RunError({0, Ansi("Impressão gráfica não disponível neste programa")});
             return false;
         }
         if (!g->BeginDoc(Orientacao, TitulodoRelatorio)) {
-            Ui().ShowMessage(g->ErrorText(), TMessageKind::Error);
-            runFailed_ = true;
+            RunError({0, g->ErrorText()});
             return false;
         }
         runGraphics_ = g;
@@ -111,11 +120,9 @@ bool TTextPrinter::IniciarSaida(const AnsiString& arquivo) {
         out_ = arquivo.empty() ? OpenSpoolerOutput(SelectedPrinter(), TitulodoRelatorio)
                                : OpenFileOutput(arquivo);
         if (out_->ErrorCode() != 0) {
-            Ui().ShowMessage(arquivo.empty() ? out_->ErrorText()
-                                             : Ansi("Erro na abertura do arquivo...\r\rArquivo: ") + arquivo,
-                             TMessageKind::Error);
+            RunError({0, arquivo.empty() ? out_->ErrorText()
+                                         : Ansi("Erro na abertura do arquivo...\r\rArquivo: ") + arquivo});
             out_.reset();
-            runFailed_ = true;
             return false;
         }
     } else {
@@ -296,7 +303,7 @@ bool TTextPrinter::Imprimir(const AnsiString& arquivo) {
     else if (TotalPaginas() < job.lastPage)
         job.lastPage = TotalPaginas();
 
-    if (!IniciarSaida(arquivo)) return false;
+    if (!IniciarSaida(arquivo)) return RaiseRunError();
 
     TProgressRequest pr;
     pr.caption = arquivo.empty() ? "Imprimindo" : "Gravando";
@@ -330,8 +337,9 @@ bool TTextPrinter::Imprimir(const AnsiString& arquivo) {
     }
     progress_.reset();
     bool finished = FinalizarSaida();
-    if (arquivo.empty() && !runFailed_ && OnAfterPrint) OnAfterPrint(this);
-    return finished && !runFailed_ && !runCancelled_ && !job.aborted;
+    if (runFailed_) return RaiseRunError();
+    if (arquivo.empty() && OnAfterPrint) OnAfterPrint(this);
+    return finished && !runCancelled_ && !job.aborted;
 }
 
 }  // namespace nota

@@ -27,8 +27,22 @@ File OpenFile(const AnsiString& name, const char* mode) { return File(std::fopen
 
 bool Put(FILE* f, std::string_view s) { return std::fwrite(s.data(), 1, s.size(), f) == s.size(); }
 
-AnsiString OpenError(const AnsiString& arquivo) { return Ansi("Erro na abertura do arquivo...\r\rArquivo: ") + arquivo; }
-AnsiString WriteError(const AnsiString& arquivo) { return Ansi("Erro na gravaçao do arquivo...\r\rArquivo: ") + arquivo; }
+[[noreturn]] void Fail(const AnsiString& message) { throw ETextPrinterError(0, message); }
+[[noreturn]] void OpenError(const AnsiString& arquivo) { Fail(Ansi("Erro na abertura do arquivo...\r\rArquivo: ") + arquivo); }
+[[noreturn]] void WriteError(const AnsiString& arquivo) { Fail(Ansi("Erro na gravaçao do arquivo...\r\rArquivo: ") + arquivo); }
+
+// Puts properties of a run back when it ends, also when it raises.
+template <typename F>
+class TRestore {
+public:
+    explicit TRestore(F restore) : restore_(std::move(restore)) {}
+    ~TRestore() { restore_(); }
+    TRestore(const TRestore&) = delete;
+    TRestore& operator=(const TRestore&) = delete;
+
+private:
+    F restore_;
+};
 
 // Box letters drawn with the characters Windows-1252 has, for a text file
 // people read: corners, tees and crosses become "+".
@@ -70,42 +84,29 @@ bool TTextPrinter::SalvarRTX(const AnsiString& nome) {
     // file as it was.
     TReplacingFile target(Cp1252ToUtf8(arquivo));
     FILE* const f = target.Open() ? target.Stream() : nullptr;
-    if (!f) {
-        Ui().ShowMessage(OpenError(arquivo), TMessageKind::Error);
-        return false;
-    }
+    if (!f) OpenError(arquivo);
     const int count = job.entries.Count();
     if (!Put(f, RtxHeader(TitulodoRelatorio, count, TamanhoQteLinhas, TamanhoQteColunas, TamanhoQteLPP,
-                                FonteTamanhoPadrao, FonteEstiloPadrao))) {
-        Ui().ShowMessage(Ansi("Erro na gravação do Registro de Controle..."), TMessageKind::Error);
-        return false;
-    }
+                                FonteTamanhoPadrao, FonteEstiloPadrao)))
+        Fail(Ansi("Erro na gravação do Registro de Controle..."));
     TProgressRequest pr{"Gravando", arquivo, count, CorForm, CorFonte};
     auto progress = Ui().OpenProgress(pr);
     bool ok = true;
-    bool cancelled = false;
     for (int i = 0; i < count; ++i) {
         Ui().ProcessMessages();
         progress->Step();
         if (progress->CancelRequested()) {
             if (OnCancel) OnCancel(this);
             ok = false;
-            cancelled = true;
             break;
         }
-        if (!Put(f, job.entries[i]) || !Put(f, "\r\n")) {
-            Ui().ShowMessage(WriteError(arquivo), TMessageKind::Error);
-            ok = false;
-            break;
-        }
+        // A failed write keeps the old file: the new one is never committed.
+        if (!Put(f, job.entries[i]) || !Put(f, "\r\n")) WriteError(arquivo);
     }
     progress.reset();
     // A save the operator cancels keeps what it had written (the reader
-    // warns about the short file); a failed one keeps the old file.
-    if ((ok || cancelled) && !target.Commit() && ok) {
-        Ui().ShowMessage(WriteError(arquivo), TMessageKind::Error);
-        ok = false;
-    }
+    // warns about the short file).
+    if (!target.Commit() && ok) WriteError(arquivo);
     return ok;
 }
 
@@ -118,32 +119,20 @@ bool TTextPrinter::LerRTX(const AnsiString& nome) {
     std::string bytes;
     {
         File f = OpenFile(arquivo, "rb");
-        if (!f) {
-            Ui().ShowMessage(OpenError(arquivo), TMessageKind::Error);
-            return false;
-        }
+        if (!f) OpenError(arquivo);
         char buf[65536];
         size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
             bytes.append(buf, n);
-            if (bytes.size() > kMaxRtxBytes) {
-                Ui().ShowMessage(Ansi("Formato do arquivo é inválido...\r\rO arquivo é grande demais para um relatório."),
-                                 TMessageKind::Error);
-                return false;
-            }
+            if (bytes.size() > kMaxRtxBytes)
+                Fail(Ansi("Formato do arquivo é inválido...\r\rO arquivo é grande demais para um relatório."));
         }
-        if (std::ferror(f.get())) {
-            Ui().ShowMessage(OpenError(arquivo), TMessageKind::Error);
-            return false;
-        }
+        if (std::ferror(f.get())) OpenError(arquivo);
     }
 
     TRtxReport report;
     AnsiString error;
-    if (!ParseRtx(bytes, report, error)) {
-        Ui().ShowMessage(error, TMessageKind::Error);
-        return false;
-    }
+    if (!ParseRtx(bytes, report, error)) Fail(error);
 
     TitulodoRelatorio = report.title;
     TamanhoQteLinhas = report.lines;
@@ -165,6 +154,8 @@ bool TTextPrinter::LerRTX(const AnsiString& nome) {
         job.entries.Add(e);
     }
     progress.reset();
+    // The load itself succeeded (the entries read stay): a notice, not an
+    // error.
     if (job.entries.Count() != report.declaredCount)
         Ui().ShowMessage(Ansi("TextPrinter: Erro no controle, relatório pode causar erro"), TMessageKind::Warning);
     ConfigurarCodigos(Impressora, TamanhoQteLinhas, TamanhoQteLPP);
@@ -173,24 +164,23 @@ bool TTextPrinter::LerRTX(const AnsiString& nome) {
 
 bool TTextPrinter::SalvarPRN(const AnsiString& nome) {
     TTextJob& job = Job();
-    if (Impressora == TModelo::Grafico) {
-        Ui().ShowMessage(Ansi("Desculpe, mas o modo gráfico não esta disponível..."), TMessageKind::Warning);
-        return false;
-    }
+    if (Impressora == TModelo::Grafico)
+        throw ETextPrinterError(0, Ansi("Desculpe, mas o modo gráfico não esta disponível..."), TMessageKind::Warning);
     AnsiString arquivo = nome;
     if (!PrepareSave(arquivo)) return false;
     const AnsiString port = PortaComunicacao;
     const int first = job.firstPage, last = job.lastPage, copies = job.copies;
+    TRestore restore([&] {
+        PortaComunicacao = port;
+        job.firstPage = first;
+        job.lastPage = last;
+        job.copies = copies;
+    });
     PortaComunicacao = arquivo;
     job.firstPage = 1;
     job.lastPage = 9999;
     job.copies = 1;
-    bool ok = Imprimir(arquivo);
-    PortaComunicacao = port;
-    job.firstPage = first;
-    job.lastPage = last;
-    job.copies = copies;
-    return ok;
+    return Imprimir(arquivo);
 }
 
 bool TTextPrinter::ExportarGrafico(const AnsiString& nome, IGraphicsPrinter& target,
@@ -203,6 +193,15 @@ bool TTextPrinter::ExportarGrafico(const AnsiString& nome, IGraphicsPrinter& tar
     IGraphicsPrinter* const graphics = graphics_;
     const bool testPort = TestarPorta;
     const int first = job.firstPage, last = job.lastPage, copies = job.copies;
+    TRestore restore([&] {
+        continueTallPages_ = false;
+        Impressora = model;
+        graphics_ = graphics;
+        TestarPorta = testPort;
+        job.firstPage = first;
+        job.lastPage = last;
+        job.copies = copies;
+    });
     Impressora = TModelo::Grafico;
     graphics_ = &target;
     TestarPorta = false;
@@ -210,15 +209,7 @@ bool TTextPrinter::ExportarGrafico(const AnsiString& nome, IGraphicsPrinter& tar
     job.firstPage = 1;
     job.lastPage = 9999;
     job.copies = 1;
-    bool ok = Imprimir(arquivo);
-    continueTallPages_ = false;
-    Impressora = model;
-    graphics_ = graphics;
-    TestarPorta = testPort;
-    job.firstPage = first;
-    job.lastPage = last;
-    job.copies = copies;
-    return ok;
+    return Imprimir(arquivo);
 }
 
 bool TTextPrinter::SalvarTXT(const AnsiString& nome) {
@@ -229,10 +220,7 @@ bool TTextPrinter::SalvarTXT(const AnsiString& nome) {
     // through a link placed at its name, never half a file.
     TReplacingFile target(Cp1252ToUtf8(arquivo));
     FILE* const f = target.Open() ? target.Stream() : nullptr;
-    if (!f) {
-        Ui().ShowMessage(OpenError(arquivo), TMessageKind::Error);
-        return false;
-    }
+    if (!f) OpenError(arquivo);
     const int count = job.entries.Count();
     TProgressRequest pr{"Gravando", arquivo, count, CorForm, CorFonte};
     auto progress = Ui().OpenProgress(pr);
@@ -290,9 +278,8 @@ bool TTextPrinter::SalvarTXT(const AnsiString& nome) {
         ok = Put(f, out);
     }
     progress.reset();
-    if (ok && !target.Commit()) ok = false;
-    if (!ok) Ui().ShowMessage(WriteError(arquivo), TMessageKind::Error);
-    return ok;
+    if (!ok || !target.Commit()) WriteError(arquivo);
+    return true;
 }
 
 }  // namespace nota

@@ -15,9 +15,11 @@ namespace {
 
 IGraphicsPrinter* g_graphics = nullptr;
 
-const AnsiString& InvalidPositionMessage() {
-    static const AnsiString text = Ansi("TEXTPRINTER: Posição de Impressão inválida, Linha/Coluna devem ser > 0");
-    return text;
+// Never through OnErro: a position off the page is the caller's mistake,
+// not the printer's.
+[[noreturn]] void InvalidPosition() {
+    throw ETextPrinterError(0, Ansi("TEXTPRINTER: Posição de Impressão inválida, Linha/Coluna devem ser > 0"),
+                            TMessageKind::Warning);
 }
 
 // Rows of the width factor table, chosen by the default size (5 cpi uses the
@@ -54,11 +56,10 @@ IGraphicsPrinter* TTextPrinter::GraphicsPrinter() const {
     return graphics_ != nullptr ? graphics_ : DefaultGraphicsPrinter();
 }
 
-void TTextPrinter::ReportError(const AnsiString& message) {
-    if (OnErro)
-        OnErro(this, message);
-    else
-        Ui().ShowMessage(message, TMessageKind::Error);
+bool TTextPrinter::NumberedError(int numero, const AnsiString& message) {
+    if (!OnErro) throw ETextPrinterError(numero, message);
+    OnErro(this, message);
+    return false;
 }
 
 bool TTextPrinter::Abrir() {
@@ -69,10 +70,7 @@ bool TTextPrinter::Abrir() {
     job.firstPage = PaginaInicial;
     job.lastPage = PaginaFinal;
     job.copies = NumerodeCopias;
-    if (job.open) {
-        ReportError(Ansi("Erro #01 - (ABRIR) Relatório já foi aberto..."));
-        return false;
-    }
+    if (job.open) return NumberedError(1, Ansi("Erro #01 - (ABRIR) Relatório já foi aberto..."));
     job.open = true;
     job.aborted = false;
     job.previewShowing = false;
@@ -90,20 +88,11 @@ bool TTextPrinter::ImpF(int linha, int coluna, const AnsiString& texto, TEstiloT
     // A position the entry's fixed fields cannot hold would corrupt the job
     // (a four-digit line shifts every field after it): refuse it like a
     // position below 1.
-    if (linha < 1 || coluna < 1 || linha > kMaxLine || coluna > kMaxColumn) {
-        Ui().ShowMessage(InvalidPositionMessage(), TMessageKind::Warning);
-        return false;
-    }
+    if (linha < 1 || coluna < 1 || linha > kMaxLine || coluna > kMaxColumn) InvalidPosition();
     int flags = estilo == 0 ? job.defaultFlags : estilo;
-    if (!job.open) {
-        ReportError(Ansi("Erro #06 - (IMP/IMPF) Relatório não foi aberto..."));
-        return false;
-    }
+    if (!job.open) return NumberedError(6, Ansi("Erro #06 - (IMP/IMPF) Relatório não foi aberto..."));
     if (texto.empty()) return true;
-    if (job.currentPage < 1 || job.currentPage > kMaxPage) {
-        Ui().ShowMessage(InvalidPositionMessage(), TMessageKind::Warning);
-        return false;
-    }
+    if (job.currentPage < 1 || job.currentPage > kMaxPage) InvalidPosition();
     job.entries.Add(MakeEntry(job.currentPage, linha, coluna, StoredStyleCode(static_cast<TEstiloTexto>(flags)), 'T',
                               texto));
     return true;
@@ -138,14 +127,8 @@ bool TTextPrinter::ImpValor(int linha, int coluna, const AnsiString& mascara, do
 
 bool TTextPrinter::NovaPagina() {
     TTextJob& job = Job();
-    if (!job.open) {
-        ReportError(Ansi("Erro #06 - (IMP/IMPF) Relatório não foi aberto..."));
-        return false;
-    }
-    if (job.currentPage >= kMaxPage) {
-        Ui().ShowMessage(InvalidPositionMessage(), TMessageKind::Warning);
-        return false;
-    }
+    if (!job.open) return NumberedError(6, Ansi("Erro #06 - (IMP/IMPF) Relatório não foi aberto..."));
+    if (job.currentPage >= kMaxPage) InvalidPosition();
     if (OnBeforeNewPage) OnBeforeNewPage(this, job.currentPage);
     ++job.currentPage;
     if (OnNewPage) OnNewPage(this, job.currentPage);
@@ -156,48 +139,53 @@ bool TTextPrinter::Fechar() {
     TTextJob& job = Job();
     if (job.aborted) return true;
     if (!job.open) {
-        ReportError(Ansi("Erro #02 - (FECHAR) Relatório não foi aberto..."));
         job.open = false;
         job.previewShowing = false;
-        return false;
+        return NumberedError(2, Ansi("Erro #02 - (FECHAR) Relatório não foi aberto..."));
     }
     if (OnBeforeNewPage) OnBeforeNewPage(this, job.currentPage);
     lastPagePending_ = false;
     runFailed_ = false;
-    if (OpcoesPreview.Preview)
-        Visualizar();
-    else
-        Imprimir();
-    if (!job.aborted) job.entries.Clear();
-    job.open = false;
-    job.previewShowing = false;
-    // A direct print that failed (the printer refused or stopped) is not a
-    // successful close; the error itself has been reported already.
+    // The job ends whether the run ends well or raises.
+    auto end = [&job] {
+        if (!job.aborted) job.entries.Clear();
+        job.open = false;
+        job.previewShowing = false;
+    };
+    try {
+        if (OpcoesPreview.Preview)
+            Visualizar();
+        else
+            (void)Imprimir();   // a cancelled run still closes the job
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+    // A direct print that failed (the printer refused or stopped, and OnErro
+    // took the error) is not a successful close.
     return !runFailed_;
 }
 
 bool TTextPrinter::Abortar() {
     TTextJob& job = Job();
-    bool done;
-    if (job.open) {
-        job.entries.Clear();
-        done = true;
-    } else {
-        ReportError(Ansi("Erro #08 - (ABORTAR) Relatório não foi aberto..."));
-        done = false;
-    }
+    const AnsiString notOpen = Ansi("Erro #08 - (ABORTAR) Relatório não foi aberto...");
+    const bool done = job.open;
+    // OnErro hears of the error before OnCancel; raised, it leaves after the
+    // job has been marked aborted all the same.
+    const bool toEvent = !done && OnErro;
+    if (done) job.entries.Clear();
+    else if (toEvent) OnErro(this, notOpen);
     job.open = false;
     job.aborted = true;
     if (OnCancel) OnCancel(this);
+    if (!done && !toEvent) throw ETextPrinterError(8, notOpen);
     return done;
 }
 
 bool TTextPrinter::Setup() {
     TTextJob& job = Job();
-    if (!job.open) {
-        ReportError(Ansi("Erro #05 - (SETUP) Relatório não foi aberto..."));
-        return false;
-    }
+    if (!job.open) return NumberedError(5, Ansi("Erro #05 - (SETUP) Relatório não foi aberto..."));
     TSetupRequest r;
     r.caption = CaptionSetup;
     r.model = Impressora;

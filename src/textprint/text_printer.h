@@ -9,9 +9,11 @@
 // codes, sent to a port or as a raw spooler job; the graphic model draws the
 // page instead and prints it through a graphics printer driver.
 //
-// Errors "Erro #01".."Erro #08" go to OnErro when assigned, else to a
-// message box; the failing operation returns false. Windows are reached only
-// through ITextPrinterUi, so the engine runs without a display.
+// A failure raises ETextPrinterError with the text the operator is shown;
+// the caller that owns the screen shows it (ITextPrinterUi::ShowMessage).
+// The numbered errors "Erro #01".."Erro #08" go to OnErro instead when it is
+// assigned, and the failing operation then returns false. Windows are
+// reached only through ITextPrinterUi, so the engine runs without a display.
 #pragma once
 
 #include <functional>
@@ -19,6 +21,7 @@
 #include <optional>
 
 #include "core/component.h"
+#include "core/exceptions.h"
 #include "textprint/control_codes.h"
 #include "textprint/page_canvas.h"
 #include "textprint/text_printer_ui.h"
@@ -28,6 +31,21 @@ namespace nota {
 
 class TPrinterOutput;
 struct TTextJob;
+
+// A failure of the engine. Numero is the error's published number (1 to 8,
+// "Erro #0n") or 0 for the others (a position off the page, a spooler or a
+// file that failed); Kind is the icon it is shown with.
+class ETextPrinterError : public Exception {
+public:
+    ETextPrinterError(int numero, std::string message, TMessageKind kind = TMessageKind::Error)
+        : Exception(std::move(message)), numero_(numero), kind_(kind) {}
+    int Numero() const { return numero_; }
+    TMessageKind Kind() const { return kind_; }
+
+private:
+    int numero_;
+    TMessageKind kind_;
+};
 
 class TTextPrinter;
 // The error event's type keeps its published name (lower-case "erro").
@@ -88,8 +106,10 @@ public:
     TTextPrinterLoad OnLoad;
     TTextPrinterNotify OnPreview;
 
-    // The job.
-    bool Abrir();
+    // The job. A result is false when the operation did not do its work
+    // without failing: a numbered error taken by OnErro, a run cancelled or
+    // aborted, a file name emptied by OnSave / OnLoad.
+    [[nodiscard]] bool Abrir();
     bool Imp(int linha, int coluna, const AnsiString& texto);
     bool ImpF(int linha, int coluna, const AnsiString& texto, TEstiloTexto estilo);
     bool ImpCentralizado(int linha, int coluna, const AnsiString& texto, TEstiloTexto estilo);
@@ -99,7 +119,7 @@ public:
     bool NovaPagina();
     bool Fechar();
     bool Abortar();
-    bool Setup();
+    [[nodiscard]] bool Setup();
     int TotalPaginas() const;
     AnsiString PortaPadrao() const;
 
@@ -110,13 +130,17 @@ public:
     AnsiString ConverterMoldura(std::string_view texto) const;
 
     // Output.
-    bool TestarImpressora(const AnsiString& porta);
+    [[nodiscard]] bool TestarImpressora(const AnsiString& porta);
     const AnsiString& MensagemPorta() const { return portStatus_; }
     // The print run; with a file name the bytes go to that file (no print
-    // events). True only when every page of the range went out.
-    bool Imprimir(const AnsiString& arquivo = {});
-    bool IniciarSaida(const AnsiString& arquivo);
-    bool FinalizarSaida();
+    // events). True only when every page of the range went out. A printer
+    // or file that fails ends the run (its document closed or withdrawn)
+    // and then raises.
+    [[nodiscard]] bool Imprimir(const AnsiString& arquivo = {});
+    // The start and end of a run's output. A failure is kept for the run to
+    // raise once it has cleaned up; false then.
+    [[nodiscard]] bool IniciarSaida(const AnsiString& arquivo);
+    [[nodiscard]] bool FinalizarSaida();
     void ImprimirPaginaTexto();
     void ImprimirPaginaGrafica();
     // Draws one page of the job. preview false is the plain picture graphic
@@ -129,18 +153,18 @@ public:
     // Shows the open job in the preview window; returns when it closes.
     void Visualizar();
 
-    // Saved files. Each reports its failures in a message box and returns
-    // false; an empty file name (after OnSave / OnLoad) ends it silently.
-    bool SalvarRTX(const AnsiString& arquivo);
+    // Saved files. Each raises on a failure; an empty file name (after
+    // OnSave / OnLoad) ends it silently with false.
+    [[nodiscard]] bool SalvarRTX(const AnsiString& arquivo);
     // Replaces the job's entries and page properties by a saved report. A
     // file that is not a report leaves the job exactly as it was.
-    bool LerRTX(const AnsiString& arquivo);
-    bool SalvarPRN(const AnsiString& arquivo);
-    bool SalvarTXT(const AnsiString& arquivo);
+    [[nodiscard]] bool LerRTX(const AnsiString& arquivo);
+    [[nodiscard]] bool SalvarPRN(const AnsiString& arquivo);
+    [[nodiscard]] bool SalvarTXT(const AnsiString& arquivo);
     // Prints every page through `target` as the graphic model does (a PDF
     // printer, for instance), whatever the job's model. `useFile` is told
     // the file name once OnSave has had its say.
-    bool ExportarGrafico(const AnsiString& arquivo, IGraphicsPrinter& target,
+    [[nodiscard]] bool ExportarGrafico(const AnsiString& arquivo, IGraphicsPrinter& target,
                          const std::function<void(const AnsiString&)>& useFile);
 
     // Services. Without its own, a component uses the process-wide ones.
@@ -152,10 +176,14 @@ public:
 
     // The job shared by all components (tests and windows read it).
     static TTextJob& Job();
-    // Report a numbered error: OnErro when assigned, else a message box.
-    void ReportError(const AnsiString& message);
 
 private:
+    // A numbered error: to OnErro when assigned (false), else raised.
+    bool NumberedError(int numero, const AnsiString& message);
+    // Keeps the run's first failure; RaiseRunError raises it (or hands a
+    // numbered one to OnErro) once the run has cleaned up.
+    void RunError(ETextPrinterError error);
+    bool RaiseRunError();
     bool PortReady();
     bool Send(std::string_view bytes);
     bool RunCancelled();
@@ -184,7 +212,7 @@ private:
     bool continueTallPages_ = false;
     bool runCancelled_ = false;
     bool runFailed_ = false;
-    bool failureReported_ = false;
+    std::optional<ETextPrinterError> runError_;
     ByteString lineEnd_;
 
 };

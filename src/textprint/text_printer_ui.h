@@ -1,7 +1,8 @@
 // What the text print engine needs from a user interface, as one small
-// interface: message boxes, the Abort/Retry question of the port test, the
-// progress dialog, the setup dialog and the preview window. The Qt windows
-// implement it; tests answer it themselves; a console program gets the
+// interface: the Abort/Retry question of the port test, the progress
+// dialog, the setup dialog and the preview window, and how a print message
+// is shown. The Qt windows implement it (their boxes through the program's
+// dialog service); tests answer it themselves; a console program gets the
 // plain implementation below, which writes messages to stderr.
 #pragma once
 
@@ -62,7 +63,9 @@ struct TSetupChoice {
 class ITextPrinterUi {
 public:
     virtual ~ITextPrinterUi() = default;
-    // A modal message box under the caption "Atenção".
+    // A modal message box under the caption "Atenção": the engine's one
+    // notice (a loaded report shorter than its count says), and the
+    // failures (ETextPrinterError) the callers that own the screen catch.
     virtual void ShowMessage(const AnsiString& text, TMessageKind kind) = 0;
     // The printer is not ready: true to try again (Retry), false to give up (Abort).
     virtual bool AskRetry(const AnsiString& text) = 0;

@@ -50,7 +50,7 @@ std::vector<int> ClusterPorts() {
     return ports;
 }
 
-class LockedDialogs : public IDialogService {
+class LockedDialogs : public TConsoleDialogService {
 public:
     TModalResult ShowMessage(const TMessageRequest& request) override {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -20,9 +20,12 @@ namespace {
 
 const std::string kRule(63, '-');
 
-// Counts previews instead of opening a window.
+// Counts previews instead of opening a window, and keeps the messages the
+// engine's interface is asked to show.
 class PreviewCounter : public TConsoleTextPrinterUi {
 public:
+    void ShowMessage(const AnsiString& text, TMessageKind kind) override { messages.push_back({text, kind}); }
+    std::vector<std::pair<AnsiString, TMessageKind>> messages;
     void RunPreview(TTextPrinter&) override { ++previews; }
     int previews = 0;
 };
@@ -277,6 +280,28 @@ TEST_F(ReceiptRollTest, TheQuestionsDecideWhatPrints) {
     ReprintSale(asked, tp, Sources(), runA4, [] { return false; });
     EXPECT_EQ(ui.previews, 1);
     EXPECT_FALSE(TextJob().open);
+}
+
+// The engine refuses the roll (a job left open elsewhere): the action shows
+// the engine's numbered error as the print messages are shown, under the
+// print windows' own caption, and carries on; nothing is previewed.
+TEST_F(ReceiptRollTest, AnEngineErrorOnTheRollIsShownThroughThePrintWindows) {
+    AddSale("ANA", "2X");
+    AddItem(1, "CAMISA", "1", "50");
+    OpenStore();
+    ASSERT_EQ(SearchByNumber(*data, "11"), TLookupOutcome::kFound);
+    TScriptedDialogService dialogs;
+    const TAppContext asked("MARIA", dialogs);
+    TTextPrinter other;
+    ASSERT_TRUE(other.Abrir());
+    dialogs.Answer(mrYes);
+    dialogs.Answer(mrYes);
+    EXPECT_NO_THROW(ReprintSale(asked, tp, Sources(), [] {}));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].first, Ansi("Erro #01 - (ABRIR) Relatório já foi aberto..."));
+    EXPECT_EQ(ui.messages[0].second, TMessageKind::Error);
+    EXPECT_EQ(ui.previews, 0);
+    EXPECT_EQ(dialogs.Shown().size(), 2u) << "only the two questions went to the program's boxes";
 }
 
 }  // namespace

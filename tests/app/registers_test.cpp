@@ -40,7 +40,7 @@ using namespace std::chrono_literals;
 
 // Message boxes from more than one thread: recorded under a lock, answered
 // with their default button.
-class LockedDialogs : public IDialogService {
+class LockedDialogs : public TConsoleDialogService {
 public:
     TModalResult ShowMessage(const TMessageRequest& request) override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -473,7 +473,7 @@ TEST_F(RegistersTest, ReceiptRollAfterAFailureWorksAgain) {
     missing.SetConnection(&r.dm->MyConnection1);
     missing.SetTableName("tabela_que_nao_existe");
     TReceiptSources broken{r.dm->tbConfiguracao, r.data->MySaida, r.data->MyReceber, r.data->MyItensSaida, &missing};
-    EXPECT_ANY_THROW(BuildReceiptRoll(printer, broken));
+    EXPECT_ANY_THROW((void)BuildReceiptRoll(printer, broken));
     TReceiptSources sources{r.dm->tbConfiguracao, r.data->MySaida, r.data->MyReceber, r.data->MyItensSaida, nullptr};
     ASSERT_TRUE(BuildReceiptRoll(printer, sources)) << "the engine is free again";
     EXPECT_TRUE(printer.Abortar());

@@ -19,7 +19,7 @@
 #include "report/window/report_preview_form.h"
 #include "textprint/print_job.h"
 #include "textprint/text_printer.h"
-#include "textprint/window/text_dialogs.h"
+#include "core/dialogs.h"
 #include "textprint/window/text_preview_form.h"
 
 using namespace nota;
@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
     if (!BuildReceiptRoll(tp, {dm.tbConfiguracao, data.MySaida, data.MyReceber, data.MyItensSaida, &dm.tbCliente}))
         return 2;
     {
-        TQtTextDialogs dialogs;
-        TTextPreviewForm form(tp, dialogs);
+        TTextPreviewForm form(tp, Dialogs());
         form.resize(1000, 900);
         form.show();
         QApplication::processEvents();

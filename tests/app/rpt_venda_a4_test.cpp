@@ -14,7 +14,7 @@
 #include "core/numfmt.h"
 #include "report/fonts.h"
 #include "report/page_store.h"
-#include "report/window/preview_prompts.h"
+#include "core/dialogs.h"
 #include "report/window/report_preview_form.h"
 #include "support/db_test_env.h"
 #include "support/error_of.h"
@@ -172,18 +172,18 @@ TEST_F(RptVendaA4Test, ASaleNumberWithNoItemsPrintsOneEmptyDetailAndTheSummary) 
 
 // The preview closes the store's table when its pages are made; printing
 // from it makes the pages again and must still show the store.
-class PrintingPrompts : public TReportPreviewPrompts {
+class PrintingPrompts : public TScriptedDialogService {
 public:
     std::string pdf;
-    bool InputQuery(QWidget*, const std::string&, const std::string&, std::string&) override { return false; }
-    std::string SaveFileName(QWidget*, const std::string&, const std::string&) override { return {}; }
-    std::string OpenFileName(QWidget*, const std::string&, const std::string&) override { return {}; }
-    bool SetupPrinter(QWidget*, QPrinter& printer, bool) override {
+    bool SetupPrinter(QPrinter& printer, bool) override {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(pdf));
         return true;
     }
-    void ShowError(QWidget*, const std::string& m) override { ADD_FAILURE() << m; }
+    TModalResult ShowMessage(const TMessageRequest& request) override {
+        ADD_FAILURE() << Cp1252ToUtf8(request.Text);
+        return TScriptedDialogService::ShowMessage(request);
+    }
 };
 
 class PrintThenClose : public TReportPreviewForm {

@@ -172,6 +172,26 @@ TEST(MailSenderSend, RefusedGreetingFailsTheLoginWithTheReplyAndNoSocketError) {
     EXPECT_EQ(log.Texts().back(), "exception: SMTP Error: Unable to Login.\r\n554 5.7.1 no service here\r\n0 - ");
 }
 
+// The connection breaks during the first login method: the message names
+// the error that broke it, not one from sending the next method into the
+// closed connection.
+TEST(MailSenderSend, ALinkLostDuringTheLoginNamesTheErrorThatBrokeIt) {
+    FakeSmtpConfig config;
+    config.extensions = {"AUTH PLAIN LOGIN"};
+    config.replies["AUTH PLAIN"] = test::kClose;
+    FakeSmtpServer server(config);
+    TMailSender mail;
+    Aim(mail, server);
+    mail.SetUsername("ana");
+    mail.SetPassword("s3nha");
+    mail.SetAttempts(1);
+    FillMessage(mail);
+
+    EXPECT_EQ(SendExpectingFailure(mail), "SMTP Error: Unable to Login.\r\n10054 - Connection reset by peer");
+    EXPECT_EQ(test::CommandsOf(server, "AUTH"), Lines{"AUTH PLAIN AGFuYQBzM25oYQ=="});
+    EXPECT_TRUE(MessageIsEmpty(mail));
+}
+
 TEST(MailSenderSend, EachRefusalFailsItsStepWithItsOwnMessage) {
     struct Case {
         const char* name;

@@ -17,7 +17,7 @@
 #include <fstream>
 
 #include "report/report.h"
-#include "report/window/preview_prompts.h"
+#include "core/dialogs.h"
 #include "report/window/report_page_view.h"
 #include "report/window/report_preview_form.h"
 #include "report/window/report_printing.h"
@@ -27,31 +27,43 @@ namespace nota::test {
 namespace {
 
 // Answers the preview's questions from a script and records what was asked.
-class ScriptedPrompts : public TReportPreviewPrompts {
+// Texts are recorded as UTF-8, for readable assertions.
+class ScriptedPrompts : public TScriptedDialogService {
 public:
     std::deque<std::string> answers;
     std::vector<std::string> asked;
     std::vector<std::string> errors;
-    std::string fileName;
+    std::string fileName;  // empty: the file dialog is cancelled
     std::string printTo;  // PDF file the printer writes
     int fromPage = 0, toPage = 0;
 
-    bool InputQuery(QWidget*, const std::string& caption, const std::string& prompt, std::string& value) override {
-        asked.push_back(caption + "|" + prompt + "|" + value);
+    bool InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value) override {
+        asked.push_back(Cp1252ToUtf8(caption) + "|" + Cp1252ToUtf8(prompt) + "|" + Cp1252ToUtf8(value));
         if (answers.empty()) return false;
-        value = answers.front();
+        value = Utf8ToCp1252(answers.front());
         answers.pop_front();
         return true;
     }
-    std::string SaveFileName(QWidget*, const std::string&, const std::string&) override { return fileName; }
-    std::string OpenFileName(QWidget*, const std::string&, const std::string&) override { return fileName; }
-    bool SetupPrinter(QWidget*, QPrinter& printer, bool) override {
+    std::optional<TFileChoice> SaveFile(const AnsiString&, const std::vector<AnsiString>&,
+                                        const std::string&) override {
+        if (fileName.empty()) return std::nullopt;
+        return TFileChoice{fileName, 1};
+    }
+    std::optional<std::string> OpenFile(const AnsiString&, const std::vector<AnsiString>&,
+                                        const std::string&) override {
+        if (fileName.empty()) return std::nullopt;
+        return fileName;
+    }
+    bool SetupPrinter(QPrinter& printer, bool) override {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(printTo));
         if (fromPage > 0) printer.setFromTo(fromPage, toPage);
         return true;
     }
-    void ShowError(QWidget*, const std::string& message) override { errors.push_back(message); }
+    TModalResult ShowMessage(const TMessageRequest& request) override {
+        errors.push_back(Cp1252ToUtf8(request.Text));
+        return TScriptedDialogService::ShowMessage(request);
+    }
 };
 
 std::string PdfText(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "textprint/rtx_format.h"
+#include "support/error_of.h"
 #include "textprint_test_support.h"
 
 namespace nota::test {
@@ -140,11 +141,9 @@ TEST_F(FilesTest, HostileReportFilesAreRefusedAndTheJobStaysAsItWas) {
     FillSample();
     const auto before = Entries();
     for (const auto& c : cases) {
-        ui.messages.clear();
         WriteFile(file, c.bytes);
-        EXPECT_FALSE(tp.LerRTX(file)) << c.name;
-        ASSERT_EQ(ui.messages.size(), 1u) << c.name;
-        EXPECT_EQ(ui.messages[0].text.rfind(c.message, 0), 0u) << c.name << ": " << ui.messages[0].text;
+        const std::string error = Cp1252ToUtf8(ErrorOf<ETextPrinterError>([&] { (void)tp.LerRTX(file); }));
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.name << ": " << error;
         EXPECT_EQ(Entries(), before) << c.name;
         EXPECT_EQ(tp.TamanhoQteLinhas, 12) << c.name;
         EXPECT_EQ(tp.TitulodoRelatorio, Ansi("Cupom de Cancelamento nº 7")) << c.name;
@@ -153,12 +152,13 @@ TEST_F(FilesTest, HostileReportFilesAreRefusedAndTheJobStaysAsItWas) {
 
 TEST_F(FilesTest, MissingFileAndEmptyNames) {
     ASSERT_TRUE(tp.Abrir());
-    EXPECT_FALSE(tp.LerRTX("/nao/existe.RTX"));
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Erro na abertura do arquivo...\r\rArquivo: /nao/existe.RTX");
-    EXPECT_FALSE(tp.SalvarRTX("/nao/existe/x.RTX"));
-    EXPECT_EQ(ui.messages.back().text, "Erro na abertura do arquivo...\r\rArquivo: /nao/existe/x.RTX");
-    ui.messages.clear();
+    auto failure = [](const std::function<void()>& op) { return Cp1252ToUtf8(ErrorOf<ETextPrinterError>(op)); };
+    EXPECT_EQ(failure([&] { (void)tp.LerRTX("/nao/existe.RTX"); }),
+              "Erro na abertura do arquivo...\r\rArquivo: /nao/existe.RTX");
+    EXPECT_EQ(failure([&] { (void)tp.SalvarRTX("/nao/existe/x.RTX"); }),
+              "Erro na abertura do arquivo...\r\rArquivo: /nao/existe/x.RTX");
+    EXPECT_EQ(failure([&] { (void)tp.SalvarTXT("/nao/existe/x.TXT"); }),
+              "Erro na abertura do arquivo...\r\rArquivo: /nao/existe/x.TXT");
     EXPECT_FALSE(tp.SalvarRTX(""));
     EXPECT_FALSE(tp.LerRTX(""));
     EXPECT_TRUE(ui.messages.empty());
@@ -208,15 +208,23 @@ TEST_F(FilesTest, PrnHoldsThePortStreamOfAllPagesOnce) {
     EXPECT_EQ(tp.PortaComunicacao, port);
     EXPECT_EQ(TextJob().copies, 3);
     EXPECT_EQ(TextJob().firstPage, 2);
+
+    // A file that cannot be written raises, and the port and page range
+    // are put back all the same.
+    const std::string error =
+        Cp1252ToUtf8(ErrorOf<ETextPrinterError>([&] { (void)tp.SalvarPRN("/nao/existe/x.PRN"); }));
+    EXPECT_EQ(error.rfind("Erro #03 - I/O 2 /nao/existe/x.PRN", 0), 0u) << error;
+    EXPECT_EQ(tp.PortaComunicacao, port);
+    EXPECT_EQ(TextJob().copies, 3);
+    EXPECT_EQ(TextJob().firstPage, 2);
 }
 
 TEST_F(FilesTest, PrnIsRefusedForTheGraphicModel) {
     tp.Impressora = TModelo::Grafico;
     ASSERT_TRUE(tp.Abrir());
     tp.Imp(1, 1, "x");
-    EXPECT_FALSE(tp.SalvarPRN(file));
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Desculpe, mas o modo gráfico não esta disponível...");
+    EXPECT_EQ(Cp1252ToUtf8(ErrorOf<ETextPrinterError>([&] { (void)tp.SalvarPRN(file); })),
+              "Desculpe, mas o modo gráfico não esta disponível...");
     EXPECT_NE(::access(file.c_str(), F_OK), 0);
 }
 

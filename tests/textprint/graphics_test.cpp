@@ -11,6 +11,7 @@
 
 #include "textprint/window/pdf_export.h"
 #include "textprint/window/qt_graphics_printer.h"
+#include "support/error_of.h"
 #include "textprint_test_support.h"
 
 namespace nota::test {
@@ -187,9 +188,8 @@ TEST_F(GraphicsTest, UnwritableOutputIsAnErrorNotAPrint) {
     printer.SetOutputFile("/nao/existe/x.pdf");
     ASSERT_TRUE(tp.Abrir());
     tp.Imp(1, 1, "x");
-    EXPECT_FALSE(tp.Fechar());
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Erro na abertura do arquivo...\r\rArquivo: /nao/existe/x.pdf");
+    EXPECT_EQ(Cp1252ToUtf8(ErrorOf<ETextPrinterError>([&] { tp.Fechar(); })),
+              "Erro na abertura do arquivo...\r\rArquivo: /nao/existe/x.pdf");
     EXPECT_EQ(afterPrint, 0);
 }
 
@@ -197,8 +197,8 @@ TEST_F(GraphicsTest, WithoutAGraphicsPrinterTheRunFailsWithAMessage) {
     tp.SetGraphicsPrinter(nullptr);
     ASSERT_TRUE(tp.Abrir());
     tp.Imp(1, 1, "x");
-    EXPECT_FALSE(tp.Fechar());
-    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(Cp1252ToUtf8(ErrorOf<ETextPrinterError>([&] { tp.Fechar(); })),
+              "Impressão gráfica não disponível neste programa");
     EXPECT_EQ(afterPrint, 0);
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/exceptions.h"
+#include "support/error_of.h"
 #include "textprint/entry.h"
 #include "textprint_test_support.h"
 
@@ -57,23 +58,32 @@ TEST_F(JobTest, ListIsSortedByPositionThenTextWithoutCaseAndKeepsDuplicates) {
                                                    "0001003001016Tlinha tres", "0001005001016Tlinha cinco"}));
 }
 
-TEST_F(JobTest, InvalidPositionIsAMessageBoxEvenWithoutAJob) {
+// The text of a failure, UTF-8 for readable assertions.
+std::string Failure(const std::function<void()>& op) { return Cp1252ToUtf8(ErrorOf<ETextPrinterError>(op)); }
+
+const char* const kInvalidPosition = "TEXTPRINTER: Posição de Impressão inválida, Linha/Coluna devem ser > 0";
+
+TEST_F(JobTest, InvalidPositionIsRaisedEvenWithoutAJobAndNeverGoesToOnErro) {
     int erros = 0;
     tp.OnErro = [&](TTextPrinter*, const AnsiString&) { ++erros; };
-    EXPECT_FALSE(tp.Imp(0, 5, "x"));
-    EXPECT_FALSE(tp.Imp(5, 0, "x"));
-    ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0].text, "TEXTPRINTER: Posição de Impressão inválida, Linha/Coluna devem ser > 0");
+    EXPECT_EQ(Failure([&] { tp.Imp(0, 5, "x"); }), kInvalidPosition);
+    EXPECT_EQ(Failure([&] { tp.Imp(5, 0, "x"); }), kInvalidPosition);
+    try {
+        tp.Imp(0, 5, "x");
+    } catch (const ETextPrinterError& e) {
+        EXPECT_EQ(e.Numero(), 0);
+        EXPECT_EQ(e.Kind(), TMessageKind::Warning);   // shown with the warning icon, as before
+    }
     EXPECT_EQ(erros, 0);
+    EXPECT_TRUE(ui.messages.empty());   // the engine shows nothing itself
 }
 
 TEST_F(JobTest, PositionsTheEntryFieldsCannotHoldAreRefused) {
     ASSERT_TRUE(tp.Abrir());
     EXPECT_TRUE(tp.Imp(999, 999, "ok"));
-    EXPECT_FALSE(tp.Imp(1000, 1, "a"));
-    EXPECT_FALSE(tp.Imp(1, 1000, "b"));
+    EXPECT_EQ(Failure([&] { tp.Imp(1000, 1, "a"); }), kInvalidPosition);
+    EXPECT_EQ(Failure([&] { tp.Imp(1, 1000, "b"); }), kInvalidPosition);
     EXPECT_EQ(Entries(), std::vector<std::string>{"0001999999016Tok"});
-    EXPECT_EQ(ui.messages.size(), 2u);
 }
 
 TEST_F(JobTest, EmptyTextAddsNothing) {
@@ -127,27 +137,66 @@ TEST_F(JobTest, ImpValorPadsToTheMaskWidth) {
                                                    "0001007001016T07"}));
 }
 
-TEST_F(JobTest, NumberedErrorsGoToOnErroWhenAssignedElseToAMessageBox) {
-    std::vector<std::string> erros;
-    EXPECT_FALSE(tp.Fechar());
-    EXPECT_FALSE(tp.Imp(1, 1, "x"));
-    EXPECT_FALSE(tp.Setup());
-    tp.OnErro = [&](TTextPrinter*, const AnsiString& m) { erros.push_back(Cp1252ToUtf8(m)); };
+// Without OnErro a numbered error is raised with its number and text; with
+// OnErro the event takes it instead and the operation returns false.
+TEST_F(JobTest, NumberedErrorsGoToOnErroWhenAssignedElseAreRaised) {
+    struct Case {
+        const char* name;
+        std::function<bool(TTextPrinter&)> op;
+        int numero;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Fechar", [](TTextPrinter& p) { return p.Fechar(); }, 2, "Erro #02 - (FECHAR) Relatório não foi aberto..."},
+        {"Imp", [](TTextPrinter& p) { return p.Imp(1, 1, "x"); }, 6, "Erro #06 - (IMP/IMPF) Relatório não foi aberto..."},
+        {"NovaPagina", [](TTextPrinter& p) { return p.NovaPagina(); }, 6,
+         "Erro #06 - (IMP/IMPF) Relatório não foi aberto..."},
+        {"Setup", [](TTextPrinter& p) { return p.Setup(); }, 5, "Erro #05 - (SETUP) Relatório não foi aberto..."},
+        {"Abortar", [](TTextPrinter& p) { return p.Abortar(); }, 8, "Erro #08 - (ABORTAR) Relatório não foi aberto..."},
+    };
+    for (const Case& c : cases) {
+        test::ResetJob();
+        tp.OnErro = nullptr;
+        int numero = -1;
+        std::string text;
+        try {
+            c.op(tp);
+        } catch (const ETextPrinterError& e) {
+            numero = e.Numero();
+            text = Cp1252ToUtf8(e.Message());
+        }
+        EXPECT_EQ(numero, c.numero) << c.name;
+        EXPECT_EQ(text, c.text) << c.name;
+
+        test::ResetJob();
+        std::vector<std::string> erros;
+        tp.OnErro = [&](TTextPrinter*, const AnsiString& m) { erros.push_back(Cp1252ToUtf8(m)); };
+        bool result = true;
+        EXPECT_NO_THROW(result = c.op(tp)) << c.name;
+        EXPECT_FALSE(result) << c.name;
+        EXPECT_EQ(erros, std::vector<std::string>{c.text}) << c.name;
+    }
+    EXPECT_TRUE(ui.messages.empty());   // the engine shows nothing itself
+}
+
+// Abortar without a job still leaves the engine aborted and fires OnCancel,
+// after OnErro has heard of the error, or before the error is raised.
+TEST_F(JobTest, AbortarWithoutAJobStillCancels) {
+    std::vector<std::string> events;
+    tp.OnCancel = [&](TTextPrinter*) { events.push_back("Cancel"); };
+    EXPECT_THROW(tp.Abortar(), ETextPrinterError);
+    EXPECT_EQ(events, std::vector<std::string>{"Cancel"});
+    EXPECT_TRUE(TextJob().aborted);
+    events.clear();
+    tp.OnErro = [&](TTextPrinter*, const AnsiString&) { events.push_back("Erro"); };
     EXPECT_FALSE(tp.Abortar());
-    ASSERT_TRUE(tp.Abrir());
-    EXPECT_FALSE(tp.Abrir());
-    ASSERT_EQ(ui.messages.size(), 3u);
-    EXPECT_EQ(ui.messages[0].text, "Erro #02 - (FECHAR) Relatório não foi aberto...");
-    EXPECT_EQ(ui.messages[1].text, "Erro #06 - (IMP/IMPF) Relatório não foi aberto...");
-    EXPECT_EQ(ui.messages[2].text, "Erro #05 - (SETUP) Relatório não foi aberto...");
-    EXPECT_EQ(erros, (std::vector<std::string>{"Erro #08 - (ABORTAR) Relatório não foi aberto...",
-                                               "Erro #01 - (ABRIR) Relatório já foi aberto..."}));
+    EXPECT_EQ(events, (std::vector<std::string>{"Erro", "Cancel"}));
 }
 
 TEST_F(JobTest, SecondAbrirKeepsTheOpenJobAndItsEntries) {
     ASSERT_TRUE(tp.Abrir());
     tp.Imp(1, 1, "fica");
-    EXPECT_FALSE(tp.Abrir());
+    EXPECT_EQ(Failure([&] { (void)tp.Abrir(); }), "Erro #01 - (ABRIR) Relatório já foi aberto...");
     EXPECT_TRUE(TextJob().open);
     EXPECT_EQ(Entries().size(), 1u);
 }
@@ -157,7 +206,7 @@ TEST_F(JobTest, JobIsSharedByEveryComponent) {
     other.SetUi(&ui);
     ASSERT_TRUE(tp.Abrir());
     EXPECT_TRUE(other.Imp(2, 2, "outro"));
-    EXPECT_FALSE(other.Abrir());
+    EXPECT_THROW((void)other.Abrir(), ETextPrinterError);
     EXPECT_EQ(Entries(), std::vector<std::string>{"0001002002016Toutro"});
 }
 
@@ -248,7 +297,7 @@ TEST_F(JobTest, SetupWithAnEmptyCopiesFieldFailsWithTheConversionMessage) {
     c.model = TModelo::HP;
     c.copies = "";
     ui.setupAnswer = c;
-    EXPECT_THROW(tp.Setup(), EConvertError);
+    EXPECT_THROW((void)tp.Setup(), EConvertError);
     EXPECT_EQ(tp.Impressora, TModelo::HP);   // taken before the failing field
 }
 

@@ -3,12 +3,15 @@
 // otherwise.
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
 
+#include "textprint/window/qt_text_printer_ui.h"
 #include "textprint/window/text_preview_form.h"
+#include "ui/qt_dialog_service.h"
 #include "textprint/window/text_progress_form.h"
 #include "textprint/window/text_setup_form.h"
 #include "window_test_support.h"
@@ -21,7 +24,7 @@ void Receipt(TTextPrinter& tp) {
     test::ResetJob();
     tp.TamanhoQteColunas = 48;
     tp.TamanhoQteLinhas = 40;
-    tp.Abrir();
+    if (!tp.Abrir()) return;
     TextJob().entries.Add("0001001001016BA==============================================B");
     tp.ImpCentralizado(2, 25, Ansi("LOJA EXEMPLO LTDA"), 1 | 16);
     tp.ImpCentralizado(3, 25, Ansi("CANCELAMENTO DE VENDA Nº 12345"), 0);
@@ -94,6 +97,27 @@ int main(int argc, char** argv) {
         progress.desenha();
         QApplication::processEvents();
         progress.grab().save(dir + "/progress.png");
+    }
+    // The engine's questions and messages as the program's dialog service
+    // shows them: the port question and a saved-file error.
+    TQtDialogService service;
+    TQtTextPrinterUi qtUi(service);
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } boxes[] = {
+        {"port-question", [&] { (void)qtUi.AskRetry("Impressora Sem Papel"); }},
+        {"file-error",
+         [&] { qtUi.ShowMessage(Ansi("Erro na abertura do arquivo...\r\rArquivo: /nao/existe.RTX"), TMessageKind::Error); }},
+    };
+    for (const auto& b : boxes) {
+        QTimer::singleShot(100, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->grab().save(dir + "/" + b.name + ".png");
+                box->reject();
+            }
+        });
+        b.ask();
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "support/print_listener.h"
 #include "textprint/printers.h"
+#include "support/error_of.h"
 #include "textprint_test_support.h"
 
 namespace nota::test {
@@ -118,14 +119,13 @@ TEST_F(SpoolerTest, CopiesAndPageRangeGoInOneJob) {
 
 TEST_F(SpoolerTest, PrinterThatRefusesJobsIsAnErrorAndNothingCountsAsPrinted) {
     for (std::string name : {Env("NOTA_CUPS_REFUSING_QUEUE"), std::string("nao-existe")}) {
-        ui.messages.clear();
         SelectPrinter(name);
         ASSERT_TRUE(tp.Abrir());
         tp.Imp(1, 1, "x");
-        EXPECT_FALSE(tp.Fechar()) << name;
-        ASSERT_EQ(ui.messages.size(), 1u) << name;
-        EXPECT_EQ(ui.messages[0].text.rfind("Error ", 0), 0u) << ui.messages[0].text;
+        const std::string error = Cp1252ToUtf8(ErrorOf<ETextPrinterError>([&] { tp.Fechar(); }));
+        EXPECT_EQ(error.rfind("Error ", 0), 0u) << name << ": " << error;
         EXPECT_TRUE(ui.progressOpened.empty());
+        EXPECT_FALSE(TextJob().open) << name;   // the job ended all the same
     }
     EXPECT_EQ(afterPrint, 0);
 }

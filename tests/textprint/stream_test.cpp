@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "support/error_of.h"
 #include "textprint/printer_output.h"
 #include "textprint_test_support.h"
 
@@ -216,10 +217,13 @@ TEST_F(StreamTest, PrinterThatFailsMidJobEndsTheRunWithErrorThree) {
     tp.PortaComunicacao = "/dev/full";   // opens, then refuses every byte
     ASSERT_TRUE(tp.Abrir());
     tp.Imp(1, 1, "x");
-    EXPECT_FALSE(tp.Fechar());
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text.rfind("Erro #03 - I/O 28 /dev/full", 0), 0u) << ui.messages[0].text;
+    const std::string error = Cp1252ToUtf8(ErrorOf<ETextPrinterError>([&] { tp.Fechar(); }));
+    EXPECT_EQ(error.rfind("Erro #03 - I/O 28 /dev/full", 0), 0u) << error;
     EXPECT_EQ(afterPrint, 0);
+    // Raised, the failure still ends the job: the next one opens.
+    EXPECT_FALSE(TextJob().open);
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(StreamTest, PortNamesMapOntoLinuxDevices) {
@@ -315,14 +319,13 @@ TEST_F(StreamTest, RetryAtThePortQuestionGoesOnOnceThePrinterIsReady) {
     ui.retryAnswers = {true};
     ASSERT_TRUE(tp.Abrir());
     tp.Imp(1, 1, "x");
-    tp.Fechar();
-    EXPECT_EQ(ui.retryQuestions, std::vector<std::string>{"Impressora Sem Papel"});
-    EXPECT_FALSE(TextJob().aborted);
     // The run went on to open the port itself: this machine has no printer
     // on LPT1, which is the port error, not a crash.
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text.rfind("Erro #03 - I/O ", 0), 0u);
-    EXPECT_NE(ui.messages[0].text.find(" LPT1 - /dev/"), std::string::npos) << ui.messages[0].text;
+    const std::string error = Cp1252ToUtf8(ErrorOf<ETextPrinterError>([&] { tp.Fechar(); }));
+    EXPECT_EQ(ui.retryQuestions, std::vector<std::string>{"Impressora Sem Papel"});
+    EXPECT_FALSE(TextJob().aborted);
+    EXPECT_EQ(error.rfind("Erro #03 - I/O ", 0), 0u) << error;
+    EXPECT_NE(error.find(" LPT1 - /dev/"), std::string::npos) << error;
 }
 
 }  // namespace

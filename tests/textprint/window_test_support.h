@@ -2,18 +2,27 @@
 // and a page drawn the way the preview and the graphic printer draw it.
 #pragma once
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <deque>
 
 #include "textprint/window/qt_page_canvas.h"
-#include "textprint/window/text_dialogs.h"
+#include "core/dialogs.h"
+#include "ui/qt_text.h"
 #include "textprint_test_support.h"
 
 namespace nota::test {
 
-class TTestDialogs : public ITextDialogs {
+// Answers the windows' questions as told and records what they asked, in
+// the shape the windows used to ask: messages, Yes/No confirmations, the
+// page prompt, the save and open dialogs.
+class TTestDialogs : public IDialogService {
 public:
+    struct SaveChoice {
+        QString file;
+        int filterIndex = 1;
+    };
     std::vector<QString> messages;
     std::deque<bool> confirmAnswers;       // No when exhausted
     std::deque<std::optional<QString>> textAnswers;
@@ -23,41 +32,51 @@ public:
     QStringList lastFilters;
     QString lastInitialName;
 
-    void Message(QWidget*, const QString& text, TMessageKind) override { messages.push_back(text); }
-    bool AskRetry(QWidget*, const QString& text) override {
+    TModalResult ShowMessage(const TMessageRequest& r) override {
+        const QString text = ToQString(r.Text);
+        if (r.Buttons & mbYes) {   // a Yes / No confirmation
+            ++confirms;
+            lastConfirm = text;
+            if (confirmAnswers.empty()) return mrNo;
+            bool a = confirmAnswers.front();
+            confirmAnswers.pop_front();
+            return a ? mrYes : mrNo;
+        }
         messages.push_back(text);
-        return false;
+        return (r.Buttons & mbAbort) ? mrAbort : mrOK;   // the port question is answered Abort
     }
-    bool Confirm(QWidget*, const QString& text) override {
-        ++confirms;
-        lastConfirm = text;
-        if (confirmAnswers.empty()) return false;
-        bool a = confirmAnswers.front();
-        confirmAnswers.pop_front();
-        return a;
-    }
-    std::optional<QString> AskText(QWidget*, const QString&, const QString&, const QString&) override {
+    bool InputQuery(const AnsiString&, const AnsiString&, AnsiString& value) override {
         ++texts;
-        if (textAnswers.empty()) return std::nullopt;
-        const bool given = textAnswers.front().has_value();
-        QString text = given ? *textAnswers.front() : QString();
+        if (textAnswers.empty()) return false;
+        const std::optional<QString> answer = textAnswers.front();
         textAnswers.pop_front();
-        if (!given) return std::nullopt;
-        return text;
+        if (!answer) return false;
+        value = FromQString(*answer);
+        return true;
     }
-    std::optional<SaveChoice> SaveFile(QWidget*, const QString&, const QStringList& filters,
-                                       const QString& initialName) override {
+    std::optional<TFileChoice> SaveFile(const AnsiString&, const std::vector<AnsiString>& filters,
+                                        const std::string& initialPath) override {
         ++saves;
-        lastFilters = filters;
-        lastInitialName = initialName;
-        return saveAnswer;
+        Record(filters);
+        lastInitialName = QFileInfo(QString::fromStdString(initialPath)).fileName();
+        if (!saveAnswer) return std::nullopt;
+        return TFileChoice{saveAnswer->file.toStdString(), saveAnswer->filterIndex};
     }
-    std::optional<QString> OpenFile(QWidget*, const QString&, const QStringList& filters) override {
+    std::optional<std::string> OpenFile(const AnsiString&, const std::vector<AnsiString>& filters,
+                                        const std::string&) override {
         ++opens;
-        lastFilters = filters;
-        return openAnswer;
+        Record(filters);
+        if (!openAnswer) return std::nullopt;
+        return openAnswer->toStdString();
     }
+    bool SetupPrinter(QPrinter&, bool) override { return false; }
     QString lastConfirm;
+
+private:
+    void Record(const std::vector<AnsiString>& filters) {
+        lastFilters.clear();
+        for (const AnsiString& f : filters) lastFilters << ToQString(f);
+    }
 };
 
 // One page of the open job drawn at one pixel per picture pixel.

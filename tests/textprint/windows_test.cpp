@@ -346,7 +346,7 @@ TEST_F(WindowTest, SaveUsesTheChosenFilterForTheExtension) {
     const std::string base = test::TempPath("salvo");
     TTextPreviewForm form(tp, dialogs);
     form.show();
-    dialogs.saveAnswer = ITextDialogs::SaveChoice{QString::fromStdString(base + ".txt"), 1};
+    dialogs.saveAnswer = TTestDialogs::SaveChoice{QString::fromStdString(base + ".txt"), 1};
     form.Salvar();
     EXPECT_EQ(dialogs.lastInitialName, "Venda");
     ASSERT_EQ(dialogs.lastFilters.size(), 4);
@@ -354,11 +354,11 @@ TEST_F(WindowTest, SaveUsesTheChosenFilterForTheExtension) {
     EXPECT_EQ(test::ReadFile(base + ".RTX").substr(0, 15), "<< TextPrinter ");
     EXPECT_NE(::access((base + ".txt").c_str(), F_OK), 0);
 
-    dialogs.saveAnswer = ITextDialogs::SaveChoice{QString::fromStdString(base), 3};
+    dialogs.saveAnswer = TTestDialogs::SaveChoice{QString::fromStdString(base), 3};
     form.Salvar();
     EXPECT_EQ(test::ReadFile(base + ".TXT").substr(0, 8), Ansi("Página 1"));
 
-    dialogs.saveAnswer = ITextDialogs::SaveChoice{QString::fromStdString(base + ".x"), 4};
+    dialogs.saveAnswer = TTestDialogs::SaveChoice{QString::fromStdString(base + ".x"), 4};
     form.Salvar();
     const std::string pdf = base + ".PDF";
     FILE* p = ::popen(("pdftotext '" + pdf + "' -").c_str(), "r");

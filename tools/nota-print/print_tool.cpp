@@ -27,8 +27,8 @@ const char* const kUsage =
     "report to a printer stream, plain text or PDF instead of printing it. --list shows\n"
     "the printers the spooler has (* marks the default).\n";
 
-// Every message the engine shows goes to stderr, and any message means the
-// operation did not do all it should.
+// Every message of the engine (and every error it raises) goes to stderr,
+// and any message means the operation did not do all it should.
 class ToolUi : public TConsoleTextPrinterUi {
 public:
     explicit ToolUi(std::ostream& err) : err_(err) {}
@@ -184,22 +184,37 @@ int RunPrintTool(const std::vector<std::string>& args, std::ostream& out, std::o
         }
     }
     if (!tp.Abrir()) return 2;
-    if (!tp.LerRTX(Utf8ToCp1252(o.file)) || ui.messages > 0) {
-        tp.Abortar();
-        return 2;
-    }
-    const int pages = tp.TotalPaginas();
     bool ok = true;
-    if (o.prn) ok = tp.SalvarPRN(Utf8ToCp1252(*o.prn)) && ok;
-    if (o.txt) ok = tp.SalvarTXT(Utf8ToCp1252(*o.txt)) && ok;
-    if (o.pdf) ok = SalvarPDF(tp, Utf8ToCp1252(*o.pdf)) && ok;
-    if (!convert) {
-        TQtGraphicsPrinter graphics;
-        if (o.model == TModelo::Grafico) tp.SetGraphicsPrinter(&graphics);
-        ok = tp.Imprimir();
-        if (ok)
-            out << "nota-print: " << pages << (pages == 1 ? " page" : " pages") << " sent to "
-                << (o.port ? *o.port : Cp1252ToUtf8(SelectedPrinter())) << "\n";
+    try {
+        if (!tp.LerRTX(Utf8ToCp1252(o.file)) || ui.messages > 0) {
+            tp.Abortar();
+            return 2;
+        }
+        const int pages = tp.TotalPaginas();
+        // Each conversion is tried, whatever became of the one before.
+        auto convertTo = [&](const std::optional<std::string>& file, auto save) {
+            if (!file) return;
+            try {
+                ok = save(Utf8ToCp1252(*file)) && ok;
+            } catch (const ETextPrinterError& e) {
+                ui.ShowMessage(e.Message(), e.Kind());
+                ok = false;
+            }
+        };
+        convertTo(o.prn, [&](const AnsiString& f) { return tp.SalvarPRN(f); });
+        convertTo(o.txt, [&](const AnsiString& f) { return tp.SalvarTXT(f); });
+        convertTo(o.pdf, [&](const AnsiString& f) { return SalvarPDF(tp, f); });
+        if (!convert) {
+            TQtGraphicsPrinter graphics;
+            if (o.model == TModelo::Grafico) tp.SetGraphicsPrinter(&graphics);
+            ok = tp.Imprimir();
+            if (ok)
+                out << "nota-print: " << pages << (pages == 1 ? " page" : " pages") << " sent to "
+                    << (o.port ? *o.port : Cp1252ToUtf8(SelectedPrinter())) << "\n";
+        }
+    } catch (const ETextPrinterError& e) {
+        ui.ShowMessage(e.Message(), e.Kind());
+        ok = false;
     }
     tp.Abortar();
     return ok && ui.messages == 0 ? 0 : 2;

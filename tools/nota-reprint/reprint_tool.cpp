@@ -42,7 +42,7 @@ const char* const kUsage =
 
 // Messages of the engine and of the search go to stderr; any message means
 // the job did not do all it should.
-class ToolUi : public TConsoleTextPrinterUi, public IDialogService {
+class ToolUi : public TConsoleTextPrinterUi, public TConsoleDialogService {
 public:
     explicit ToolUi(std::ostream& err) : err_(err) {}
     void ShowMessage(const AnsiString& text, TMessageKind) override { Say(text); }
@@ -136,21 +136,25 @@ bool Receipt(const Options& o, TDM& dm, TSaleDatasets& data, ToolUi& ui, std::os
     if (!BuildReceiptRoll(tp, {dm.tbConfiguracao, data.MySaida, data.MyReceber, data.MyItensSaida, &dm.tbCliente})) {
         return false;
     }
-    bool ok;
+    bool ok = false;
     const AnsiString file = Utf8ToCp1252(o.output);
     const std::string ext = Extension(o.output);
-    if (o.printer) {
-        SelectPrinter(Utf8ToCp1252(*o.printer));
-        ok = tp.Imprimir();
-        if (ok) out << "nota-reprint: receipt of sale " << o.sale << " sent to " << *o.printer << "\n";
-    } else if (ext == ".rtx") {
-        ok = tp.SalvarRTX(file);
-    } else if (ext == ".prn") {
-        ok = tp.SalvarPRN(file);
-    } else if (ext == ".txt") {
-        ok = tp.SalvarTXT(file);
-    } else {
-        ok = SalvarPDF(tp, file);
+    try {
+        if (o.printer) {
+            SelectPrinter(Utf8ToCp1252(*o.printer));
+            ok = tp.Imprimir();
+            if (ok) out << "nota-reprint: receipt of sale " << o.sale << " sent to " << *o.printer << "\n";
+        } else if (ext == ".rtx") {
+            ok = tp.SalvarRTX(file);
+        } else if (ext == ".prn") {
+            ok = tp.SalvarPRN(file);
+        } else if (ext == ".txt") {
+            ok = tp.SalvarTXT(file);
+        } else {
+            ok = SalvarPDF(tp, file);
+        }
+    } catch (const ETextPrinterError& e) {
+        ui.ShowMessage(e.Message(), e.Kind());
     }
     tp.Abortar();
     return ok;

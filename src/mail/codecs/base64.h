@@ -10,6 +10,6 @@ namespace nota {
 std::string Base64Encode(std::string_view data);
 // Returns false for characters outside the alphabet (line breaks and blanks
 // aside) or a length that cannot be Base64; `out` is then unspecified.
-bool Base64Decode(std::string_view text, std::string& out);
+[[nodiscard]] bool Base64Decode(std::string_view text, std::string& out);
 
 }  // namespace nota

@@ -45,10 +45,7 @@ constexpr size_t kMaxPurge = 1 << 20;
 
 TBlockingSocket::TBlockingSocket() : lib_(&SocketLibrary()) {}
 
-TBlockingSocket::~TBlockingSocket() {
-    RaiseExcept = false;  // a destructor must not throw
-    Close();
-}
+TBlockingSocket::~TBlockingSocket() { Close(); }  // Close never raises
 
 void TBlockingSocket::ResetLastError() {
     lastError_ = 0;
@@ -61,10 +58,12 @@ void TBlockingSocket::Report(THookSocketReason reason, const std::string& value)
 
 void TBlockingSocket::ErrorBookkeeping() {
     lastErrorText_ = ErrorDescription(lastError_);
-    if (lastError_ != 0 && lastError_ != WSAEWOULDBLOCK && lastError_ != WSAEINPROGRESS) {
+    if (lastError_ == 0) return;
+    if (lastError_ != WSAEWOULDBLOCK && lastError_ != WSAEINPROGRESS)
         Report(HR_Error, std::to_string(lastError_) + "," + lastErrorText_);
-        if (RaiseExcept) throw ESocketError(lastError_, lastErrorText_);
-    }
+    // Even "would block" at the end of an operation means it did not
+    // finish (a send that left bytes behind): never a silent success.
+    throw ESocketError(lastError_, lastErrorText_);
 }
 
 bool TBlockingSocket::CheckStop() {
@@ -87,7 +86,9 @@ void TBlockingSocket::SetSocketOption(int level, int name, int value) {
         pendingOptions_.push_back({level, name, value});
         return;
     }
+    ResetLastError();
     if (lib_->setsockopt(handle_, level, name, &value, sizeof value) != 0) SetErrorFromErrno(errno);
+    ErrorBookkeeping();
 }
 
 // --- resolving ---

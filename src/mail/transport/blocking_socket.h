@@ -1,5 +1,6 @@
-// A blocking TCP socket that never raises (unless asked to): every operation
-// leaves an error number and text behind for the caller to check. It reads
+// A blocking TCP socket. An operation that fails raises ESocketError with the
+// error number and its text; LastErrorCode and LastErrorText keep the same
+// two for reading afterwards (0 and "" once an operation succeeded). It reads
 // lines with a time-out through a receive buffer, so bytes that arrive after a
 // line end are kept for the next read.
 #pragma once
@@ -61,7 +62,9 @@ public:
     int SendMaxChunk = 65536;
     int MaxSendBandwidth = 0;         // bytes per second, 0 = unlimited
     int MaxRecvBandwidth = 0;
-    bool RaiseExcept = false;
+    // Every failed operation raises; the property stays readable under its
+    // published name.
+    static constexpr bool RaiseExcept = true;
     // May be set from another thread: the next send or receive fails with
     // 10053 and clears it.
     std::atomic<bool> StopFlag{false};
@@ -72,6 +75,7 @@ public:
 
     // --- state ---
     int Socket() const { return handle_; }
+    // The error the last operation raised, or 0 and "" when it succeeded.
     int LastErrorCode() const { return lastError_; }
     const std::string& LastErrorText() const { return lastErrorText_; }
     bool NonBlockMode() const { return nonBlock_; }
@@ -85,9 +89,10 @@ public:
     std::string GetRemoteSinIP() const;
     int GetRemoteSinPort() const;
 
-    // --- operations ---
+    // --- operations (each raises ESocketError when it fails) ---
     void Connect(const std::string& host, const std::string& port);
     void Bind(const std::string& ip, const std::string& port);
+    // Never raises: after an error it closes without the polite shutdown.
     void Close();
     void SendText(std::string_view data);
     std::string ReceiveLine(int timeout);
@@ -95,13 +100,15 @@ public:
     // (waiting at most `timeout` ms), with line-end halves dropped.
     std::string ReceivePacket(int timeout);
     virtual int PendingBytes();
-    bool WaitReadable(int ms);
-    bool WaitWritable(int ms);
+    // Whether the handle became readable (writable) within `ms`. False also
+    // when the wait itself failed or was stopped; the operation that waits
+    // raises for it.
+    [[nodiscard]] bool WaitReadable(int ms);
+    [[nodiscard]] bool WaitWritable(int ms);
     std::string LocalHostName() const;
     static std::string ErrorText(int code) { return SocketErrorText(code); }
     // Applied at once when the handle exists, else when it is created.
     void SetSocketOption(int level, int name, int value);
-    void ResetLastError();
 
     // Calls go through this table (by default the process-wide binding).
     void SetSocketLibrary(const TSocketLibrary& library) { lib_ = &library; }
@@ -125,27 +132,32 @@ protected:
         buffer_.clear();
         lastCR_ = lastLF_ = false;
     }
+    // Within an operation the error is gathered here; the operation's end
+    // (ErrorBookkeeping) raises it. Close reads it too: after an error the
+    // connection is not closed politely.
+    void ResetLastError();
     void SetError(int code) { lastError_ = code; }
     void SetErrorFromErrno(int err) { lastError_ = SocketErrorFromErrno(err); }
-    // Refreshes the error text, reports HR_Error and raises when asked to.
+    // Ends an operation: refreshes the error text, and for an error reports
+    // HR_Error and raises ESocketError.
     void ErrorBookkeeping();
     void Report(THookSocketReason reason, const std::string& value);
     int PlainSend(const char* data, int length);
     int PlainRecv(char* data, int length);
 
 private:
-    bool Resolve(const std::string& host, const std::string& port, sockaddr_storage& addr,
-                 socklen_t& len);
-    bool ResolveWithAddrInfo(const std::string& host, const std::string& port, int family,
-                             sockaddr_storage& addr, socklen_t& len);
-    bool ResolveIp4(const std::string& host, const std::string& port, sockaddr_storage& addr,
-                    socklen_t& len);
+    [[nodiscard]] bool Resolve(const std::string& host, const std::string& port, sockaddr_storage& addr,
+                               socklen_t& len);
+    [[nodiscard]] bool ResolveWithAddrInfo(const std::string& host, const std::string& port, int family,
+                                           sockaddr_storage& addr, socklen_t& len);
+    [[nodiscard]] bool ResolveIp4(const std::string& host, const std::string& port, sockaddr_storage& addr,
+                                  socklen_t& len);
     std::string ReadPacket(int timeout);
     void CreateSocket(int family);
     void ConnectHandle(const sockaddr_storage& addr, socklen_t len);
     void ReadSins();
-    bool WaitFor(short events, int ms);
-    bool CheckStop();
+    [[nodiscard]] bool WaitFor(short events, int ms);
+    [[nodiscard]] bool CheckStop();
     void LimitBandwidth(int bytes, int maxRate, uint32_t& next);
     std::string AddressText(const sockaddr_storage& addr) const;
 

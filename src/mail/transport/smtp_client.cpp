@@ -70,6 +70,23 @@ std::string CommandName(const std::string& command) {
     return command.substr(0, end);
 }
 
+// While it lives, a connect or handshake without a bound of its own is held
+// to the reply time-out: a host that accepts and stays silent must not keep
+// the handshake waiting for ever.
+class HandshakeBound {
+public:
+    HandshakeBound(TTcpSocket& sock, int timeout) : sock_(sock), configured_(sock.ConnectionTimeout) {
+        if (configured_ <= 0) sock_.ConnectionTimeout = timeout > 0 ? timeout : 60000;
+    }
+    ~HandshakeBound() { sock_.ConnectionTimeout = configured_; }
+    HandshakeBound(const HandshakeBound&) = delete;
+    HandshakeBound& operator=(const HandshakeBound&) = delete;
+
+private:
+    TTcpSocket& sock_;
+    const int configured_;
+};
+
 }  // namespace
 
 TSmtpClient::TSmtpClient() : sock_(std::make_unique<TTcpSocket>()) {
@@ -99,52 +116,59 @@ void TSmtpClient::RefuseCommand(const std::string& why) {
     fullResult_.push_back(why);
 }
 
-void TSmtpClient::StartStep() {
-    failureText_.clear();
-    replyError_.clear();
-    connectionLost_ = false;
-    dataOutcomeUnknown_ = false;
-    greetingTimedOut_ = false;
+TSmtpResult TSmtpClient::Replied(TSmtpOutcome outcome) const {
+    TSmtpResult result;
+    result.Outcome = outcome;
+    result.Code = resultCode_;
+    result.Reply = resultString_;
+    return result;
 }
 
-void TSmtpClient::LoseConnection(const std::string& what) {
-    // The first break is the one worth telling; what follows on a closed
-    // connection only echoes it.
-    if (failureText_.empty()) failureText_ = what;
-    connectionLost_ = true;
+TSmtpResult TSmtpClient::Expect(TSmtpResult result, int low, int high) {
+    if (result.Ok() && (result.Code < low || result.Code > high)) result.Outcome = TSmtpOutcome::Refused;
+    return result;
+}
+
+TSmtpResult TSmtpClient::Lose(std::string why, int socketError, std::string socketErrorText) {
+    TSmtpResult result;
+    result.Outcome = TSmtpOutcome::LinkLost;
+    result.Code = resultCode_;
+    result.Reply = resultString_;
+    result.FailureText = std::move(why);
+    result.SocketError = socketError;
+    result.SocketErrorText = std::move(socketErrorText);
     // Whatever the server says later belongs to a command we have given up
     // on; read on this connection it would pass for the answer to the next.
     sock_->Close();
+    return result;
 }
 
-bool TSmtpClient::SocketOk(const std::string& what) {
-    const int code = sock_->LastErrorCode();
-    if (code == 0 && replyError_.empty()) return true;
-    if (!replyError_.empty()) {
-        LoseConnection(replyError_ + " (" + what + ")");
-    } else if (code == WSAETIMEDOUT || (code == WSASYSNOTREADY && sock_->SSL().TimedOut())) {
-        LoseConnection("timed out " + what);
-    } else if (code == WSAENOBUFS) {
-        LoseConnection("a reply line longer than " + std::to_string(MaxReplyLine) + " bytes (" + what + ")");
-    } else {
-        // Refused, reset, closed: the socket's own error says it all.
-        LoseConnection("");
-    }
-    return false;
+TSmtpResult TSmtpClient::Broken(const std::string& what, int code, const std::string& text) {
+    // Refused, reset, closed: the socket's own error says it all.
+    std::string why;
+    if (code == WSAETIMEDOUT || (code == WSASYSNOTREADY && sock_->SSL().TimedOut()))
+        why = "timed out " + what;
+    else if (code == WSAENOBUFS)
+        why = "a reply line longer than " + std::to_string(MaxReplyLine) + " bytes (" + what + ")";
+    return Lose(std::move(why), code, text);
 }
 
-bool TSmtpClient::Command(const std::string& command) { return Command(command, CommandName(command)); }
-
-bool TSmtpClient::Command(const std::string& command, const std::string& name) {
-    sock_->SendText(command + kCrLf);
-    if (!SocketOk("sending " + name)) {
-        // No reply can follow a command that never left; the socket error
-        // says why, and a stale reply must not pass for this one's.
+TSmtpResult TSmtpClient::Send(std::string_view data, const std::string& what) {
+    try {
+        sock_->SendText(data);
+    } catch (const ESocketError& e) {
+        // A stale reply must not pass for the answer to what never left.
         ClearReply();
-        return false;
+        return Broken(what, e.ErrorCode, e.ErrorMessage);
     }
-    ReadReply();
-    return SocketOk("waiting for the reply to " + name);
+    return {};
+}
+
+TSmtpResult TSmtpClient::Command(const std::string& command) { return Command(command, CommandName(command)); }
+
+TSmtpResult TSmtpClient::Command(const std::string& command, const std::string& name) {
+    if (TSmtpResult sent = Send(command + kCrLf, "sending " + name); !sent) return sent;
+    return Receive("waiting for the reply to " + name);
 }
 
 void TSmtpClient::ParseEnhancedCode(const std::string& line) {
@@ -166,52 +190,63 @@ void TSmtpClient::ParseEnhancedCode(const std::string& line) {
     enhCode3_ = std::stoi(third);
 }
 
-int TSmtpClient::ReadReply() {
+TSmtpResult TSmtpClient::Receive(const std::string& what) {
     fullResult_.clear();
-    replyError_.clear();
-    std::string line;
+    std::string tooLong;  // a reply of more lines than we accept
+    int socketError = 0;
+    std::string socketErrorText;
     const uint32_t start = GetTickCount();
-    do {
-        if (fullResult_.size() >= static_cast<size_t>(MaxReplyLines)) {
-            replyError_ = "a reply of more than " + std::to_string(MaxReplyLines) + " lines";
-            break;
-        }
-        // The time-out bounds the whole reply, not each line of it.
-        const int left = Timeout - static_cast<int>(TicksSince(start));
-        line = sock_->ReceiveLine(std::max(left, 1));
-        resultString_ = line;
-        fullResult_.push_back(line);
-        // A continuation line is code, "-", text: its first "-" is the
-        // fourth character. A hyphen further on (in a host name) is text.
-    } while (sock_->LastErrorCode() == 0 && line.find('-') == 3);
+    try {
+        std::string line;
+        do {
+            if (fullResult_.size() >= static_cast<size_t>(MaxReplyLines)) {
+                tooLong = "a reply of more than " + std::to_string(MaxReplyLines) + " lines";
+                break;
+            }
+            // The time-out bounds the whole reply, not each line of it.
+            const int left = Timeout - static_cast<int>(TicksSince(start));
+            line = sock_->ReceiveLine(std::max(left, 1));
+            resultString_ = line;
+            fullResult_.push_back(line);
+            // A continuation line is code, "-", text: its first "-" is the
+            // fourth character. A hyphen further on (in a host name) is text.
+        } while (line.find('-') == 3);
+    } catch (const ESocketError& e) {
+        // The line that never came counts as an empty one.
+        resultString_.clear();
+        fullResult_.emplace_back();
+        socketError = e.ErrorCode;
+        socketErrorText = e.ErrorMessage;
+    }
     const std::string& first = fullResult_.front();
     resultCode_ = first.size() >= 3 && AllDigits(std::string_view(first).substr(0, 3))
                       ? std::stoi(first.substr(0, 3))
                       : 0;
     ParseEnhancedCode(first);
-    return resultCode_;
+    if (!tooLong.empty()) return Lose(tooLong + " (" + what + ")", 0, "");
+    if (socketError != 0) return Broken(what, socketError, socketErrorText);
+    return Replied(TSmtpOutcome::Done);
 }
 
-bool TSmtpClient::Connect() {
+TSmtpResult TSmtpClient::ReadReply() { return Receive("waiting for a reply"); }
+
+TSmtpResult TSmtpClient::Connect() {
     sock_->Close();
-    // A connect or handshake without a bound of its own is held to the
-    // reply time-out: a host that accepts and stays silent must not keep
-    // the handshake waiting for ever.
-    const int configured = sock_->ConnectionTimeout;
-    if (configured <= 0) sock_->ConnectionTimeout = Timeout > 0 ? Timeout : 60000;
+    const HandshakeBound bound(*sock_, Timeout);
     const std::string where = TargetHost + ":" + TargetPort;
-    sock_->Bind(IPInterface, "0");
-    bool ok = SocketOk("binding to " + IPInterface);
-    if (ok) {
+    std::string what = "binding to " + IPInterface;
+    try {
+        sock_->Bind(IPInterface, "0");
+        what = "connecting to " + where;
         sock_->Connect(TargetHost, TargetPort);
-        ok = SocketOk("connecting to " + where);
+        if (FullSSL) {
+            what = "in the TLS handshake with " + where;
+            sock_->StartClientTls();
+        }
+    } catch (const ESocketError& e) {
+        return Broken(what, e.ErrorCode, e.ErrorMessage);
     }
-    if (ok && FullSSL) {
-        sock_->StartClientTls();
-        ok = SocketOk("in the TLS handshake with " + where);
-    }
-    sock_->ConnectionTimeout = configured;
-    return ok;
+    return {};
 }
 
 std::string TSmtpClient::HeloName() const {
@@ -223,59 +258,63 @@ std::string TSmtpClient::HeloName() const {
     return "[" + (ip.empty() ? std::string("127.0.0.1") : ip) + "]";
 }
 
-bool TSmtpClient::Ehlo() {
-    return Command("EHLO " + HeloName()) && resultCode_ >= 250 && resultCode_ <= 259;
+TSmtpResult TSmtpClient::Ehlo() { return Expect(Command("EHLO " + HeloName()), 250, 259); }
+
+TSmtpResult TSmtpClient::Helo() { return Expect(Command("HELO " + HeloName()), 250, 259); }
+
+TSmtpResult TSmtpClient::StartTls() {
+    if (FindCapability("STARTTLS").empty()) {
+        TSmtpResult refused = Replied(TSmtpOutcome::Refused);
+        refused.FailureText = "STARTTLS not offered by the server";
+        return refused;
+    }
+    TSmtpResult ready = Expect(Command("STARTTLS"), 220, 220);
+    if (!ready) return ready;
+    const HandshakeBound bound(*sock_, Timeout);
+    try {
+        sock_->StartClientTls();
+    } catch (const ESocketError& e) {
+        return Broken("in the TLS handshake after STARTTLS", e.ErrorCode, e.ErrorMessage);
+    }
+    return ready;
 }
 
-bool TSmtpClient::Helo() {
-    return Command("HELO " + HeloName()) && resultCode_ >= 250 && resultCode_ <= 259;
-}
-
-bool TSmtpClient::StartTls() {
-    if (FindCapability("STARTTLS").empty()) return false;
-    if (!Command("STARTTLS") || resultCode_ != 220) return false;
-    const int configured = sock_->ConnectionTimeout;
-    if (configured <= 0) sock_->ConnectionTimeout = Timeout > 0 ? Timeout : 60000;
-    sock_->StartClientTls();
-    sock_->ConnectionTimeout = configured;
-    return SocketOk("in the TLS handshake after STARTTLS");
-}
-
-bool TSmtpClient::AuthenticatePlain() {
+TSmtpResult TSmtpClient::AuthenticatePlain() {
     const std::string token = std::string(1, '\0') + UserName + std::string(1, '\0') + Password;
-    return Command("AUTH PLAIN " + Base64Encode(token)) && resultCode_ == 235;
+    return Expect(Command("AUTH PLAIN " + Base64Encode(token)), 235, 235);
 }
 
-bool TSmtpClient::AuthenticateLogin() {
-    if (!Command("AUTH LOGIN") || resultCode_ != 334) return false;
-    if (!Command(Base64Encode(UserName), "AUTH LOGIN") || resultCode_ != 334) return false;
-    return Command(Base64Encode(Password), "AUTH LOGIN") && resultCode_ == 235;
+TSmtpResult TSmtpClient::AuthenticateLogin() {
+    if (TSmtpResult r = Expect(Command("AUTH LOGIN"), 334, 334); !r) return r;
+    if (TSmtpResult r = Expect(Command(Base64Encode(UserName), "AUTH LOGIN"), 334, 334); !r) return r;
+    return Expect(Command(Base64Encode(Password), "AUTH LOGIN"), 235, 235);
 }
 
-bool TSmtpClient::AuthenticateCramMd5() {
-    if (!Command("AUTH CRAM-MD5") || resultCode_ != 334) return false;
+TSmtpResult TSmtpClient::AuthenticateCramMd5() {
+    if (TSmtpResult r = Expect(Command("AUTH CRAM-MD5"), 334, 334); !r) return r;
     std::string challenge;
     if (!Base64Decode(resultString_.size() > 4 ? resultString_.substr(4) : std::string(), challenge)) {
         // A challenge we cannot read: cancel the exchange (RFC 4954) so the
-        // server is not left waiting for a response.
-        Command("*", "AUTH CRAM-MD5");
-        return false;
+        // server is not left waiting for a response. No login either way.
+        TSmtpResult cancelled = Command("*", "AUTH CRAM-MD5");
+        if (cancelled) cancelled.Outcome = TSmtpOutcome::Refused;
+        return cancelled;
     }
     const std::string digest = HexLower(HmacMd5(Password, challenge));
-    return Command(Base64Encode(UserName + " " + digest), "AUTH CRAM-MD5") && resultCode_ == 235;
+    return Expect(Command(Base64Encode(UserName + " " + digest), "AUTH CRAM-MD5"), 235, 235);
 }
 
-bool TSmtpClient::AuthenticateXOAuth2() {
+TSmtpResult TSmtpClient::AuthenticateXOAuth2() {
     const std::string token = "user=" + UserName + "\x01" + "auth=Bearer " + Password + "\x01\x01";
-    if (!Command("AUTH XOAUTH2 " + Base64Encode(token))) return false;
-    if (resultCode_ == 334) {
+    TSmtpResult reply = Command("AUTH XOAUTH2 " + Base64Encode(token));
+    if (reply && reply.Code == 334) {
         // A refused token comes as a 334 carrying the error; the exchange
         // ends when we answer with an empty line, and the server then sends
         // its final reply. Without it the next command would be taken as
         // that answer.
-        Command("", "AUTH XOAUTH2");
+        reply = Command("", "AUTH XOAUTH2");
     }
-    return resultCode_ == 235;
+    return Expect(std::move(reply), 235, 235);
 }
 
 void TSmtpClient::FillCapabilities() {
@@ -292,29 +331,29 @@ std::string TSmtpClient::FindCapability(std::string_view prefix) const {
     return "";
 }
 
-bool TSmtpClient::SignOn() {
-    StartStep();
+TSmtpResult TSmtpClient::SignOn() {
     esmtp_ = true;
     authDone_ = false;
     esmtpCap_.clear();
     esmtpSize_ = false;
     maxSize_ = 0;
-    loginProblem_.clear();
-    if (!Connect()) return false;
-    ReadReply();
-    if (!FullSSL && sock_->LastErrorCode() == WSAETIMEDOUT) {
-        // A server on an implicit-TLS port waits for our handshake while we
-        // wait for its greeting.
-        greetingTimedOut_ = true;
-        SocketOk("waiting for the greeting; the port may expect TLS from the first byte (SSL=1)");
-        return false;
+    if (TSmtpResult connected = Connect(); !connected) return connected;
+    TSmtpResult greeting = Receive("waiting for the greeting");
+    if (!greeting) {
+        if (!FullSSL && greeting.SocketError == WSAETIMEDOUT) {
+            // A server on an implicit-TLS port waits for our handshake while
+            // we wait for its greeting.
+            greeting.Outcome = TSmtpOutcome::GreetingTimedOut;
+            greeting.FailureText =
+                "timed out waiting for the greeting; the port may expect TLS from the first byte (SSL=1)";
+        }
+        return greeting;
     }
-    if (!SocketOk("waiting for the greeting")) return false;
-    if (resultCode_ != 220) return false;
-    if (!Ehlo()) {
-        if (connectionLost_) return false;
+    if (TSmtpResult r = Expect(std::move(greeting), 220, 220); !r) return r;
+    if (TSmtpResult ehlo = Ehlo(); !ehlo) {
+        if (ehlo.LinkLost()) return ehlo;
         esmtp_ = false;
-        if (!Helo()) return false;
+        if (TSmtpResult helo = Helo(); !helo) return helo;
     }
     // STARTTLS asked for on a connection still in clear text: without the
     // upgrade the login and the message would travel readable by anyone on
@@ -325,71 +364,80 @@ bool TSmtpClient::SignOn() {
     if (mustUpgrade && (!esmtp_ || FindCapability("STARTTLS").empty())) {
         const std::string why = "STARTTLS not offered by the server";
         RefuseCommand(why);
-        failureText_ = why;
         sock_->Close();
-        return false;
+        TSmtpResult refused = Replied(TSmtpOutcome::Refused);
+        refused.FailureText = why;
+        return refused;
     }
+    const bool login = !UserName.empty() || !Password.empty();
     if (!esmtp_) {
         // HELO: no capabilities, no STARTTLS, no login.
-        if (!UserName.empty() || !Password.empty()) loginProblem_ = "login not offered by the server";
-        return true;
+        TSmtpResult done = Replied(TSmtpOutcome::Done);
+        if (login) done.LoginProblem = "login not offered by the server";
+        return done;
     }
 
     if (mustUpgrade) {
-        if (!StartTls()) return false;
+        if (TSmtpResult upgraded = StartTls(); !upgraded) return upgraded;
         // What the server offers over TLS replaces what it offered before.
-        if (!Ehlo() && connectionLost_) return false;
+        if (TSmtpResult ehlo = Ehlo(); ehlo.LinkLost()) return ehlo;
         FillCapabilities();
     }
-    if (!UserName.empty() || !Password.empty()) {
+    std::string loginProblem;
+    if (login) {
         std::string auth = FindCapability("AUTH ");
         if (auth.empty()) auth = FindCapability("AUTH=");
         auth = UpperCase(auth);
         std::string refusal;
         bool tried = false;
-        const auto attempt = [&](const char* word, bool (TSmtpClient::*method)()) {
-            if (authDone_ || auth.find(word) == std::string::npos) return;
+        TSmtpResult lost;
+        const auto attempt = [&](const char* word, TSmtpResult (TSmtpClient::*method)()) {
+            if (authDone_ || lost.LinkLost() || auth.find(word) == std::string::npos) return;
             tried = true;
-            authDone_ = (this->*method)();
-            if (!authDone_) refusal = resultString_;
+            TSmtpResult result = (this->*method)();
+            authDone_ = result.Ok();
+            if (result.LinkLost())
+                lost = std::move(result);
+            else if (!authDone_)
+                refusal = result.Reply;
         };
         // A fixed order, whatever order the server lists them in.
         attempt("PLAIN", &TSmtpClient::AuthenticatePlain);
         attempt("LOGIN", &TSmtpClient::AuthenticateLogin);
         attempt("CRAM-MD5", &TSmtpClient::AuthenticateCramMd5);
         attempt("XOAUTH2", &TSmtpClient::AuthenticateXOAuth2);
-        if (connectionLost_) return false;
+        if (lost.LinkLost()) return lost;
         // Sign-on goes on without the login; but the refusal is
         // kept, so a wrong password is named instead of surfacing later as
         // a refused sender or, worse, as a message sent without a login.
         if (!authDone_)
-            loginProblem_ = tried ? "login refused: " + refusal : std::string("login not offered by the server");
+            loginProblem = tried ? "login refused: " + refusal : std::string("login not offered by the server");
     }
     const std::string size = FindCapability("SIZE");
     if (!size.empty()) {
         esmtpSize_ = true;
         maxSize_ = StrToIntDef(size.size() > 5 ? size.substr(5) : std::string(), 0);
     }
-    return true;
+    TSmtpResult done = Replied(TSmtpOutcome::Done);
+    done.LoginProblem = std::move(loginProblem);
+    return done;
 }
 
-bool TSmtpClient::SendMailFrom(const std::string& address, int size) {
-    StartStep();
+TSmtpResult TSmtpClient::SendMailFrom(const std::string& address, int size) {
     if (HasLineBreak(address)) {
         RefuseCommand("Line break in the sender address");
-        return false;
+        return Replied(TSmtpOutcome::Refused);
     }
     std::string command = "MAIL FROM:<" + address + ">";
     if (esmtpSize_ && size > 0) command += " SIZE=" + std::to_string(size);
     if (!DeliveryStatusNotification.empty()) command += " RET=FULL";
-    return Command(command) && resultCode_ / 100 == 2;
+    return Expect(Command(command), 200, 299);
 }
 
-bool TSmtpClient::SendRcptTo(const std::string& address) {
-    StartStep();
+TSmtpResult TSmtpClient::SendRcptTo(const std::string& address) {
     if (HasLineBreak(address)) {
         RefuseCommand("Line break in the recipient address");
-        return false;
+        return Replied(TSmtpOutcome::Refused);
     }
     std::string command = "RCPT TO:<" + address + ">";
     if (!DeliveryStatusNotification.empty()) {
@@ -404,12 +452,12 @@ bool TSmtpClient::SendRcptTo(const std::string& address) {
         add(dsnDelay, "DELAY");
         command += " NOTIFY=" + words + " ORCPT=rfc822;" + XText(address);
     }
-    return Command(command) && resultCode_ / 100 == 2;
+    return Expect(Command(command), 200, 299);
 }
 
-bool TSmtpClient::SendData(const std::vector<std::string>& lines) {
-    StartStep();
-    if (!Command("DATA") || resultCode_ != 354) return false;
+TSmtpResult TSmtpClient::SendData(const std::vector<std::string>& lines) {
+    if (TSmtpResult r = Expect(Command("DATA"), 354, 354); !r) return r;
+    const std::string sending = "sending the message data";
     std::string buffer;
     std::vector<std::string_view> pieces;
     for (const std::string& entry : lines) {
@@ -420,47 +468,32 @@ bool TSmtpClient::SendData(const std::vector<std::string>& lines) {
             // gets another, so no line of the message can end the data.
             const size_t length = piece.size() + (!piece.empty() && piece[0] == '.' ? 1 : 0);
             if (buffer.size() + length >= kDataBatch) {
-                sock_->SendText(buffer);
+                if (TSmtpResult sent = Send(buffer, sending); !sent) return sent;
                 buffer.clear();
-                if (!SocketOk("sending the message data")) {
-                    ClearReply();
-                    return false;
-                }
             }
             if (!piece.empty() && piece[0] == '.') buffer += '.';
             buffer += piece;
             buffer += kCrLf;
         }
     }
-    sock_->SendText(buffer);
-    if (!SocketOk("sending the message data")) {
-        ClearReply();
-        return false;
-    }
+    if (TSmtpResult sent = Send(buffer, sending); !sent) return sent;
     if (BeforeMessageEnd && !BeforeMessageEnd()) {
         ClearReply();
-        return false;
+        return Replied(TSmtpOutcome::Refused);
     }
-    sock_->SendText(std::string(".") + kCrLf);
-    if (!SocketOk("sending the end of the message data")) {
-        ClearReply();
-        return false;
-    }
-    ReadReply();
-    if (!SocketOk("waiting for the reply to the end of the message data")) {
-        // The whole message is with the server; only its answer is
-        // missing. It may well have taken the message.
-        dataOutcomeUnknown_ = true;
-        return false;
-    }
-    return resultCode_ / 100 == 2;
+    if (TSmtpResult sent = Send(std::string(".") + kCrLf, "sending the end of the message data"); !sent)
+        return sent;
+    TSmtpResult reply = Receive("waiting for the reply to the end of the message data");
+    // The whole message is with the server; only its answer is missing. It
+    // may well have taken the message.
+    if (reply.LinkLost()) reply.Outcome = TSmtpOutcome::DataOutcomeUnknown;
+    return Expect(std::move(reply), 200, 299);
 }
 
-bool TSmtpClient::SignOff() {
-    StartStep();
-    const bool sent = Command("QUIT");
+TSmtpResult TSmtpClient::SignOff() {
+    TSmtpResult quit = Expect(Command("QUIT"), 221, 221);
     sock_->Close();
-    return sent && resultCode_ == 221;
+    return quit;
 }
 
 }  // namespace nota

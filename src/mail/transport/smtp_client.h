@@ -1,8 +1,8 @@
 // SMTP client (RFC 5321) driven step by step by the mail component: sign on
 // (connect, greeting, EHLO or HELO, optional STARTTLS, authentication),
-// sender, recipients, data, sign off. No step raises: each returns success
-// and leaves the last reply (ResultCode, ResultString, FullResult) and the
-// socket's last error (Sock().LastErrorCode()/LastErrorText()) behind.
+// sender, recipients, data, sign off. No step raises: each returns one
+// TSmtpResult that says how it ended. The last reply also stays readable
+// (ResultCode, ResultString, FullResult).
 #pragma once
 
 #include <functional>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mail/transport/net_client.h"
+#include "mail/transport/socket_errors.h"
 #include "mail/transport/tcp_socket.h"
 
 namespace nota {
@@ -21,6 +22,53 @@ namespace nota {
 // known by outside the code, so it is not corrected here.
 enum TDeliveryStatusNotificationEvents { dsnSucecess, dsnFailure, dsnDelay };
 using TDeliveryStatusNotification = std::set<TDeliveryStatusNotificationEvents>;
+
+// How a step ended.
+enum class TSmtpOutcome {
+    Done,     // the server answered as the step needs
+    Refused,  // the server answered otherwise, or the step was refused before
+              // anything went out (a line break in an address, STARTTLS asked
+              // for and not offered)
+    // The connection broke off, or can no longer be trusted to pair replies
+    // with commands (a wait timed out, a reply broke a bound): it has been
+    // closed, and only a new connection can carry on.
+    LinkLost,
+    // LinkLost after the end of the message data went out: the server may
+    // have taken the message.
+    DataOutcomeUnknown,
+    // LinkLost waiting for the greeting on a connection without TLS: most
+    // likely a port that expects TLS from the first byte. Trying again would
+    // only wait as long again.
+    GreetingTimedOut,
+};
+
+// The whole report of one step. Whoever runs a step must look at it: a
+// result left unread is a failure nobody hears of.
+struct [[nodiscard]] TSmtpResult {
+    TSmtpOutcome Outcome = TSmtpOutcome::Done;
+    int Code = 0;       // the reply's code; 0 without a reply
+    std::string Reply;  // the reply's last line, or the client's own refusal
+    // Why the step failed, when neither the reply nor the socket error says
+    // it: "timed out waiting for the reply to DATA", "STARTTLS not offered
+    // by the server", a reply too long to accept. Empty otherwise.
+    std::string FailureText;
+    // The socket error that broke the link off ("10061", "Connection
+    // refused"); 0 and "" when the socket had none.
+    int SocketError = 0;
+    std::string SocketErrorText;
+    // Sign-on only, after a login name or password was given: empty when
+    // the login succeeded; "login refused: <reply>" when the server refused
+    // every method tried; "login not offered by the server" when it offered
+    // none. The sign-on itself does not fail on either.
+    std::string LoginProblem;
+
+    bool Ok() const { return Outcome == TSmtpOutcome::Done; }
+    explicit operator bool() const { return Ok(); }
+    bool LinkLost() const {
+        return Outcome == TSmtpOutcome::LinkLost || Outcome == TSmtpOutcome::DataOutcomeUnknown ||
+               Outcome == TSmtpOutcome::GreetingTimedOut;
+    }
+};
 
 class TSmtpClient : public TNetClient {
 public:
@@ -35,7 +83,7 @@ public:
     bool FullSSL = false;    // TLS right after the TCP connection (implicit TLS)
     TDeliveryStatusNotification DeliveryStatusNotification;
     // Asked just before the line that ends the message data goes out;
-    // false leaves the message unfinished and SendData fails.
+    // false leaves the message unfinished and SendData is refused.
     std::function<bool()> BeforeMessageEnd;
 
     // --- the last reply and what sign-on learnt ---
@@ -53,28 +101,6 @@ public:
     TTcpSocket& Sock() { return *sock_; }
     const TTcpSocket& Sock() const { return *sock_; }
 
-    // Why the last step (SignOn, SendMailFrom, SendRcptTo, SendData or
-    // SignOff) failed, when neither the server's reply nor the socket's
-    // error says it: "timed out waiting for the reply to DATA", "STARTTLS
-    // not offered by the server", a reply too long to accept. Empty
-    // otherwise.
-    const std::string& FailureText() const { return failureText_; }
-    // The connection can no longer be trusted to pair replies with commands
-    // (a wait timed out, a reply broke a bound, the peer went away): it has
-    // been closed, and only a new connection can carry on.
-    bool ConnectionLost() const { return connectionLost_; }
-    // The end of the message data went out but no reply to it came: the
-    // server may have taken the message.
-    bool DataOutcomeUnknown() const { return dataOutcomeUnknown_; }
-    // The last sign-on waited in vain for the greeting on a connection
-    // without TLS: most likely a port that expects TLS from the first byte.
-    // Trying again would only wait as long again.
-    bool GreetingTimedOut() const { return greetingTimedOut_; }
-    // After a sign-on with a login name or password: empty when the login
-    // succeeded; "login refused: <reply>" when the server refused every
-    // method tried; "login not offered by the server" when it offered none.
-    // SignOn itself does not fail on either.
-    const std::string& LoginProblem() const { return loginProblem_; }
     // The name EHLO and HELO give: SystemName when it is a valid domain
     // name, otherwise the address literal of our end of the connection
     // ("[192.0.2.10]"), which every server accepts.
@@ -86,37 +112,48 @@ public:
     static constexpr int MaxReplyLine = 65536;
 
     // --- steps ---
-    int ReadReply();
-    bool Connect();
-    bool Ehlo();
-    bool Helo();
-    bool StartTls();
-    bool AuthenticatePlain();
-    bool AuthenticateLogin();
-    bool AuthenticateCramMd5();
-    bool AuthenticateXOAuth2();
-    bool SignOn();
-    bool SendMailFrom(const std::string& address, int size);
-    bool SendRcptTo(const std::string& address);
-    bool SendData(const std::vector<std::string>& lines);
-    bool SignOff();
+    // Reads one reply; Done whatever its code, once it was read whole.
+    TSmtpResult ReadReply();
+    TSmtpResult Connect();
+    TSmtpResult Ehlo();
+    TSmtpResult Helo();
+    TSmtpResult StartTls();
+    TSmtpResult AuthenticatePlain();
+    TSmtpResult AuthenticateLogin();
+    TSmtpResult AuthenticateCramMd5();
+    TSmtpResult AuthenticateXOAuth2();
+    TSmtpResult SignOn();
+    TSmtpResult SendMailFrom(const std::string& address, int size);
+    TSmtpResult SendRcptTo(const std::string& address);
+    TSmtpResult SendData(const std::vector<std::string>& lines);
+    TSmtpResult SignOff();
     // The first capability that begins with `prefix` (case-insensitive), or "".
     std::string FindCapability(std::string_view prefix) const;
 
 private:
-    // Sends `command` + CR LF and reads the reply. False (with the reply
-    // fields emptied) when the command could not be sent.
-    bool Command(const std::string& command);
+    // Sends `command` + CR LF and reads the reply: Done once a reply was
+    // read, whatever its code.
+    TSmtpResult Command(const std::string& command);
     // The same, with the name the command goes by in messages (a
     // continuation line of a login is named after its AUTH command and
     // never shown).
-    bool Command(const std::string& command, const std::string& name);
-    // Records why the connection broke off during `what` and closes it.
-    void LoseConnection(const std::string& what);
-    // After a socket operation: false, with the connection lost, when it
-    // left an error.
-    bool SocketOk(const std::string& what);
-    void StartStep();
+    TSmtpResult Command(const std::string& command, const std::string& name);
+    // Hands `data` to the socket; `what` names the sending in a failure.
+    // No reply can follow what never left, so a failure empties the reply.
+    TSmtpResult Send(std::string_view data, const std::string& what);
+    // Reads one reply into the reply fields; `what` names the wait.
+    TSmtpResult Receive(const std::string& what);
+    // The step ends on socket error `code` (with its `text`) during
+    // `what`: the connection is closed and the result says why.
+    TSmtpResult Broken(const std::string& what, int code, const std::string& text);
+    // Closes the connection and reports it lost, with `why` and the
+    // socket's error.
+    TSmtpResult Lose(std::string why, int socketError, std::string socketErrorText);
+    // The last reply as a result that ended with `outcome`.
+    TSmtpResult Replied(TSmtpOutcome outcome) const;
+    // `result` as it stands, or Refused when its reply code lies outside
+    // [low, high].
+    static TSmtpResult Expect(TSmtpResult result, int low, int high);
     void ClearReply();
     void RefuseCommand(const std::string& why);
     void ParseEnhancedCode(const std::string& line);
@@ -134,12 +171,6 @@ private:
     int enhCode1_ = 0;
     int enhCode2_ = 0;
     int enhCode3_ = 0;
-    std::string failureText_;
-    std::string replyError_;  // why the last ReadReply gave up, if it did
-    bool connectionLost_ = false;
-    bool dataOutcomeUnknown_ = false;
-    bool greetingTimedOut_ = false;
-    std::string loginProblem_;
 };
 
 }  // namespace nota

@@ -48,8 +48,8 @@ constexpr int WSATRY_AGAIN = 11002;
 constexpr int WSANO_RECOVERY = 11003;
 constexpr int WSANO_DATA = 11004;
 
-// Raised by a socket whose RaiseExcept is set (never in the mail path) and
-// when the socket library cannot be bound at all.
+// Raised by a socket operation that fails ("TCP/IP Socket error 10061:
+// Connection refused"), and when the socket library cannot be bound at all.
 class ESocketError : public Exception {
 public:
     ESocketError(int code, std::string text);

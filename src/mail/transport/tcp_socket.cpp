@@ -10,7 +10,6 @@ TTcpSocket::TTcpSocket() : tls_(TlsClass()(*this)) {}
 
 TTcpSocket::~TTcpSocket() {
     // Close here, while the TLS object and the overrides still exist.
-    RaiseExcept = false;
     Close();
 }
 

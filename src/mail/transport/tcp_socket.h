@@ -47,7 +47,7 @@ public:
     const TCustomTls& SSL() const { return *tls_; }
 
     // Runs the TLS client handshake on the connected handle; a failure
-    // leaves 10091 with the TLS library's text.
+    // raises 10091 with the TLS library's text.
     void StartClientTls();
     int PendingBytes() override;
 

@@ -64,8 +64,8 @@ public:
     const std::string& PeerFingerprint() const { return peerFingerprint_; }
 
     // --- operations (see the implementation for the contract of each) ---
-    virtual bool Prepare();
-    virtual bool ClientHandshake();
+    [[nodiscard]] virtual bool Prepare();
+    [[nodiscard]] virtual bool ClientHandshake();
     virtual int WriteEncrypted(const char* data, int length);
     virtual int ReadDecrypted(char* data, int length);
     virtual int PendingDecrypted();

@@ -28,7 +28,7 @@
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "report/page_painter.h"
-#include "report/window/preview_prompts.h"
+#include "core/dialogs.h"
 #include "report/window/report_page_view.h"
 #include "report/window/report_printing.h"
 #include "ui/qt_text.h"
@@ -87,8 +87,8 @@ private:
 
 }  // namespace
 
-TReportPreviewForm::TReportPreviewForm(TBandReport* report, TReportPreviewPrompts* prompts, QWidget* parent)
-    : QMainWindow(parent), report_(report), prompts_(prompts != nullptr ? prompts : &QtReportPreviewPrompts()) {
+TReportPreviewForm::TReportPreviewForm(TBandReport* report, IDialogService* dialogs, QWidget* parent)
+    : QMainWindow(parent), report_(report), dialogs_(dialogs) {
     setObjectName("ReportPreviewForm");
     QString title = report_ != nullptr ? ToQString(report_->ReportTitle) : QString();
     setWindowTitle(WindowTitle(title));
@@ -463,9 +463,9 @@ void TReportPreviewForm::LastPage() { ShowPage(PageCount()); }
 
 void TReportPreviewForm::GoToPage() {
     if (PageCount() == 0) return;
-    std::string value = std::to_string(CurrentPage());
-    std::string caption = "Escolha uma página de 1 a " + std::to_string(PageCount());
-    if (!prompts_->InputQuery(this, caption, "Número da página", value)) return;
+    AnsiString value = std::to_string(CurrentPage());
+    const AnsiString caption = Ansi("Escolha uma página de 1 a ") + std::to_string(PageCount());
+    if (!Ask().InputQuery(caption, Ansi("Número da página"), value)) return;
     int page = 0;
     try {
         page = std::stoi(Trim(value));
@@ -515,39 +515,45 @@ void TReportPreviewForm::ShowSearchResult(int row) {
     scroll_->ensureVisible(static_cast<int>(hit.mark.X * scale) + 10, static_cast<int>(hit.mark.Y * scale) + 10, 50, 80);
 }
 
-void TReportPreviewForm::PrinterSetup() { prompts_->SetupPrinter(this, Printer(), false); }
+IDialogService& TReportPreviewForm::Ask() const { return dialogs_ != nullptr ? *dialogs_ : Dialogs(); }
+
+void TReportPreviewForm::ShowError(const AnsiString& message) const {
+    Ask().ShowMessage({AttentionCaption(), message, TMsgDlgType::mtWarning, mbOK, mrOK});
+}
+
+void TReportPreviewForm::PrinterSetup() { Ask().SetupPrinter(Printer(), false); }
 
 void TReportPreviewForm::PrintReport() {
     if (!finished_ || store_ == nullptr) return;
     QPrinter& printer = Printer();
-    if (!prompts_->SetupPrinter(this, printer, true)) return;
+    if (!Ask().SetupPrinter(printer, true)) return;
     try {
         if (report_ != nullptr && !loaded_) PrintBandReport(*report_, printer, this);
         else PrintStoredPages(printer, *store_);
     } catch (const Exception& e) {
-        prompts_->ShowError(this, Cp1252ToUtf8(e.Message()));
+        ShowError(e.Message());
     }
 }
 
 void TReportPreviewForm::SaveReport() {
-    std::string path = prompts_->SaveFileName(this, "Salvar relatório", "Relatórios (*.nrp)");
-    if (path.empty()) return;
+    const std::optional<TFileChoice> file = Ask().SaveFile(Ansi("Salvar relatório"), {Ansi("Relatórios (*.nrp)")}, {});
+    if (!file) return;
     try {
-        SavePageStore(*store_, path);
+        SavePageStore(*store_, file->path);
     } catch (const Exception& e) {
-        prompts_->ShowError(this, Cp1252ToUtf8(e.Message()));
+        ShowError(e.Message());
     }
 }
 
 void TReportPreviewForm::LoadReport() {
-    std::string path = prompts_->OpenFileName(this, "Abrir relatório", "Relatórios (*.nrp)");
-    if (path.empty()) return;
+    const std::optional<std::string> path = Ask().OpenFile(Ansi("Abrir relatório"), {Ansi("Relatórios (*.nrp)")}, {});
+    if (!path) return;
     try {
         TRptPageStore loaded;
-        LoadPageStore(loaded, path);
+        LoadPageStore(loaded, *path);
         ownStore_.Assign(std::move(loaded));
     } catch (const Exception& e) {
-        prompts_->ShowError(this, Cp1252ToUtf8(e.Message()));
+        ShowError(e.Message());
         return;
     }
     if (store_ != nullptr && store_ != &ownStore_) store_->OnPageFinished = nullptr;
@@ -575,12 +581,12 @@ void TReportPreviewForm::ResetToStore() {
 }
 
 void TReportPreviewForm::SaveAsPdf() {
-    std::string path = prompts_->SaveFileName(this, "Salvar como PDF", "PDF (*.pdf)");
-    if (path.empty()) return;
+    const std::optional<TFileChoice> file = Ask().SaveFile(Ansi("Salvar como PDF"), {Ansi("PDF (*.pdf)")}, {});
+    if (!file) return;
     try {
-        SaveReportPdf(*store_, path);
+        SaveReportPdf(*store_, file->path);
     } catch (const Exception& e) {
-        prompts_->ShowError(this, Cp1252ToUtf8(e.Message()));
+        ShowError(e.Message());
     }
 }
 

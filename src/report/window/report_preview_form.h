@@ -29,13 +29,15 @@ class QToolBar;
 namespace nota {
 
 class TReportPageView;
-class TReportPreviewPrompts;
+class IDialogService;
 
 class TReportPreviewForm : public QMainWindow, public TReportPreviewHost {
     Q_OBJECT
 public:
-    // `report` may be null: a window for stored or loaded pages only.
-    TReportPreviewForm(TBandReport* report, TReportPreviewPrompts* prompts, QWidget* parent = nullptr);
+    // `report` may be null: a window for stored or loaded pages only. The
+    // window asks its questions through `dialogs`, or the process-wide
+    // service when that is null.
+    TReportPreviewForm(TBandReport* report, IDialogService* dialogs, QWidget* parent = nullptr);
     ~TReportPreviewForm() override;
 
     // TReportPreviewHost.
@@ -118,9 +120,11 @@ private:
     void EnableFinishedActions(bool enabled);
     bool HandleKey(QKeyEvent* event);
     void ResetToStore();
+    IDialogService& Ask() const;
+    void ShowError(const AnsiString& message) const;
 
     TBandReport* report_;
-    TReportPreviewPrompts* prompts_;
+    IDialogService* dialogs_;
     TRptPageStore* store_ = nullptr;
     TRptPageStore ownStore_;  // a loaded report
     bool loaded_ = false;

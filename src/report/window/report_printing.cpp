@@ -12,7 +12,7 @@
 #include "report/band_report.h"
 #include "report/page_painter.h"
 #include "report/page_store.h"
-#include "report/window/preview_prompts.h"
+#include "core/dialogs.h"
 #include "report/window/report_preview_form.h"
 #include "ui/qt_text.h"
 
@@ -96,12 +96,11 @@ void PrintBandReport(TBandReport& report, QPrinter& printer, QWidget* parent) {
     store.Finish();
 }
 
-void InstallReportWindows(TBandReport& report, TReportPreviewPrompts* prompts) {
-    TReportPreviewPrompts* use = prompts != nullptr ? prompts : &QtReportPreviewPrompts();
-    report.PreviewHostFactory = [use](TBandReport& r) -> std::unique_ptr<TReportPreviewHost> {
-        return std::make_unique<TReportPreviewForm>(&r, use);
+void InstallReportWindows(TBandReport& report, IDialogService* dialogs) {
+    report.PreviewHostFactory = [dialogs](TBandReport& r) -> std::unique_ptr<TReportPreviewHost> {
+        return std::make_unique<TReportPreviewForm>(&r, dialogs);
     };
-    report.PrintHandler = [use](TBandReport& r) {
+    report.PrintHandler = [dialogs](TBandReport& r) {
         TRptPageStore settings;
         settings.PaperWidth = r.PageWidth();
         settings.PaperLength = r.PageLength();
@@ -111,7 +110,7 @@ void InstallReportWindows(TBandReport& report, TReportPreviewPrompts* prompts) {
         settings.LastPage = r.PrinterSettings.LastPage;
         QPrinter printer(QPrinter::HighResolution);
         ConfigurePrinter(printer, settings);
-        if (!use->SetupPrinter(nullptr, printer, true)) return;
+        if (!(dialogs != nullptr ? *dialogs : Dialogs()).SetupPrinter(printer, true)) return;
         PrintBandReport(r, printer);
     };
 }

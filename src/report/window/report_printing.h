@@ -9,7 +9,7 @@ namespace nota {
 
 class TBandReport;
 class TRptPageStore;
-class TReportPreviewPrompts;
+class IDialogService;
 
 // Paper size, orientation, copies and page range of the report's settings.
 void ConfigurePrinter(QPrinter& printer, const TRptPageStore& store);
@@ -22,7 +22,8 @@ void PrintStoredPages(QPrinter& printer, const TRptPageStore& store);
 // the report asks for one (`parent` may be null).
 void PrintBandReport(TBandReport& report, QPrinter& printer, QWidget* parent = nullptr);
 
-// Gives the report its preview window and printer output.
-void InstallReportWindows(TBandReport& report, TReportPreviewPrompts* prompts = nullptr);
+// Gives the report its preview window and printer output. Their questions go
+// to `dialogs`, or to the process-wide service when that is null.
+void InstallReportWindows(TBandReport& report, IDialogService* dialogs = nullptr);
 
 }  // namespace nota

@@ -9,7 +9,7 @@ namespace nota {
 class TTextPrinter;
 
 // Steps of every save first (the pending page event, OnSave, an empty name
-// ends silently); failures are reported in a message box.
-bool SalvarPDF(TTextPrinter& printer, const AnsiString& arquivo);
+// ends silently with false); a failure raises ETextPrinterError.
+[[nodiscard]] bool SalvarPDF(TTextPrinter& printer, const AnsiString& arquivo);
 
 }  // namespace nota

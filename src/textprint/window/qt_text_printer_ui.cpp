@@ -13,7 +13,7 @@ namespace {
 
 class TQtProgress : public ITextProgress {
 public:
-    TQtProgress(ITextDialogs& dialogs, const TProgressRequest& request)
+    TQtProgress(IDialogService& dialogs, const TProgressRequest& request)
         : form_(std::make_unique<TTextProgressForm>(dialogs, request, QApplication::activeWindow())) {
         TTextProgressForm::ClearCancelRequest();
         form_->show();
@@ -33,28 +33,31 @@ private:
 }  // namespace
 
 void TQtTextPrinterUi::ShowMessage(const AnsiString& text, TMessageKind kind) {
-    dialogs_.Message(QApplication::activeWindow(), ToQString(text), kind);
+    const TMsgDlgType type = kind == TMessageKind::Information ? TMsgDlgType::mtInformation
+                             : kind == TMessageKind::Warning   ? TMsgDlgType::mtWarning
+                                                               : TMsgDlgType::mtError;
+    Dialogs().ShowMessage({AttentionCaption(), text, type, mbOK, mrOK});
 }
 
 bool TQtTextPrinterUi::AskRetry(const AnsiString& text) {
-    return dialogs_.AskRetry(QApplication::activeWindow(), ToQString(text));
+    return Dialogs().ShowMessage({AttentionCaption(), text, TMsgDlgType::mtWarning, mbAbortRetry, mrRetry}) == mrRetry;
 }
 
 void TQtTextPrinterUi::ProcessMessages() { QCoreApplication::processEvents(); }
 
 std::unique_ptr<ITextProgress> TQtTextPrinterUi::OpenProgress(const TProgressRequest& request) {
-    return std::make_unique<TQtProgress>(dialogs_, request);
+    return std::make_unique<TQtProgress>(Dialogs(), request);
 }
 
 std::optional<TSetupChoice> TQtTextPrinterUi::RunSetup(const TSetupRequest& request) {
-    TTextSetupForm form(dialogs_, request, QApplication::activeWindow());
+    TTextSetupForm form(Dialogs(), request, QApplication::activeWindow());
     if (form.exec() != QDialog::Accepted) return std::nullopt;
     QCoreApplication::processEvents();
     return form.Choice();
 }
 
 void TQtTextPrinterUi::RunPreview(TTextPrinter& printer) {
-    TTextPreviewForm form(printer, dialogs_, QApplication::activeWindow());
+    TTextPreviewForm form(printer, Dialogs(), QApplication::activeWindow());
     form.setWindowState(Qt::WindowMaximized);
     form.exec();
 }

@@ -1,15 +1,17 @@
 // The engine's user interface on Qt widgets: message boxes and questions
-// through ITextDialogs, the progress, setup and preview windows.
+// through the dialog service, the progress, setup and preview windows.
 #pragma once
 
 #include "textprint/text_printer_ui.h"
-#include "textprint/window/text_dialogs.h"
+#include "core/dialogs.h"
 
 namespace nota {
 
 class TQtTextPrinterUi : public ITextPrinterUi {
 public:
-    explicit TQtTextPrinterUi(ITextDialogs& dialogs) : dialogs_(dialogs) {}
+    // Without a service of its own it asks through the process-wide one.
+    TQtTextPrinterUi() = default;
+    explicit TQtTextPrinterUi(IDialogService& dialogs) : dialogs_(&dialogs) {}
 
     void ShowMessage(const AnsiString& text, TMessageKind kind) override;
     bool AskRetry(const AnsiString& text) override;
@@ -18,10 +20,10 @@ public:
     std::optional<TSetupChoice> RunSetup(const TSetupRequest& request) override;
     void RunPreview(TTextPrinter& printer) override;
 
-    ITextDialogs& Dialogs() { return dialogs_; }
+    IDialogService& Dialogs() const { return dialogs_ != nullptr ? *dialogs_ : nota::Dialogs(); }
 
 private:
-    ITextDialogs& dialogs_;
+    IDialogService* dialogs_ = nullptr;
 };
 
 }  // namespace nota

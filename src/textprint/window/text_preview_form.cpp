@@ -1,6 +1,7 @@
 #include "textprint/window/text_preview_form.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,11 +14,13 @@
 #include <cmath>
 
 #include "core/exceptions.h"
+#include "core/dialogs.h"
 #include "core/numfmt.h"
 #include "textprint/text_printer.h"
 #include "textprint/window/pdf_export.h"
 #include "textprint/window/pictures.h"
 #include "textprint/window/qt_page_canvas.h"
+#include "ui/qt_text.h"
 
 namespace nota {
 
@@ -41,12 +44,11 @@ void Separator(QWidget* parent, int x) {
     f->setGeometry(x, 4, 2, 25);
 }
 
-const QStringList& SaveFilters() {
+const std::vector<AnsiString>& SaveFilters() {
     // The fourth, PDF, goes to customers: the pages as drawn, text searchable.
-    static const QStringList filters = {QString::fromUtf8("Relatório TextPrinter (*.RTX)"),
-                                        QString::fromUtf8("Arquivo para Impressão (*.PRN)"),
-                                        QString::fromUtf8("Arquivo Texto (*.TXT)"),
-                                        QString::fromUtf8("Documento PDF (*.PDF)")};
+    static const std::vector<AnsiString> filters = {Ansi("Relatório TextPrinter (*.RTX)"),
+                                                    Ansi("Arquivo para Impressão (*.PRN)"),
+                                                    Ansi("Arquivo Texto (*.TXT)"), Ansi("Documento PDF (*.PDF)")};
     return filters;
 }
 
@@ -81,7 +83,7 @@ void TPageView::paintEvent(QPaintEvent*) {
 
 void TPageView::mousePressEvent(QMouseEvent* event) { form_.ClickZoom(event->button(), event->pos()); }
 
-TTextPreviewForm::TTextPreviewForm(TTextPrinter& printer, ITextDialogs& dialogs, QWidget* parent)
+TTextPreviewForm::TTextPreviewForm(TTextPrinter& printer, IDialogService& dialogs, QWidget* parent)
     : QDialog(parent), printer_(printer), dialogs_(dialogs) {
     setObjectName("TextPreviewForm");
     setMinimumSize(540, 240);
@@ -263,12 +265,11 @@ void TTextPreviewForm::Proxima() { GoTo(std::min(total_, page_ + 1)); }
 void TTextPreviewForm::Ultima() { GoTo(total_); }
 
 void TTextPreviewForm::Direto() {
-    std::optional<QString> answer =
-        dialogs_.AskText(this, QString::fromUtf8("Acesso rápido"), QString::fromUtf8("Qual página deseja ver ?"), "");
-    if (!answer) return;
+    AnsiString answer;
+    if (!dialogs_.InputQuery(Ansi("Acesso rápido"), Ansi("Qual página deseja ver ?"), answer)) return;
     int32_t page;
-    if (!TryStrToInt(FromQString(*answer), page)) {
-        dialogs_.Message(this, QString::fromUtf8("Página inválida..."), TMessageKind::Warning);
+    if (!TryStrToInt(answer, page)) {
+        dialogs_.ShowMessage({AttentionCaption(), Ansi("Página inválida..."), TMsgDlgType::mtWarning, mbOK, mrOK});
         return;
     }
     if (page >= 1 && page <= total_) GoTo(page);
@@ -312,53 +313,62 @@ void TTextPreviewForm::ClickZoom(Qt::MouseButton button, QPoint at) {
 
 bool TTextPreviewForm::Usable(QToolButton* b) const { return b->isEnabled() && !b->isHidden(); }
 
-// An error from the engine (a setup field that is not a number) is shown
-// and the window carries on, as the application's error report does.
+// An error from the engine is shown and the window carries on, as the
+// application's error report does: a print or file failure as the engine's
+// interface shows its messages, anything else (a setup field that is not a
+// number) in a plain box.
 void TTextPreviewForm::Guarded(const std::function<void()>& action) {
     try {
         action();
+    } catch (const ETextPrinterError& e) {
+        printer_.Ui().ShowMessage(e.Message(), e.Kind());
     } catch (const Exception& e) {
-        dialogs_.Message(this, ToQString(e.Message()), TMessageKind::Error);
+        dialogs_.ShowMessage({AttentionCaption(), e.Message(), TMsgDlgType::mtError, mbOK, mrOK});
     } catch (const std::exception& e) {
-        dialogs_.Message(this, QString::fromLocal8Bit(e.what()), TMessageKind::Error);
+        dialogs_.ShowMessage(
+            {AttentionCaption(), FromQString(QString::fromLocal8Bit(e.what())), TMsgDlgType::mtError, mbOK, mrOK});
     }
 }
 
 void TTextPreviewForm::Imprimir() {
     if (!Usable(IMPRIMIR)) return;
-    Guarded([this] { printer_.Imprimir(); });
+    Guarded([this] { (void)printer_.Imprimir(); });   // the window stays either way
 }
 
 void TTextPreviewForm::Setup() {
     if (!Usable(SETUP)) return;
-    Guarded([this] { printer_.Setup(); });
+    Guarded([this] { (void)printer_.Setup(); });
 }
 
 void TTextPreviewForm::Salvar() {
     if (!Usable(SALVAR)) return;
-    auto choice = dialogs_.SaveFile(this, QString::fromUtf8("Salvar relatório como..."), SaveFilters(),
-                                    ToQString(printer_.TitulodoRelatorio));
+    // The report's title is the suggested name, in the home folder.
+    const std::optional<TFileChoice> choice =
+        dialogs_.SaveFile(Ansi("Salvar relatório como..."), SaveFilters(),
+                          QDir::home().filePath(ToQString(printer_.TitulodoRelatorio)).toStdString());
     if (!choice) return;
     static const char* const kExt[] = {".RTX", ".PRN", ".TXT", ".PDF"};
     const int index = std::clamp(choice->filterIndex, 1, 4);
-    const AnsiString file = FromQString(ChangeExtension(choice->file, kExt[index - 1]));
+    const AnsiString file =
+        FromQString(ChangeExtension(QString::fromStdString(choice->path), kExt[index - 1]));
     Guarded([&] {
+        // Saved or not, the window and the job stay as they are.
         switch (index) {
-            case 1: printer_.SalvarRTX(file); break;
-            case 2: printer_.SalvarPRN(file); break;
-            case 3: printer_.SalvarTXT(file); break;
-            case 4: SalvarPDF(printer_, file); break;
+            case 1: (void)printer_.SalvarRTX(file); break;
+            case 2: (void)printer_.SalvarPRN(file); break;
+            case 3: (void)printer_.SalvarTXT(file); break;
+            case 4: (void)SalvarPDF(printer_, file); break;
         }
     });
 }
 
 void TTextPreviewForm::Abrir() {
     if (!Usable(ABRIR)) return;
-    auto file = dialogs_.OpenFile(this, QString::fromUtf8("Selecionar relatório..."),
-                                  {QString::fromUtf8("Relatório TextPrinter (*.RTX)")});
+    const std::optional<std::string> file = dialogs_.OpenFile(
+        Ansi("Selecionar relatório..."), {Ansi("Relatório TextPrinter (*.RTX)")}, QDir::homePath().toStdString());
     if (!file) return;
     bool loaded = false;
-    Guarded([&] { loaded = printer_.LerRTX(FromQString(*file)); });
+    Guarded([&] { loaded = printer_.LerRTX(Utf8ToCp1252(*file)); });
     if (!loaded) return;   // the job (and this window) stay as they were
     total_ = printer_.TotalPaginas();
     SizePicture();

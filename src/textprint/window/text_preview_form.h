@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QPicture>
 
-#include "textprint/window/text_dialogs.h"
+#include "core/dialogs.h"
 
 class QLabel;
 class QScrollArea;
@@ -39,7 +39,7 @@ private:
 class TTextPreviewForm : public QDialog {
     Q_OBJECT
 public:
-    TTextPreviewForm(TTextPrinter& printer, ITextDialogs& dialogs, QWidget* parent = nullptr);
+    TTextPreviewForm(TTextPrinter& printer, IDialogService& dialogs, QWidget* parent = nullptr);
 
     int CurrentPage() const { return page_; }
     int PageTotal() const { return total_; }
@@ -89,7 +89,7 @@ private:
     bool HandleKey(QKeyEvent* event);
 
     TTextPrinter& printer_;
-    ITextDialogs& dialogs_;
+    IDialogService& dialogs_;
     QString captionBase_;
     int page_ = 1;
     int total_ = 1;

@@ -10,7 +10,8 @@
 
 #include "textprint/window/pictures.h"
 #include "textprint/window/qt_page_canvas.h"
-#include "textprint/window/text_dialogs.h"
+#include "core/dialogs.h"
+#include "ui/qt_text.h"
 
 namespace nota {
 
@@ -23,7 +24,7 @@ bool TTextProgressForm::CancelRequested() { return g_cancelRequested; }
 void TTextProgressForm::ClearCancelRequest() { g_cancelRequested = false; }
 int TTextProgressForm::Frame() { return g_frame; }
 
-TTextProgressForm::TTextProgressForm(ITextDialogs& dialogs, const TProgressRequest& request, QWidget* parent)
+TTextProgressForm::TTextProgressForm(IDialogService& dialogs, const TProgressRequest& request, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), dialogs_(dialogs) {
     setObjectName("TextProgressForm");
     setFixedSize(280, 97);
@@ -101,7 +102,10 @@ void TTextProgressForm::paintEvent(QPaintEvent* event) {
 }
 
 void TTextProgressForm::CancelClick() {
-    if (dialogs_.Confirm(this, QString::fromUtf8("Deseja realmente Cancelar ?"))) g_cancelRequested = true;
+    // Yes / No with No the default: a stray Enter does not end the run.
+    if (dialogs_.ShowMessage({AttentionCaption(), Ansi("Deseja realmente Cancelar ?"), TMsgDlgType::mtConfirmation,
+                              mbYesNo, mrNo}) == mrYes)
+        g_cancelRequested = true;
 }
 
 // No title-bar close and no Esc: the operation ends the dialog itself.

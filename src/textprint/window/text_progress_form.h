@@ -18,12 +18,12 @@ class QPushButton;
 
 namespace nota {
 
-class ITextDialogs;
+class IDialogService;
 
 class TTextProgressForm : public QDialog {
     Q_OBJECT
 public:
-    TTextProgressForm(ITextDialogs& dialogs, const TProgressRequest& request, QWidget* parent = nullptr);
+    TTextProgressForm(IDialogService& dialogs, const TProgressRequest& request, QWidget* parent = nullptr);
     ~TTextProgressForm() override;
 
     void Step();
@@ -51,7 +51,7 @@ protected:
 private:
     void CancelClick();
 
-    ITextDialogs& dialogs_;
+    IDialogService& dialogs_;
     QPixmap strip_;
     std::vector<QPointer<QWidget>> disabled_;
 };

@@ -16,7 +16,8 @@
 #include "textprint/setup_rules.h"
 #include "textprint/window/pictures.h"
 #include "textprint/window/qt_page_canvas.h"
-#include "textprint/window/text_dialogs.h"
+#include "core/dialogs.h"
+#include "ui/qt_text.h"
 
 namespace nota {
 
@@ -52,7 +53,7 @@ const char* const kModels[] = {"Linha Epson 9 e 24 agulhas/Jato/Laser", "Rima / 
 
 }  // namespace
 
-TTextSetupForm::TTextSetupForm(ITextDialogs& dialogs, const TSetupRequest& request, QWidget* parent)
+TTextSetupForm::TTextSetupForm(IDialogService& dialogs, const TSetupRequest& request, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), dialogs_(dialogs) {
     setObjectName("TextSetupForm");
     setFixedSize(393, 251);
@@ -207,7 +208,7 @@ void TTextSetupForm::PagIniExit() {
     try {
         if (StrToInt(FromQString(PAGINI->text())) < 1) PAGINI->setText("1");
     } catch (const Exception& e) {
-        dialogs_.Message(this, ToQString(e.Message()), TMessageKind::Error);
+        dialogs_.ShowMessage({AttentionCaption(), e.Message(), TMsgDlgType::mtError, mbOK, mrOK});
     }
 }
 

@@ -19,12 +19,12 @@ class QToolButton;
 
 namespace nota {
 
-class ITextDialogs;
+class IDialogService;
 
 class TTextSetupForm : public QDialog {
     Q_OBJECT
 public:
-    TTextSetupForm(ITextDialogs& dialogs, const TSetupRequest& request, QWidget* parent = nullptr);
+    TTextSetupForm(IDialogService& dialogs, const TSetupRequest& request, QWidget* parent = nullptr);
 
     // What the controls hold now (read after OK).
     TSetupChoice Choice() const;
@@ -55,7 +55,7 @@ private:
     void PagIniExit();
     void Step(int delta);
 
-    ITextDialogs& dialogs_;
+    IDialogService& dialogs_;
     bool shown_ = false;
 };
 

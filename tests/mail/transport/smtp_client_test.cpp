@@ -58,7 +58,8 @@ TEST(SmtpClient, DeliversOverEveryTransportWithEveryLogin) {
             client.AutoTLS = security == FakeSmtpConfig::StartTls;
             client.FullSSL = security == FakeSmtpConfig::ImplicitTls;
 
-            ASSERT_TRUE(client.SignOn()) << client.ResultString() << " / " << client.Sock().LastErrorText();
+            const TSmtpResult signOn = client.SignOn();
+            ASSERT_TRUE(signOn) << signOn.Reply << " / " << signOn.SocketErrorText;
             EXPECT_TRUE(client.AuthDone());
             EXPECT_EQ(AuthCommands(server), Lines{std::string("AUTH ") + mechanism});
             EXPECT_TRUE(client.SendMailFrom("loja@example.com", 120));
@@ -143,12 +144,37 @@ TEST(SmtpClient, LoginsAreTriedInAFixedOrder) {
         Aim(client, server);
         client.UserName = "ana";
         client.Password = c.password;
-        EXPECT_TRUE(client.SignOn());  // a refused login never fails the sign-on
+        const TSmtpResult signOn = client.SignOn();
+        EXPECT_TRUE(signOn);  // a refused login never fails the sign-on
         EXPECT_EQ(client.AuthDone(), c.done);
+        // The refusal named is the last method's.
+        EXPECT_EQ(signOn.LoginProblem, c.done ? "" : "login refused: 535 5.7.8 Authentication credentials invalid");
         EXPECT_EQ(AuthCommands(server), c.tried);
         // The session is still in step: the next command gets its own reply.
         EXPECT_TRUE(client.SendMailFrom("loja@example.com", 0));
     }
+}
+
+// A connection that breaks off during one login method ends the sign-on
+// there: no other method is sent into a closed connection, and the error
+// reported is the one that broke it.
+TEST(SmtpClient, LinkLostDuringALoginEndsTheSignOnWithItsOwnError) {
+    FakeSmtpConfig config;
+    config.extensions = {"AUTH PLAIN LOGIN CRAM-MD5"};
+    config.replies["AUTH PLAIN"] = kClose;
+    FakeSmtpServer server(config);
+    TSmtpClient client;
+    Aim(client, server);
+    client.UserName = "ana";
+    client.Password = "s3nha";
+    const TSmtpResult signOn = client.SignOn();
+    EXPECT_EQ(signOn.Outcome, TSmtpOutcome::LinkLost);
+    EXPECT_EQ(signOn.SocketError, WSAECONNRESET);
+    EXPECT_EQ(signOn.SocketErrorText, "Connection reset by peer");
+    EXPECT_EQ(signOn.LoginProblem, "");
+    EXPECT_FALSE(client.AuthDone());
+    EXPECT_EQ(AuthCommands(server), Lines{"AUTH PLAIN"});
+    EXPECT_EQ(client.Sock().Socket(), -1);
 }
 
 TEST(SmtpClient, NoLoginWithoutCredentialsOrWithoutAuthCapability) {
@@ -171,13 +197,17 @@ TEST(SmtpClient, GreetingOtherThan220StopsBeforeEhlo) {
     FakeSmtpServer server(config);
     TSmtpClient client;
     Aim(client, server);
-    EXPECT_FALSE(client.SignOn());
+    const TSmtpResult signOn = client.SignOn();
+    EXPECT_EQ(signOn.Outcome, TSmtpOutcome::Refused);
+    EXPECT_EQ(signOn.Code, 554);
+    EXPECT_EQ(signOn.Reply, "554 5.7.1 No service for you");
     EXPECT_EQ(client.ResultCode(), 554);
     EXPECT_EQ(client.ResultString(), "554 5.7.1 No service for you");
     EXPECT_EQ(client.EnhCode1(), 5);
     EXPECT_EQ(client.EnhCode2(), 7);
     EXPECT_EQ(client.EnhCode3(), 1);
-    EXPECT_EQ(client.Sock().LastErrorCode(), 0);  // the caller reports "0 - " for it
+    EXPECT_EQ(signOn.SocketError, 0);  // the caller reports "0 - " for it
+    EXPECT_EQ(signOn.FailureText, "");
     client.Sock().Close();
     EXPECT_TRUE(server.Commands().empty());
 }
@@ -190,7 +220,9 @@ TEST(SmtpClient, RefusedEhloFallsBackToHeloWithNothingElse) {
     Aim(client, server);
     client.UserName = "ana";
     client.Password = "s3nha";
-    EXPECT_TRUE(client.SignOn());
+    const TSmtpResult signOn = client.SignOn();
+    EXPECT_TRUE(signOn);
+    EXPECT_EQ(signOn.LoginProblem, "login not offered by the server");
     EXPECT_FALSE(client.ESMTP());
     EXPECT_FALSE(client.AuthDone());
     EXPECT_TRUE(client.ESMTPcap().empty());
@@ -240,8 +272,10 @@ TEST(SmtpClient, StartTlsThatIsNotOfferedStopsBeforeAnyCredential) {
         client.AutoTLS = true;
         client.UserName = "ana";
         client.Password = "s3nha";
-        EXPECT_FALSE(client.SignOn());
-        EXPECT_EQ(client.FailureText(), "STARTTLS not offered by the server");
+        const TSmtpResult signOn = client.SignOn();
+        EXPECT_EQ(signOn.Outcome, TSmtpOutcome::Refused);
+        EXPECT_EQ(signOn.FailureText, "STARTTLS not offered by the server");
+        EXPECT_EQ(signOn.Reply, "STARTTLS not offered by the server");
         EXPECT_EQ(client.ResultString(), "STARTTLS not offered by the server");
         EXPECT_FALSE(client.AuthDone());
         EXPECT_EQ(client.Sock().Socket(), -1);
@@ -317,7 +351,10 @@ TEST(SmtpClient, ReadReplyContinuationAndEnhancedCodes) {
         TSmtpClient client;
         client.TargetPort = server.Port();
         ASSERT_TRUE(client.Connect());
-        EXPECT_EQ(client.ReadReply(), c.code);
+        const TSmtpResult reply = client.ReadReply();
+        EXPECT_TRUE(reply);  // read whole, whatever its code
+        EXPECT_EQ(reply.Code, c.code);
+        EXPECT_EQ(reply.Reply, c.lines.back());
         EXPECT_EQ(client.ResultCode(), c.code);
         EXPECT_EQ(client.FullResult(), c.lines);
         EXPECT_EQ(client.ResultString(), c.lines.back());
@@ -454,15 +491,20 @@ TEST(SmtpClient, AddressWithALineBreakIsRefusedUnsent) {
     TSmtpClient client;
     Aim(client, server);
     ASSERT_TRUE(client.SignOn());
-    EXPECT_FALSE(client.SendMailFrom("a@x.com>\r\nRCPT TO:<evil@z.com", 0));
+    const TSmtpResult from = client.SendMailFrom("a@x.com>\r\nRCPT TO:<evil@z.com", 0);
+    EXPECT_EQ(from.Outcome, TSmtpOutcome::Refused);
+    EXPECT_EQ(from.Code, 0);
+    EXPECT_EQ(from.Reply, "Line break in the sender address");
     EXPECT_EQ(client.ResultCode(), 0);
-    EXPECT_FALSE(client.SendRcptTo("b@y.com>\nDATA"));
+    const TSmtpResult to = client.SendRcptTo("b@y.com>\nDATA");
+    EXPECT_EQ(to.Outcome, TSmtpOutcome::Refused);
+    EXPECT_EQ(to.Reply, "Line break in the recipient address");
     EXPECT_TRUE(client.SendMailFrom("a@x.com", 0));
     EXPECT_EQ(server.Received().find("evil"), std::string::npos);
     EXPECT_EQ(server.Commands(), (Lines{"EHLO client.test", "MAIL FROM:<a@x.com>"}));
 }
 
-TEST(SmtpClient, FailuresLeaveTheReplyAndTheSocketError) {
+TEST(SmtpClient, FailuresCarryTheReplyAndTheSocketError) {
     struct Case {
         const char* name;
         FakeSmtpConfig config;
@@ -487,16 +529,21 @@ TEST(SmtpClient, FailuresLeaveTheReplyAndTheSocketError) {
         Aim(client, server);
         client.Timeout = c.timeout;
         client.FullSSL = c.fullSsl;
-        EXPECT_FALSE(client.SignOn());
+        const TSmtpResult signOn = client.SignOn();
+        EXPECT_TRUE(signOn.LinkLost());
+        EXPECT_EQ(signOn.Code, 0);
+        EXPECT_EQ(signOn.Reply, "");
         EXPECT_EQ(client.ResultCode(), 0);
         EXPECT_EQ(client.ResultString(), "");
+        EXPECT_EQ(signOn.SocketError, c.error);
         EXPECT_EQ(client.Sock().LastErrorCode(), c.error);
         if (c.text) {
-            EXPECT_EQ(client.Sock().LastErrorText(), c.text);
+            EXPECT_EQ(signOn.SocketErrorText, c.text);
         } else {
-            EXPECT_NE(client.Sock().LastErrorText(), "Network subsystem is unusable");
-            EXPECT_FALSE(client.Sock().LastErrorText().empty());
+            EXPECT_NE(signOn.SocketErrorText, "Network subsystem is unusable");
+            EXPECT_FALSE(signOn.SocketErrorText.empty());
         }
+        EXPECT_EQ(client.Sock().LastErrorText(), signOn.SocketErrorText);
     }
     // Nothing listening, and a name that does not resolve.
     test::RefusingPort refusing;
@@ -506,9 +553,11 @@ TEST(SmtpClient, FailuresLeaveTheReplyAndTheSocketError) {
         TSmtpClient client;
         client.TargetHost = host;
         client.TargetPort = refusing.Port();
-        EXPECT_FALSE(client.SignOn());
-        EXPECT_EQ(client.Sock().LastErrorCode(), expected.first);
-        EXPECT_EQ(client.Sock().LastErrorText(), expected.second);
+        const TSmtpResult signOn = client.SignOn();
+        EXPECT_EQ(signOn.Outcome, TSmtpOutcome::LinkLost);
+        EXPECT_EQ(signOn.SocketError, expected.first);
+        EXPECT_EQ(signOn.SocketErrorText, expected.second);
+        EXPECT_EQ(signOn.FailureText, "");  // the socket's error says it all
     }
 }
 
@@ -520,9 +569,11 @@ TEST(SmtpClient, SilenceMidSessionTimesOut) {
     Aim(client, server);
     ASSERT_TRUE(client.SignOn());
     client.Timeout = 300;
-    EXPECT_FALSE(client.SendMailFrom("a@x.com", 0));
-    EXPECT_EQ(client.ResultCode(), 0);
-    EXPECT_EQ(client.Sock().LastErrorCode(), WSAETIMEDOUT);
+    const TSmtpResult from = client.SendMailFrom("a@x.com", 0);
+    EXPECT_EQ(from.Outcome, TSmtpOutcome::LinkLost);
+    EXPECT_EQ(from.Code, 0);
+    EXPECT_EQ(from.SocketError, WSAETIMEDOUT);
+    EXPECT_EQ(from.FailureText, "timed out waiting for the reply to MAIL FROM");
 }
 
 TEST(SmtpClient, SignOffFailsWhenQuitIsNotAnsweredThoughTheMessageWentOut) {
@@ -535,7 +586,9 @@ TEST(SmtpClient, SignOffFailsWhenQuitIsNotAnsweredThoughTheMessageWentOut) {
     ASSERT_TRUE(client.SendMailFrom("a@x.com", 0));
     ASSERT_TRUE(client.SendRcptTo("b@y.com"));
     ASSERT_TRUE(client.SendData({"accepted"}));
-    EXPECT_FALSE(client.SignOff());
+    const TSmtpResult quit = client.SignOff();
+    EXPECT_EQ(quit.Outcome, TSmtpOutcome::LinkLost);
+    EXPECT_EQ(quit.SocketError, WSAECONNRESET);
     EXPECT_EQ(client.Sock().Socket(), -1);
     EXPECT_EQ(server.Messages(), Lines{"accepted\r\n"});
 }

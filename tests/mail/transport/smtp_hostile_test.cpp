@@ -25,10 +25,19 @@ void AimQuick(TSmtpClient& client, const FakeSmtpServer& server) {
     client.Timeout = 300;
 }
 
-// A whole message dialogue; false at the first step that fails.
-bool Deliver(TSmtpClient& client) {
-    return client.SignOn() && client.SendMailFrom("a@example.com", 0) && client.SendRcptTo("b@example.com") &&
-           client.SendData({"Subject: x", "", "body"}) && client.SignOff();
+// A whole message dialogue; the result of the first step that fails, or of
+// the last.
+TSmtpResult Deliver(TSmtpClient& client) {
+    const std::function<TSmtpResult()> steps[] = {
+        [&] { return client.SignOn(); }, [&] { return client.SendMailFrom("a@example.com", 0); },
+        [&] { return client.SendRcptTo("b@example.com"); },
+        [&] { return client.SendData({"Subject: x", "", "body"}); }, [&] { return client.SignOff(); }};
+    TSmtpResult result;
+    for (const auto& step : steps) {
+        result = step();
+        if (!result) break;
+    }
+    return result;
 }
 
 // The socket's ConnectionTimeout is left at 0 throughout: the handshakes are
@@ -38,38 +47,39 @@ TEST(SmtpHostile, EverySilenceTimesOutAndSaysWhere) {
         const char* name;
         std::function<void(FakeSmtpConfig&, TSmtpClient&)> setUp;
         std::string failure;  // "{where}" stands for 127.0.0.1:<port>
-        bool dataOutcomeUnknown;
+        TSmtpOutcome outcome;
     };
     const Case cases[] = {
         // Silence before the greeting is what a port expecting TLS from the
         // first byte looks like to a client that does not start it.
         {"greeting", [](FakeSmtpConfig& c, TSmtpClient&) { c.greeting = test::kSilent; },
-         "timed out waiting for the greeting; the port may expect TLS from the first byte (SSL=1)", false},
+         "timed out waiting for the greeting; the port may expect TLS from the first byte (SSL=1)",
+         TSmtpOutcome::GreetingTimedOut},
         {"implicit TLS handshake",
          [](FakeSmtpConfig& c, TSmtpClient& client) {
              c.greeting = test::kSilent;  // a plain server: the client's hello goes unanswered
              client.FullSSL = true;
          },
-         "timed out in the TLS handshake with {where}", false},
+         "timed out in the TLS handshake with {where}", TSmtpOutcome::LinkLost},
         {"STARTTLS handshake",
          [](FakeSmtpConfig& c, TSmtpClient& client) {
              c.security = FakeSmtpConfig::StartTls;
              c.replies["STARTTLS"] = "220 go ahead\r\n" + test::kSilent;
              client.AutoTLS = true;
          },
-         "timed out in the TLS handshake after STARTTLS", false},
+         "timed out in the TLS handshake after STARTTLS", TSmtpOutcome::LinkLost},
         {"EHLO", [](FakeSmtpConfig& c, TSmtpClient&) { c.replies["EHLO"] = test::kSilent; },
-         "timed out waiting for the reply to EHLO", false},
+         "timed out waiting for the reply to EHLO", TSmtpOutcome::LinkLost},
         {"MAIL", [](FakeSmtpConfig& c, TSmtpClient&) { c.replies["MAIL"] = test::kSilent; },
-         "timed out waiting for the reply to MAIL FROM", false},
+         "timed out waiting for the reply to MAIL FROM", TSmtpOutcome::LinkLost},
         {"RCPT", [](FakeSmtpConfig& c, TSmtpClient&) { c.replies["RCPT"] = test::kSilent; },
-         "timed out waiting for the reply to RCPT TO", false},
+         "timed out waiting for the reply to RCPT TO", TSmtpOutcome::LinkLost},
         {"DATA", [](FakeSmtpConfig& c, TSmtpClient&) { c.replies["DATA"] = test::kSilent; },
-         "timed out waiting for the reply to DATA", false},
+         "timed out waiting for the reply to DATA", TSmtpOutcome::LinkLost},
         {"end of data", [](FakeSmtpConfig& c, TSmtpClient&) { c.dataReply = test::kSilent; },
-         "timed out waiting for the reply to the end of the message data", true},
+         "timed out waiting for the reply to the end of the message data", TSmtpOutcome::DataOutcomeUnknown},
         {"QUIT", [](FakeSmtpConfig& c, TSmtpClient&) { c.replies["QUIT"] = test::kSilent; },
-         "timed out waiting for the reply to QUIT", false},
+         "timed out waiting for the reply to QUIT", TSmtpOutcome::LinkLost},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,14 +89,14 @@ TEST(SmtpHostile, EverySilenceTimesOutAndSaysWhere) {
         FakeSmtpServer server(config);
         AimQuick(client, server);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(Deliver(client));
+        const TSmtpResult result = Deliver(client);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
         std::string expected = c.failure;
         if (const size_t at = expected.find("{where}"); at != std::string::npos)
             expected.replace(at, 7, "127.0.0.1:" + server.Port());
-        EXPECT_EQ(client.FailureText(), expected);
-        EXPECT_TRUE(client.ConnectionLost());
-        EXPECT_EQ(client.DataOutcomeUnknown(), c.dataOutcomeUnknown);
+        EXPECT_EQ(result.FailureText, expected);
+        EXPECT_EQ(result.Outcome, c.outcome);
+        EXPECT_TRUE(result.LinkLost());
         // Closed: a late reply can never be read as the answer to another command.
         EXPECT_EQ(client.Sock().Socket(), -1);
     }
@@ -114,9 +124,9 @@ TEST(SmtpHostile, RepliesWithoutEndAreCutOffAtTheirBounds) {
         TSmtpClient client;
         AimQuick(client, server);
         client.Timeout = 5000;
-        EXPECT_FALSE(client.SignOn());
-        EXPECT_EQ(client.FailureText(), c.failure);
-        EXPECT_TRUE(client.ConnectionLost());
+        const TSmtpResult signOn = client.SignOn();
+        EXPECT_EQ(signOn.FailureText, c.failure);
+        EXPECT_EQ(signOn.Outcome, TSmtpOutcome::LinkLost);
         EXPECT_EQ(client.Sock().Socket(), -1);
         EXPECT_LE(client.FullResult().size(), static_cast<size_t>(TSmtpClient::MaxReplyLines));
     }
@@ -132,7 +142,8 @@ TEST(SmtpHostile, LongRepliesWithinTheBoundsAreRead) {
     TSmtpClient client;
     AimQuick(client, server);
     client.Timeout = 5000;
-    ASSERT_TRUE(client.SignOn()) << client.FailureText();
+    const TSmtpResult signOn = client.SignOn();
+    ASSERT_TRUE(signOn) << signOn.FailureText;
     EXPECT_EQ(client.FullResult().size(), 500u);
     EXPECT_EQ(client.ESMTPcap().back(), "last");
 }
@@ -150,15 +161,17 @@ TEST(SmtpHostile, AServerThatStopsReadingCannotHoldTheSend) {
         AimQuick(client, server);
         client.FullSSL = security == FakeSmtpConfig::ImplicitTls;
         client.Sock().NonblockSendTimeout = 300;
-        ASSERT_TRUE(client.SignOn()) << client.Sock().LastErrorText();
+        const TSmtpResult signOn = client.SignOn();
+        ASSERT_TRUE(signOn) << signOn.SocketErrorText;
         ASSERT_TRUE(client.SendMailFrom("a@example.com", 0));
         ASSERT_TRUE(client.SendRcptTo("b@example.com"));
         const std::vector<std::string> lines(200000, std::string(76, 'z'));  // about 15 MB
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(client.SendData(lines));
+        const TSmtpResult data = client.SendData(lines);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-        EXPECT_EQ(client.FailureText(), "timed out sending the message data");
-        EXPECT_FALSE(client.DataOutcomeUnknown());
+        EXPECT_EQ(data.FailureText, "timed out sending the message data");
+        // The end of the data never went out: the message cannot have been taken.
+        EXPECT_EQ(data.Outcome, TSmtpOutcome::LinkLost);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/fake_smtp_peer.h"
 #include "mail/transport/socket_errors.h"
 #include "mail/transport/tcp_socket.h"
@@ -36,8 +37,12 @@ FakeServer::Handler SendPackets(std::vector<std::string> packets) {
 }
 
 void ConnectTo(TTcpSocket& socket, const FakeServer& server) {
-    socket.Connect("127.0.0.1", server.Port());
-    ASSERT_EQ(socket.LastErrorCode(), 0) << socket.LastErrorText();
+    ASSERT_EQ(ErrorOf<ESocketError>([&] { socket.Connect("127.0.0.1", server.Port()); }), "(no error)");
+}
+
+// The message a failed operation raises: the error number and its text.
+std::string Raises(int code, const std::string& text) {
+    return "TCP/IP Socket error " + std::to_string(code) + ": " + text;
 }
 
 TEST(SocketReceiveLine, LineEndsWithinAndAcrossPackets) {
@@ -68,8 +73,7 @@ TEST(SocketReceiveLine, LineEndsWithinAndAcrossPackets) {
             EXPECT_EQ(socket.LastErrorCode(), 0);
         }
         // Nothing is left over: no stray empty line from a split line end.
-        EXPECT_EQ(socket.ReceiveLine(150), "");
-        EXPECT_EQ(socket.LastErrorCode(), WSAETIMEDOUT);
+        EXPECT_EQ(ErrorOf<ESocketError>([&] { socket.ReceiveLine(150); }), Raises(10060, "Connection timed out"));
     }
 }
 
@@ -134,7 +138,8 @@ TEST(SocketReceiveLine, SilencePeerCloseAndOverlongLines) {
         socket.ConvertLineEnd = true;
         socket.MaxLineLength = c.maxLineLength;
         ConnectTo(socket, server);
-        EXPECT_EQ(socket.ReceiveLine(c.timeout), "");
+        EXPECT_EQ(ErrorOf<ESocketError>([&] { socket.ReceiveLine(c.timeout); }), Raises(c.error, c.text));
+        // The same error stays readable afterwards.
         EXPECT_EQ(socket.LastErrorCode(), c.error);
         EXPECT_EQ(socket.LastErrorText(), c.text);
     }
@@ -155,16 +160,15 @@ TEST(SocketReceiveLine, InterPacketTimeoutDecidesWhatTheTimeOutBounds) {
         FakeServer server(trickle);
         TTcpSocket socket;
         ConnectTo(socket, server);
-        socket.ReceiveLine(3000);
-        EXPECT_EQ(socket.LastErrorCode(), WSAECONNRESET);  // waited until the peer gave up
+        // Waited until the peer gave up.
+        EXPECT_EQ(ErrorOf<ESocketError>([&] { socket.ReceiveLine(3000); }), Raises(10054, "Connection reset by peer"));
     }
     {
         FakeServer server(trickle);
         TTcpSocket socket;
         socket.InterPacketTimeout = false;
         ConnectTo(socket, server);
-        socket.ReceiveLine(400);
-        EXPECT_EQ(socket.LastErrorCode(), WSAETIMEDOUT);
+        EXPECT_EQ(ErrorOf<ESocketError>([&] { socket.ReceiveLine(400); }), Raises(10060, "Connection timed out"));
     }
 }
 
@@ -189,9 +193,7 @@ TEST(SocketConnect, FailuresReadAsTheClassicNumbersAndTexts) {
         SCOPED_TRACE(c.name);
         TTcpSocket socket;
         socket.ConnectionTimeout = c.connectionTimeout;
-        socket.Connect(c.host, c.port);
-        EXPECT_EQ(socket.LastErrorCode(), c.error);
-        EXPECT_EQ(socket.LastErrorText(), c.text);
+        EXPECT_EQ(ErrorOf<ESocketError>([&] { socket.Connect(c.host, c.port); }), Raises(c.error, c.text));
         socket.Close();
         EXPECT_EQ(socket.Socket(), -1);
     }
@@ -205,23 +207,26 @@ TEST(SocketConnect, ConnectionTimeoutBoundsTheConnect) {
     for (int i = 0; i < 3; ++i) {
         auto filler = std::make_unique<TTcpSocket>();
         filler->ConnectionTimeout = 300;
-        filler->Connect("127.0.0.1", server.Port());
+        // Whether it gets into the queue or times out, it fills it.
+        (void)ErrorOf<ESocketError>([&] { filler->Connect("127.0.0.1", server.Port()); });
         fillers.push_back(std::move(filler));
     }
     TTcpSocket socket;
     socket.ConnectionTimeout = 500;
     const auto start = std::chrono::steady_clock::now();
-    socket.Connect("127.0.0.1", server.Port());
-    EXPECT_EQ(socket.LastErrorCode(), WSAETIMEDOUT);
-    EXPECT_EQ(socket.LastErrorText(), "Connection timed out");
+    EXPECT_EQ(ErrorOf<ESocketError>([&] { socket.Connect("127.0.0.1", server.Port()); }),
+              Raises(10060, "Connection timed out"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_FALSE(socket.NonBlockMode());  // the previous mode is restored
 }
 
-TEST(SocketConnect, RaiseExceptTurnsTheErrorIntoAnException) {
+TEST(SocketConnect, AFailureRaisesItsNumberAndTextAndStaysReadable) {
     RefusingPort refusing;
     TTcpSocket socket;
-    socket.RaiseExcept = true;
+    std::vector<std::string> reported;
+    socket.OnStatus = [&](TBlockingSocket&, THookSocketReason reason, const std::string& value) {
+        if (reason == HR_Error) reported.push_back(value);
+    };
     try {
         socket.Connect("127.0.0.1", refusing.Port());
         FAIL() << "no exception";
@@ -230,14 +235,18 @@ TEST(SocketConnect, RaiseExceptTurnsTheErrorIntoAnException) {
         EXPECT_EQ(e.ErrorCode, 10061);
         EXPECT_EQ(e.ErrorMessage, "Connection refused");
     }
+    EXPECT_EQ(reported, std::vector<std::string>{"10061,Connection refused"});
+    EXPECT_EQ(socket.LastErrorCode(), 10061);
+    EXPECT_EQ(socket.LastErrorText(), "Connection refused");
+    EXPECT_TRUE(TBlockingSocket::RaiseExcept);
 }
 
 TEST(SocketConnect, AProxyThatIsNotSpokenIsRefusedNotBypassed) {
     FakeServer server([](FakePeer& p) { p.WaitForClose(); });
     TTcpSocket socket;
     socket.SocksIP = "127.0.0.1";
-    socket.Connect("127.0.0.1", server.Port());
-    EXPECT_EQ(socket.LastErrorCode(), 10045);
+    EXPECT_EQ(ErrorOf<ESocketError>([&] { socket.Connect("127.0.0.1", server.Port()); }),
+              Raises(10045, "Operation not supported on Socket"));
     EXPECT_EQ(server.Connections(), 0);
 }
 
@@ -281,7 +290,7 @@ TEST(SocketResolve, Ip4FirstUnderAnyAndTheSpecialHosts) {
         TTcpSocket socket;
         socket.SetSocketLibrary(library);
         socket.PreferIP4 = c.preferIp4;
-        socket.Connect(c.host, server.Port());
+        (void)ErrorOf<ESocketError>([&] { socket.Connect(c.host, server.Port()); });
         EXPECT_EQ(socket.LastErrorCode(), c.error);
         ASSERT_EQ(g_queries.size(), c.queries.size());
         for (size_t i = 0; i < c.queries.size(); ++i) {
@@ -294,7 +303,8 @@ TEST(SocketResolve, Ip4FirstUnderAnyAndTheSpecialHosts) {
     g_queries.clear();
     TTcpSocket v6;
     v6.SetSocketLibrary(library);
-    v6.Connect("::1", server.Port());
+    // Only the query matters: the server listens on IPv4 alone.
+    (void)ErrorOf<ESocketError>([&] { v6.Connect("::1", server.Port()); });
     ASSERT_FALSE(g_queries.empty());
     EXPECT_EQ(g_queries[0].node, loop);
     EXPECT_EQ(g_queries[0].family, AF_INET6);
@@ -329,8 +339,7 @@ TEST(SocketResolve, Ip4OnlyResolverWhenTheOtherIsMissing) {
 
     TTcpSocket socket;
     socket.SetSocketLibrary(library);
-    socket.Connect("127.0.0.1", server.Port());
-    EXPECT_EQ(socket.LastErrorCode(), 0);
+    ConnectTo(socket, server);
     EXPECT_EQ(socket.GetRemoteSinPort(), std::stoi(server.Port()));
 
     struct Case {
@@ -350,7 +359,7 @@ TEST(SocketResolve, Ip4OnlyResolverWhenTheOtherIsMissing) {
         TTcpSocket s;
         s.SetSocketLibrary(library);
         s.Family = c.family;
-        s.Connect(c.host, c.port);
+        (void)ErrorOf<ESocketError>([&] { s.Connect(c.host, c.port); });
         EXPECT_EQ(s.LastErrorCode(), c.error);
     }
     // A service name is looked up: "fake-smtp" is port 2525 here.
@@ -401,12 +410,36 @@ TEST(SocketSend, PiecesOfSendMaxChunkAndOneRetryWhenItWouldBlock) {
         if (reason == HR_WriteCount) writes.push_back(value);
     };
     ConnectTo(socket, server);
-    socket.SendText("0123456789abcdefghij-----END");
-    EXPECT_EQ(socket.LastErrorCode(), 0);
+    EXPECT_EQ(ErrorOf<ESocketError>([&] { socket.SendText("0123456789abcdefghij-----END"); }), "(no error)");
     EXPECT_EQ(writes, (std::vector<std::string>{"10", "10", "8"}));
     EXPECT_EQ(g_sendCalls, 4);  // the first piece was tried twice
     EXPECT_EQ(socket.ReceiveLine(5000), "got it");
     EXPECT_EQ(server.Received(), "0123456789abcdefghij-----END");
+}
+
+ssize_t AlwaysWouldBlock(int, const void*, size_t, int) {
+    errno = EAGAIN;
+    return -1;
+}
+
+// A send that still would block after its wait has left bytes behind: it
+// fails, never passes for sent. ("Would block" is not reported as an error
+// event, as the hook's readers expect.)
+TEST(SocketSend, ASendThatStillWouldBlockFailsInsteadOfPassingForSent) {
+    FakeServer server([](FakePeer& peer) { peer.WaitForClose(); });
+    TSocketLibrary library = SocketLibrary();
+    library.send = &AlwaysWouldBlock;
+    TTcpSocket socket;
+    socket.SetSocketLibrary(library);
+    std::vector<std::string> reported;
+    socket.OnStatus = [&](TBlockingSocket&, THookSocketReason reason, const std::string& value) {
+        if (reason == HR_Error) reported.push_back(value);
+    };
+    ConnectTo(socket, server);
+    EXPECT_EQ(ErrorOf<ESocketError>([&] { socket.SendText("MAIL FROM:<a@x.com>\r\n"); }),
+              Raises(10035, "Operation would block"));
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(socket.SendCounter(), 0u);
 }
 
 TEST(SocketSend, APeerThatHasGoneGivesAnErrorNotASignal) {
@@ -414,14 +447,12 @@ TEST(SocketSend, APeerThatHasGoneGivesAnErrorNotASignal) {
     TTcpSocket socket;
     ConnectTo(socket, server);
     const std::string block(4096, 'x');
-    int error = 0;
-    for (int i = 0; i < 1000 && error == 0; ++i) {
-        socket.SendText(block);
-        error = socket.LastErrorCode();
-        if (error == 0) std::this_thread::sleep_for(5ms);
+    std::string error = "(no error)";
+    for (int i = 0; i < 1000 && error == "(no error)"; ++i) {
+        error = ErrorOf<ESocketError>([&] { socket.SendText(block); });
+        if (error == "(no error)") std::this_thread::sleep_for(5ms);
     }
-    EXPECT_EQ(error, WSAECONNRESET);
-    EXPECT_EQ(socket.LastErrorText(), "Connection reset by peer");
+    EXPECT_EQ(error, Raises(10054, "Connection reset by peer"));
 }
 
 TEST(SocketStop, StopFlagAbortsTheNextOperationOnce) {
@@ -432,14 +463,12 @@ TEST(SocketStop, StopFlagAbortsTheNextOperationOnce) {
     TTcpSocket socket;
     ConnectTo(socket, server);
     socket.StopFlag = true;
-    EXPECT_EQ(socket.ReceiveLine(1000), "");
-    EXPECT_EQ(socket.LastErrorCode(), WSAECONNABORTED);
-    EXPECT_EQ(socket.LastErrorText(), "Software caused connection abort");
+    const std::string aborted = Raises(10053, "Software caused connection abort");
+    EXPECT_EQ(ErrorOf<ESocketError>([&] { socket.ReceiveLine(1000); }), aborted);
     EXPECT_FALSE(socket.StopFlag);
     EXPECT_EQ(socket.ReceiveLine(1000), "hello");
     socket.StopFlag = true;
-    socket.SendText("x");
-    EXPECT_EQ(socket.LastErrorCode(), WSAECONNABORTED);
+    EXPECT_EQ(ErrorOf<ESocketError>([&] { socket.SendText("x"); }), aborted);
 }
 
 // The peer can tell the two closes apart: after the polite one it reads an
@@ -459,8 +488,8 @@ TEST(SocketClose, PoliteCloseDrainsButNotAfterAnError) {
         std::this_thread::sleep_for(20ms);
         if (afterError) {
             socket.StopFlag = true;
-            socket.SendText("x");
-            ASSERT_EQ(socket.LastErrorCode(), WSAECONNABORTED);
+            ASSERT_EQ(ErrorOf<ESocketError>([&] { socket.SendText("x"); }),
+                      Raises(10053, "Software caused connection abort"));
         }
         socket.Close();
         EXPECT_EQ(socket.Socket(), -1);

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "support/fake_smtp_peer.h"
@@ -20,6 +22,27 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakePeer;
 using test::FakeServer;
+
+// What an operation raised: the error number (0 when it raised nothing) and
+// its text.
+struct Raised {
+    int code = 0;
+    std::string text;
+};
+Raised RaisedBy(const std::function<void()>& op) {
+    try {
+        op();
+    } catch (const ESocketError& e) {
+        return {e.ErrorCode, e.ErrorMessage};
+    }
+    return {};
+}
+
+void ConnectAndHandshake(TTcpSocket& socket, const std::string& host, const std::string& port) {
+    ASSERT_EQ(RaisedBy([&] { socket.Connect(host, port); }).code, 0);
+    const Raised handshake = RaisedBy([&] { socket.StartClientTls(); });
+    ASSERT_EQ(handshake.code, 0) << handshake.text;
+}
 
 // A TLS server that tells the client which server name it received and then
 // echoes lines until the client leaves.
@@ -38,10 +61,7 @@ TEST(Tls, HandshakeBlockingAndUnderAConnectionTimeout) {
         TTcpSocket socket;
         socket.ConvertLineEnd = true;
         socket.ConnectionTimeout = connectionTimeout;
-        socket.Connect("127.0.0.1", server.Port());
-        ASSERT_EQ(socket.LastErrorCode(), 0);
-        socket.StartClientTls();
-        ASSERT_EQ(socket.LastErrorCode(), 0) << socket.LastErrorText();
+        ConnectAndHandshake(socket, "127.0.0.1", server.Port());
         EXPECT_TRUE(socket.SSL().SSLEnabled());
         // Under TLS the handle stays non-blocking, so that the library can
         // never hold a read or write beyond our own time-outs.
@@ -61,23 +81,22 @@ TEST(Tls, SniHostIsSentWhenSet) {
     FakeServer server(EchoWithServerName(), true);
     TTcpSocket socket;
     socket.SSL().SNIHost = "mail.example.com";
-    socket.Connect("127.0.0.1", server.Port());
-    socket.StartClientTls();
-    ASSERT_EQ(socket.LastErrorCode(), 0) << socket.LastErrorText();
+    ConnectAndHandshake(socket, "127.0.0.1", server.Port());
     EXPECT_EQ(socket.ReceiveLine(3000), "sni=mail.example.com");
 }
 
-TEST(Tls, FailedHandshakeLeaves10091WithTheLibraryText) {
+TEST(Tls, FailedHandshakeRaises10091WithTheLibraryText) {
     FakeServer server([](FakePeer& peer) {
         peer.Send("220 plain text here, no TLS\r\n");
         peer.WaitForClose();
     });
     TTcpSocket socket;
     socket.Connect("127.0.0.1", server.Port());
-    socket.StartClientTls();
-    EXPECT_EQ(socket.LastErrorCode(), WSASYSNOTREADY);
-    EXPECT_FALSE(socket.LastErrorText().empty());
-    EXPECT_NE(socket.LastErrorText(), "Network subsystem is unusable");
+    const Raised handshake = RaisedBy([&] { socket.StartClientTls(); });
+    EXPECT_EQ(handshake.code, WSASYSNOTREADY);
+    EXPECT_FALSE(handshake.text.empty());
+    EXPECT_NE(handshake.text, "Network subsystem is unusable");
+    EXPECT_EQ(socket.LastErrorText(), handshake.text);
     EXPECT_FALSE(socket.SSL().SSLEnabled());
     socket.Close();
     EXPECT_EQ(socket.Socket(), -1);
@@ -89,10 +108,10 @@ TEST(Tls, SilentServerDuringTheHandshakeIsBoundedByConnectionTimeout) {
     socket.ConnectionTimeout = 300;
     socket.Connect("127.0.0.1", server.Port());
     const auto start = std::chrono::steady_clock::now();
-    socket.StartClientTls();
+    const Raised handshake = RaisedBy([&] { socket.StartClientTls(); });
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-    EXPECT_EQ(socket.LastErrorCode(), WSASYSNOTREADY);
-    EXPECT_EQ(socket.LastErrorText(), "Connection timed out");
+    EXPECT_EQ(handshake.code, WSASYSNOTREADY);
+    EXPECT_EQ(handshake.text, "Connection timed out");
     EXPECT_TRUE(socket.SSL().TimedOut());
     EXPECT_FALSE(socket.NonBlockMode());
 }
@@ -104,25 +123,19 @@ TEST(Tls, SilentServerAfterTheHandshakeTimesOutLikeAPlainOne) {
     FakeServer server([](FakePeer& peer) { peer.WaitForClose(8000); }, true);
     TTcpSocket socket;
     socket.ConvertLineEnd = true;
-    socket.Connect("127.0.0.1", server.Port());
-    socket.StartClientTls();
-    ASSERT_EQ(socket.LastErrorCode(), 0) << socket.LastErrorText();
+    ConnectAndHandshake(socket, "127.0.0.1", server.Port());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(socket.ReceiveLine(400), "");
-    EXPECT_EQ(socket.LastErrorCode(), WSAETIMEDOUT);
+    EXPECT_EQ(RaisedBy([&] { socket.ReceiveLine(400); }).code, WSAETIMEDOUT);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
 }
 
 TEST(Tls, APeerThatHasGoneGivesAnErrorNotASignal) {
     FakeServer server([](FakePeer& peer) { ::shutdown(peer.Fd(), SHUT_RDWR); peer.Close(); }, true);
     TTcpSocket socket;
-    socket.Connect("127.0.0.1", server.Port());
-    socket.StartClientTls();
-    ASSERT_EQ(socket.LastErrorCode(), 0) << socket.LastErrorText();
+    ConnectAndHandshake(socket, "127.0.0.1", server.Port());
     int error = 0;
     for (int i = 0; i < 1000 && error == 0; ++i) {
-        socket.SendText(std::string(4096, 'x'));
-        error = socket.LastErrorCode();
+        error = RaisedBy([&] { socket.SendText(std::string(4096, 'x')); }).code;
         if (error == 0) std::this_thread::sleep_for(5ms);
     }
     EXPECT_NE(error, 0);
@@ -152,15 +165,13 @@ TEST(Tls, VerifyCertChecksTrustAndHostName) {
         socket.SSL().VerifyCert = true;
         socket.SSL().CertCAFile = c.caFile;
         socket.SSL().SNIHost = c.sniHost;
-        socket.Connect(c.host, server.Port());
-        ASSERT_EQ(socket.LastErrorCode(), 0);
-        socket.StartClientTls();
+        ASSERT_EQ(RaisedBy([&] { socket.Connect(c.host, server.Port()); }).code, 0);
+        const Raised handshake = RaisedBy([&] { socket.StartClientTls(); });
         if (c.ok) {
-            EXPECT_EQ(socket.LastErrorCode(), 0) << socket.LastErrorText();
+            EXPECT_EQ(handshake.code, 0) << handshake.text;
         } else {
-            EXPECT_EQ(socket.LastErrorCode(), WSASYSNOTREADY);
-            EXPECT_NE(socket.LastErrorText().find("certificate verify failed"), std::string::npos)
-                << socket.LastErrorText();
+            EXPECT_EQ(handshake.code, WSASYSNOTREADY);
+            EXPECT_NE(handshake.text.find("certificate verify failed"), std::string::npos) << handshake.text;
         }
     }
     // The application may still refuse a certificate the library accepted.
@@ -170,8 +181,7 @@ TEST(Tls, VerifyCertChecksTrustAndHostName) {
     socket.SSL().CertCAFile = ca;
     socket.SSL().OnVerifyCert = [](TCustomTls&) { return false; };
     socket.Connect("localhost", server.Port());
-    socket.StartClientTls();
-    EXPECT_EQ(socket.LastErrorCode(), WSASYSNOTREADY);
+    EXPECT_EQ(RaisedBy([&] { socket.StartClientTls(); }).code, WSASYSNOTREADY);
 }
 
 TEST(Tls, WithoutATlsImplementationEveryRequestFails) {
@@ -181,11 +191,10 @@ TEST(Tls, WithoutATlsImplementationEveryRequestFails) {
     SetTlsClass(&MakeCustomTls);
     FakeServer server([](FakePeer& peer) { peer.WaitForClose(); });
     TTcpSocket socket;
-    socket.Connect("127.0.0.1", server.Port());
-    ASSERT_EQ(socket.LastErrorCode(), 0);
-    socket.StartClientTls();
-    EXPECT_EQ(socket.LastErrorCode(), WSASYSNOTREADY);
-    EXPECT_EQ(socket.LastErrorText(), "SSL/TLS support is not compiled!");
+    ASSERT_EQ(RaisedBy([&] { socket.Connect("127.0.0.1", server.Port()); }).code, 0);
+    const Raised handshake = RaisedBy([&] { socket.StartClientTls(); });
+    EXPECT_EQ(handshake.code, WSASYSNOTREADY);
+    EXPECT_EQ(handshake.text, "SSL/TLS support is not compiled!");
 }
 
 // The protocol floor is ours, not the system's: a configuration that allows
@@ -204,10 +213,8 @@ TEST(TlsFloorDeathTest, ServerOfferingOnlyOldProtocolsIsRefusedWhateverTheSystem
             TOpenSslSServer server({c.option, "-cipher", "DEFAULT@SECLEVEL=0"}, PermissiveOpenSslConfig());
             TTcpSocket socket;
             socket.ConnectionTimeout = 5000;
-            socket.Connect("127.0.0.1", std::to_string(server.Port()));
-            if (socket.LastErrorCode() != 0) return 2;
-            socket.StartClientTls();
-            const bool up = socket.LastErrorCode() == 0 && socket.SSL().SSLEnabled();
+            if (RaisedBy([&] { socket.Connect("127.0.0.1", std::to_string(server.Port())); }).code != 0) return 2;
+            const bool up = RaisedBy([&] { socket.StartClientTls(); }).code == 0 && socket.SSL().SSLEnabled();
             socket.Close();
             return up == c.accepted ? 0 : 3;
         };
@@ -223,11 +230,11 @@ TEST(TlsLoaderDeathTest, MissingOpenSslFailsTheHandshakeWithoutACrash) {
         SetTlsLibraryDirectory("/nonexistent/nota-without-openssl");
         FakeServer server([](FakePeer& peer) { peer.WaitForClose(); });
         TTcpSocket socket;
-        socket.Connect("127.0.0.1", server.Port());
-        if (socket.LastErrorCode() != 0) return 2;  // the TCP connection is made
-        socket.StartClientTls();
-        if (socket.LastErrorCode() != 10091) return 3;
-        if (socket.LastErrorText() != "Error loading OpenSSL lib") return 4;
+        // The TCP connection is made.
+        if (RaisedBy([&] { socket.Connect("127.0.0.1", server.Port()); }).code != 0) return 2;
+        const Raised handshake = RaisedBy([&] { socket.StartClientTls(); });
+        if (handshake.code != 10091) return 3;
+        if (handshake.text != "Error loading OpenSSL lib") return 4;
         if (TlsLibraryLoaded() || LoadTlsLibrary() != nullptr) return 5;
         socket.Close();  // the plain socket still closes normally
         if (socket.Socket() != -1) return 6;
