@@ -36,7 +36,7 @@
 #include "app/sale_cancellation.h"
 #include "app/sale_datasets.h"
 #include "app/sale_lookup.h"
-#include "app/settings.h"
+#include "app/app_context.h"
 #include "core/dialogs.h"
 #include "core/locale.h"
 #include "core/ui_dispatcher.h"
@@ -131,7 +131,8 @@ struct Register {
                            << "\n[GERAL]\nEMAIL1=gerente@loja.test\nPORTA=9\nSSL=0\nTLS=0\n[CANCELAMENTO]\nDBUSUARIO="
                            << Env("NOTA_DB_USER", "root") << "\nDBSENHA=" << Env("NOTA_DB_PASSWORD", "nota")
                            << "\nSMTPHOST=127.0.0.1\nSMTPREMETENTE=avisos@loja.test\n";
-        dm = std::make_unique<nota::TDM>(ini);
+        app = std::make_unique<nota::TAppContext>("MARIA", nota::Dialogs());
+        dm = std::make_unique<nota::TDM>(*app, ini);
         dm->DataModuleCreate();
         data = std::make_unique<nota::TSaleDatasets>(*dm);
         log = std::make_unique<nota::TProcessLog>("/tmp/cluster_bench_logs");
@@ -160,7 +161,7 @@ struct Register {
         for (;;) {
             try {
                 outcome = nota::CancelSale(*data, mail, *log,
-                                           nota::TNoticeContext{nota::AdminSettings(), dm->StoreName(), "MARIA"}, {});
+                                           nota::TNoticeContext{app->Settings(), dm->StoreName(), app->NomeUsuario()}, {});
                 break;
             } catch (const nota::EMyError& e) {
                 if (e.ErrorCode() != 1213 && e.ErrorCode() != 1205) throw;
@@ -175,6 +176,7 @@ struct Register {
 
     nota::TQueuedUiDispatcher& ui;
     std::string ini;
+    std::unique_ptr<nota::TAppContext> app;
     std::unique_ptr<nota::TDM> dm;
     std::unique_ptr<nota::TSaleDatasets> data;
     std::unique_ptr<nota::TProcessLog> log;

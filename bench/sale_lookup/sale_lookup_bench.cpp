@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_context.h"
 #include "app/data_module.h"
 #include "app/main_window.h"
 #include "app/sale_writes.h"
@@ -123,7 +124,8 @@ struct Window {
     TimedDialogs dialogs;
     nota::TDialogServiceScope scope{dialogs};
     nota::TQtUiDispatcher dispatcher;
-    nota::TDM dm{g_ini};
+    nota::TAppContext context{"BENCH", dialogs};
+    nota::TDM dm{context, g_ini};
     std::unique_ptr<nota::TCancelamentoNota> w;
     std::vector<std::string> statements;
     bool stockStarted = false;
@@ -133,7 +135,7 @@ struct Window {
         nota::SetFormatSettings(nota::BrazilianFormatSettings());
         nota::SetUiDispatcher(&dispatcher);
         dm.DataModuleCreate();
-        w = std::make_unique<nota::TCancelamentoNota>(dm, nullptr, "BENCH");
+        w = std::make_unique<nota::TCancelamentoNota>(context, dm, nullptr);
         w->show();
         QApplication::processEvents();
         for (nota::TMyQuery* q : {&w->Data.MySaida, &w->Data.MyItensSaida, &w->Data.MyReceber, &w->Data.MyCaixa,

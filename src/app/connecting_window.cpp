@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 #include <future>
 
+#include "app/app_context.h"
 #include "app/data_module.h"
-#include "app/settings.h"
 #include "app/single_instance.h"
 #include "ui/qt_text.h"
 
@@ -48,7 +48,7 @@ void CreateDataModuleShowingLogin(TDM& dm, TSingleInstance* guard, std::chrono::
     dm.LoadSettings();
     std::future<void> login = std::async(std::launch::async, [&dm] { dm.OpenConnection(); });
     if (login.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-        TConnectingWindow window(AdminSettings().Servidor);
+        TConnectingWindow window(dm.App.Settings().Servidor);
         if (guard) guard->Serve(&window);
         QEventLoop loop;
         QElapsedTimer waited;

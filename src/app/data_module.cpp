@@ -1,5 +1,6 @@
 #include "app/data_module.h"
 
+#include "app/app_context.h"
 #include "app/dataset_fields.h"
 #include "app/settings.h"
 
@@ -33,7 +34,7 @@ void ApplyLinkSettings(TMyConnection& connection, const TAdminSettings& s) {
 
 }  // namespace
 
-TDM::TDM(std::string settingsPath) : settingsPath_(std::move(settingsPath)) {
+TDM::TDM(TAppContext& app, std::string settingsPath) : App(app), settingsPath_(std::move(settingsPath)) {
     // The design values; server, port, database and the credentials come
     // from the settings when the handler runs. No password is built in: a
     // connection opened before the settings are loaded gets none.
@@ -68,9 +69,8 @@ void TDM::DataModuleCreate() {
 }
 
 void TDM::LoadSettings() {
-    if (settingsPath_.empty()) LoadAdminSettings();
-    else LoadAdminSettings(settingsPath_);
-    const TAdminSettings& s = AdminSettings();
+    App.LoadSettings(settingsPath_.empty() ? DefaultAdminIniPath() : settingsPath_);
+    const TAdminSettings& s = App.Settings();
 
     MyConnection1.Close();
     ApplyLinkSettings(MyConnection1, s);

@@ -1,7 +1,8 @@
 // The data module DM: the one database connection every dataset of the
 // module works on, and the shared tables. Building it opens nothing; its
-// creation handler (DataModuleCreate) loads the settings, opens the
-// connection and reads the two tables the program needs from the start.
+// creation handler (DataModuleCreate) loads the settings into the
+// application's context, opens the connection and reads the two tables the
+// program needs from the start.
 #pragma once
 
 #include <string>
@@ -12,11 +13,14 @@
 
 namespace nota {
 
+class TAppContext;
+
 class TDM {
 public:
-    // `settingsPath`: the Admin.ini to load; empty for the one beside the
-    // executable.
-    explicit TDM(std::string settingsPath = {});
+    // `app`: where the settings are loaded into and the datasets find the
+    // operator and the dialogs; it outlives the module. `settingsPath`: the
+    // Admin.ini to load; empty for the one beside the executable.
+    explicit TDM(TAppContext& app, std::string settingsPath = {});
     ~TDM();
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;
@@ -38,6 +42,8 @@ public:
     // The store's name: Nome of tbConfiguracao's current row, "" while the
     // table is closed or empty.
     AnsiString StoreName() const;
+
+    TAppContext& App;
 
     // Declared first, so that it outlives the datasets that use it.
     TMyConnection MyConnection1;

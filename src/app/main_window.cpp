@@ -13,10 +13,12 @@
 #include <QValidator>
 #include <functional>
 
+#include "app/app_context.h"
 #include "app/button_pictures.h"
 #include "app/data_module.h"
 #include "app/loaded_sale.h"
 #include "app/notice_progress.h"
+#include "app/program.h"
 #include "app/receipt_roll.h"
 #include "app/rpt_venda_a4.h"
 #include "app/text_printer_windows.h"
@@ -26,12 +28,9 @@
 #include "app/sale_lookup.h"
 #include "app/sale_questions.h"
 #include "app/sale_writes.h"
-#include "app/settings.h"
 #include "app/single_instance.h"
-#include "core/dialogs.h"
 #include "core/numfmt.h"
 #include "ui/db_grid.h"
-#include "ui/error_report.h"
 #include "ui/focus_ring.h"
 #include "report/window/report_printing.h"
 #include "ui/qt_text.h"
@@ -141,11 +140,11 @@ protected:
 
 }  // namespace
 
-TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const AnsiString& operatorName,
-                                     QWidget* parent)
+TCancelamentoNota::TCancelamentoNota(TAppContext& app, TDM& dm, TSingleInstance* guard, QWidget* parent)
     : TCancelamentoNotaData(dm),
       QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
+      App(app),
       DM(dm) {
     setObjectName("CancelamentoNota");
     setFixedSize(kClientWidth, kClientHeight);
@@ -194,7 +193,7 @@ TCancelamentoNota::TCancelamentoNota(TDM& dm, TSingleInstance* guard, const Ansi
     // The guard runs once the components are loaded, before the creation
     // handler; a second copy still finishes building its window.
     if (guard) guard->WindowLoaded(this);
-    FormCreate(operatorName);
+    FormCreate();
 }
 
 TCancelamentoNota::~TCancelamentoNota() = default;
@@ -344,10 +343,9 @@ void TCancelamentoNota::SetTabOrder() {
     edtLocalizar->setFocus();
 }
 
-void TCancelamentoNota::FormCreate(const AnsiString& operatorName) {
+void TCancelamentoNota::FormCreate() {
     ShowSaleState();
-    SetNomeUsuario(operatorName);
-    setWindowTitle(ToQString(ComposeCaption(NomeUsuario(), DM.StoreName(), DM.MyConnection1.Database(),
+    setWindowTitle(ToQString(ComposeCaption(App.NomeUsuario(), DM.StoreName(), DM.MyConnection1.Database(),
                                             DM.MyConnection1.ServerInUse())));
 }
 
@@ -442,7 +440,7 @@ void TCancelamentoNota::BitBtn6Click() {
     // The roll mixes the sale row with the loaded details: not when the
     // sale list has moved to another sale.
     ReprintSale(
-        TextPrinter1, sources,
+        App, TextPrinter1, sources,
         [this, sale] {
             RunRptVendaA4(DM.MyConnection1, sale, [](TBandReport& report) { InstallReportWindows(report); });
         },
@@ -456,17 +454,17 @@ void TCancelamentoNota::BitBtn6Click() {
 
 void TCancelamentoNota::BitBtn5Click() {
     TCancelView view;
-    view.Confirm = [](const TNoticeValues& sale) { return ConfirmSale(TSaleQuestion::kCancel, sale); };
+    view.Confirm = [this](const TNoticeValues& sale) { return ConfirmSale(App, TSaleQuestion::kCancel, sale); };
     view.HideCancelButton = [this] { ShowSaleState(); };
     view.StartStatus = [this](const AnsiString& text) { Status.StartBlinking(text); };
     view.SetStatus = [this](const AnsiString& text) { Status.SetText(text); };
-    const TNoticeContext context{AdminSettings(), DM.StoreName(), NomeUsuario()};
+    const TNoticeContext context{App.Settings(), DM.StoreName(), App.NomeUsuario()};
     CancelSale(Data, MailSender1, Log, context, view);
     ShowSaleState();
 }
 
 void TCancelamentoNota::DBGrid1RowChanged() {
-    RunReportingErrors([this] { FollowSaleList(Data); });
+    ErrorReportOf(App).Run([this] { FollowSaleList(Data); });
     // The buttons may have been refreshed before the details followed.
     ShowSaleState();
 }
@@ -496,8 +494,7 @@ void TCancelamentoNota::DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handl
     // The installment and item lists delete their current row after a
     // question that names it, and the log says what went.
     if (&grid != DBGrid1) {
-        DeleteDetailRow(Data, &grid == DBGrid2 ? TDetailList::kInstallments : TDetailList::kItems, NomeUsuario(),
-                        Log);
+        DeleteDetailRow(Data, &grid == DBGrid2 ? TDetailList::kInstallments : TDetailList::kItems, Log);
         return;
     }
     // The sale list's row deletion runs the whole deletion: the question
@@ -509,7 +506,7 @@ void TCancelamentoNota::DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handl
 
 void TCancelamentoNota::DeleteSaleRow() {
     TDeleteView view;
-    view.Confirm = [](const TNoticeValues& sale) { return ConfirmSale(TSaleQuestion::kDelete, sale); };
+    view.Confirm = [this](const TNoticeValues& sale) { return ConfirmSale(App, TSaleQuestion::kDelete, sale); };
     // The notice is delivered in this thread: a modal window shows how far
     // it got and, for the deletion's own notice, lets the operator stop it.
     view.NoticeBusy = [this](TMailSender* sending, bool stoppable) {
@@ -524,7 +521,7 @@ void TCancelamentoNota::DeleteSaleRow() {
             Status.EndBusy();
         }
     };
-    const TNoticeContext context{AdminSettings(), DM.StoreName(), NomeUsuario()};
+    const TNoticeContext context{App.Settings(), DM.StoreName(), App.NomeUsuario()};
     DeleteSale(Data, MailSender1, Log, context, view);
     ShowSaleState();
 }

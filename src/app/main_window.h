@@ -27,6 +27,7 @@ class QKeyEvent;
 
 namespace nota {
 
+class TAppContext;
 class TDM;
 class TDBGrid;
 class TFocusRing;
@@ -46,11 +47,12 @@ public:
     static constexpr int kClientWidth = 864;
     static constexpr int kClientHeight = 623;
 
-    // `guard` may be null (tests). `operatorName`: the second command-line
-    // argument, Windows-1252.
-    TCancelamentoNota(TDM& dm, TSingleInstance* guard, const AnsiString& operatorName, QWidget* parent = nullptr);
+    // `app`: the operator, the settings and the dialogs; `dm` the data
+    // module made on the same context. `guard` may be null (tests).
+    TCancelamentoNota(TAppContext& app, TDM& dm, TSingleInstance* guard, QWidget* parent = nullptr);
     ~TCancelamentoNota() override;
 
+    TAppContext& App;
     TDM& DM;
     TMailSender MailSender1;
     TTextPrinter TextPrinter1;
@@ -85,7 +87,7 @@ private:
     void CreateControls();
     void CreateGrids();
     void SetTabOrder();
-    void FormCreate(const AnsiString& operatorName);
+    void FormCreate();
 
     void BitBtn3Click();
     void BitBtn4Click();

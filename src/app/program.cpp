@@ -5,41 +5,41 @@
 #include <iostream>
 #include <memory>
 
+#include "app/app_context.h"
 #include "app/closing_notices.h"
 #include "app/connecting_window.h"
 #include "app/data_module.h"
-#include "app/error_texts.h"
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "core/locale.h"
 #include "mail/mail.h"
-#include "ui/error_report.h"
 #include "ui/qt_dialog_service.h"
 #include "ui/qt_translations.h"
 #include "ui/qt_ui_dispatcher.h"
 
 namespace nota {
 
-void SetUpOperatorTexts(QCoreApplication& app) {
-    InstallQtTranslations(app);
-    SetErrorPreface([](const std::exception& e) { return ErrorPreface(e, AdminSettings()); });
+TErrorReport ErrorReportOf(const TAppContext& app) {
+    return TErrorReport(TAppContext::kTitle, app.Dialogs(),
+                        [&app](const std::exception& e) { return app.ErrorPreface(e); });
 }
 
 int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
     // The operator is the second argument; the suite passes something else
     // before it.
-    const AnsiString operatorName = argc > 2 ? Utf8ToCp1252(argv[2]) : AnsiString{};
+    TQtDialogService dialogs;
+    TAppContext context(argc > 2 ? Utf8ToCp1252(argv[2]) : AnsiString{}, dialogs);
+    const TErrorReport errors = ErrorReportOf(context);
 
-    TApplication app(argc, argv);
+    TApplication app(argc, argv, errors);
     // The guard's lock is taken before any window exists, and after the
     // application object: the guard tries its lock on a worker thread, and
     // whichever thread first touches Qt becomes Qt's main thread.
     TSingleInstance guard(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
-    SetApplicationTitle("Cancelamento de Notas");
-    QApplication::setApplicationName("Cancelamento de Notas");
+    QApplication::setApplicationName(TAppContext::kTitle);
     SetFormatSettings(SystemFormatSettings());
-    SetUpOperatorTexts(app);
+    InstallQtTranslations(app);
 
     // A second copy hands over before it logs in: with the database slow or
     // down, a double-click must not wait for it or report its error.
@@ -48,16 +48,16 @@ int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
         return 0;
     }
 
-    TQtDialogService dialogs;
+    // The engines' own boxes (a grid's row deletion) go to the same dialogs.
     TDialogServiceScope dialogScope(dialogs);
     auto dispatcher = std::make_unique<TQtUiDispatcher>();
     SetUiDispatcher(dispatcher.get());
 
-    auto dm = std::make_unique<TDM>();
+    auto dm = std::make_unique<TDM>(context);
     // Without usable settings there is nothing to log in with: the program
     // says why (also on stderr, for whoever started it from a terminal) and ends.
     bool unusableSettings = false;
-    RunReportingErrors([&] {
+    errors.Run([&] {
         try {
             CreateDataModuleShowingLogin(*dm, &guard);
         } catch (const EAdminSettingsError& e) {
@@ -71,7 +71,7 @@ int RunProgram(int argc, char** argv, const TProgramHooks& hooks) {
         return 1;
     }
 
-    auto window = std::make_unique<TCancelamentoNota>(*dm, &guard, operatorName);
+    auto window = std::make_unique<TCancelamentoNota>(context, *dm, &guard);
     window->show();
     if (hooks.OnWindowShown) {
         TCancelamentoNota* w = window.get();

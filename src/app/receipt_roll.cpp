@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
+#include "app/app_context.h"
 #include "app/printable_text.h"
 #include "core/datetime.h"
-#include "core/dialogs.h"
 #include "core/numfmt.h"
 #include "db/datasets.h"
 #include "textprint/text_printer.h"
@@ -30,8 +30,8 @@ TDateTime When(TDataSet& ds, const char* name) {
     return ds.IsEmpty() ? TDateTime(0) : ds.FieldByName(name).AsDateTime();
 }
 
-bool Ask(const char* utf8) {
-    return MessageBox(Ansi("Atenção"), Ansi(utf8), TMsgDlgType::mtConfirmation, mbYesNo, mrNo) == mrYes;
+bool Ask(const TAppContext& app, const char* utf8) {
+    return app.MessageBox(Ansi("Atenção"), Ansi(utf8), TMsgDlgType::mtConfirmation, mbYesNo, mrNo) == mrYes;
 }
 
 }  // namespace
@@ -149,14 +149,14 @@ bool BuildReceiptRoll(TTextPrinter& tp, const TReceiptSources& s) {
     return true;
 }
 
-TReprintChoice AskReprint() {
-    if (!Ask("Deseja Reimprimir Nota?")) return TReprintChoice::kNone;
-    return Ask("Reimprimir o Documento em Bobina?") ? TReprintChoice::kRoll : TReprintChoice::kA4;
+TReprintChoice AskReprint(const TAppContext& app) {
+    if (!Ask(app, "Deseja Reimprimir Nota?")) return TReprintChoice::kNone;
+    return Ask(app, "Reimprimir o Documento em Bobina?") ? TReprintChoice::kRoll : TReprintChoice::kA4;
 }
 
-void ReprintSale(TTextPrinter& printer, const TReceiptSources& sources, const std::function<void()>& runA4,
-                 const std::function<bool()>& sameSale) {
-    switch (AskReprint()) {
+void ReprintSale(const TAppContext& app, TTextPrinter& printer, const TReceiptSources& sources,
+                 const std::function<void()>& runA4, const std::function<bool()>& sameSale) {
+    switch (AskReprint(app)) {
         case TReprintChoice::kNone:
             break;
         case TReprintChoice::kRoll:

@@ -9,6 +9,7 @@
 
 namespace nota {
 
+class TAppContext;
 class TDataSet;
 class TTextPrinter;
 
@@ -47,7 +48,7 @@ enum class TReprintChoice {
 
 // The two questions: "Deseja Reimprimir Nota?" and, on Yes,
 // "Reimprimir o Documento em Bobina?"; both Yes/No with No the default.
-TReprintChoice AskReprint();
+TReprintChoice AskReprint(const TAppContext& app);
 
 // The whole "&Imprimir Venda" action without its window: the questions,
 // then the roll (built and closed with Fechar, which shows the preview) or
@@ -57,7 +58,7 @@ TReprintChoice AskReprint();
 // engine is shown through the engine's interface (ITextPrinterUi), under
 // "Atenção" as every print message; an error of `runA4` or of a dataset
 // propagates.
-void ReprintSale(TTextPrinter& printer, const TReceiptSources& sources, const std::function<void()>& runA4,
-                 const std::function<bool()>& sameSale = {});
+void ReprintSale(const TAppContext& app, TTextPrinter& printer, const TReceiptSources& sources,
+                 const std::function<void()>& runA4, const std::function<bool()>& sameSale = {});
 
 }  // namespace nota

@@ -1,11 +1,11 @@
 #include "app/sale_cancellation.h"
 
+#include "app/app_context.h"
 #include "app/cancellation_notice.h"
 #include "app/loaded_sale.h"
 #include "app/process_log.h"
 #include "app/sale_datasets.h"
 #include "app/sale_writes.h"
-#include "core/dialogs.h"
 
 namespace nota {
 
@@ -27,7 +27,7 @@ TCancelOutcome CancelSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
     // Nothing of the cancelled sale is left to act on.
     d.LoadedSale.clear();
 
-    MessageBox(Ansi("Atenção"), Ansi("Operação Concluida com Sucesso"), TMsgDlgType::mtInformation);
+    d.App.MessageBox(Ansi("Atenção"), Ansi("Operação Concluida com Sucesso"), TMsgDlgType::mtInformation);
     if (view.HideCancelButton) view.HideCancelButton();
     d.MySaida.SetActive(true);
     if (view.StartStatus) view.StartStatus("Aguarde um Momento, Por Favor !!!");

@@ -14,14 +14,9 @@ void SetUp(TMyQuery& q, TMyDataSource& source, const schema::DatasetDecl& decl, 
     source.SetDataSet(&q);
 }
 
-AnsiString& Operador() {
-    static AnsiString name;
-    return name;
-}
-
 }  // namespace
 
-TSaleDatasets::TSaleDatasets(TDM& dm) : DM(dm) {
+TSaleDatasets::TSaleDatasets(TDM& dm) : DM(dm), App(dm.App) {
     SetUp(MySaida, dssaida, schema::kMySaida, dm);
     MySaida.SetFilter("Tipopagamento <> 'CANCELADO' ");
     MySaida.SetFiltered(true);
@@ -92,9 +87,6 @@ bool TSaleDatasets::TablesSupportTransactions() {
     }
     return *transactional_;
 }
-
-const AnsiString& NomeUsuario() { return Operador(); }
-void SetNomeUsuario(const AnsiString& name) { Operador() = name; }
 
 AnsiString ComposeCaption(const AnsiString& operador, const AnsiString& loja, const AnsiString& banco,
                           const AnsiString& servidor) {

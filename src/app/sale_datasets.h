@@ -11,6 +11,7 @@
 
 namespace nota {
 
+class TAppContext;
 class TDM;
 
 class TSaleDatasets {
@@ -25,6 +26,7 @@ public:
     void DeactivateForClose();
 
     TDM& DM;
+    TAppContext& App;  // the data module's
 
     TMyQuery MySaida;       // the sales found
     TMyQuery MyItensSaida;  // items of the loaded sale, with the calculated Total
@@ -71,11 +73,6 @@ private:
     std::optional<bool> backslashEscapes_;
     std::optional<bool> transactional_;
 };
-
-// NomeUsuario: the operator's name, set once when the main window is
-// created and kept for the life of the process.
-const AnsiString& NomeUsuario();
-void SetNomeUsuario(const AnsiString& name);
 
 // The main window's caption: the fixed first piece, then the operator,
 // store, database and server joined by " - ".

@@ -3,13 +3,13 @@
 #include <exception>
 #include <string>
 
+#include "app/app_context.h"
 #include "app/cancellation_notice.h"
 #include "app/data_module.h"
 #include "app/loaded_sale.h"
 #include "app/process_log.h"
 #include "app/sale_datasets.h"
 #include "app/sale_writes.h"
-#include "core/dialogs.h"
 #include "db/lock_retry.h"
 
 namespace nota {
@@ -98,9 +98,9 @@ TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
         const AnsiString sale = d.LoadedSale;
         d.LoadedSale.clear();
         ReloadSaleLists(d);
-        MessageBox(Ansi("Atenção"),
-                   "A venda " + sale + " foi alterada em outro terminal. Pesquise a nota novamente.",
-                   TMsgDlgType::mtWarning);
+        d.App.MessageBox(Ansi("Atenção"),
+                         "A venda " + sale + " foi alterada em outro terminal. Pesquise a nota novamente.",
+                         TMsgDlgType::mtWarning);
         return TDeleteOutcome::kChangedElsewhere;
     }
     const AnsiString cancelado = StoredCancelado(d);
@@ -142,7 +142,7 @@ TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
         return TDeleteOutcome::kChangedElsewhere;
     }
     d.LoadedSale.clear();
-    MessageBox(Ansi("Atenção"), Ansi("Operação Concluida com Sucesso"), TMsgDlgType::mtInformation);
+    d.App.MessageBox(Ansi("Atenção"), Ansi("Operação Concluida com Sucesso"), TMsgDlgType::mtInformation);
     return TDeleteOutcome::kDeleted;
 }
 

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "app/app_context.h"
 #include "app/data_module.h"
 #include "app/loaded_sale.h"
 #include "app/sale_datasets.h"
 #include "app/sale_writes.h"
-#include "core/dialogs.h"
 
 namespace nota {
 namespace {
 
-void Warn(const char* utf8) { MessageBox(Ansi("Atenção"), Ansi(utf8), TMsgDlgType::mtWarning); }
+void Warn(TSaleDatasets& d, const char* utf8) { d.App.MessageBox(Ansi("Atenção"), Ansi(utf8), TMsgDlgType::mtWarning); }
 
 void SetStatement(TMyQuery& q, const AnsiString& text) {
     q.Close();
@@ -186,7 +186,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> NumberPrefixRanges(std::strin
 TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
     TSaleActionScope running(d);
     if (typed.empty()) {
-        Warn("Numero da Nota em Branco !!!");
+        Warn(d, "Numero da Nota em Branco !!!");
         return TLookupOutcome::kEmptyInput;
     }
     const AnsiString text = Trim(typed);
@@ -198,8 +198,8 @@ TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
     if (d.MySaida.RecordCount() == 0) {
         ForgetDetails(d);
         const AnsiString reason = HiddenSaleReason(d, typed);
-        if (reason.empty()) Warn("Numero da Nota não Encontrado!!!");
-        else MessageBox(Ansi("Atenção"), reason, TMsgDlgType::mtWarning);
+        if (reason.empty()) Warn(d, "Numero da Nota não Encontrado!!!");
+        else d.App.MessageBox(Ansi("Atenção"), reason, TMsgDlgType::mtWarning);
         return TLookupOutcome::kNotFound;
     }
     d.MySaida.Execute();
@@ -210,7 +210,7 @@ TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
 TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed) {
     TSaleActionScope running(d);
     if (typed.empty()) {
-        Warn("Nome do Cliente em Branco !!!");
+        Warn(d, "Nome do Cliente em Branco !!!");
         return TLookupOutcome::kEmptyInput;
     }
     SetStatement(d.MySaida, "SELECT * FROM SAIDA WHERE ((nfce is null) or (nfce =\"\")) and Cliente LIKE(" +
@@ -218,7 +218,7 @@ TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed) {
     d.MySaida.Open();
     if (d.MySaida.RecordCount() == 0) {
         ForgetDetails(d);
-        Warn("Nome do Cliente não Encontrado!!!");
+        Warn(d, "Nome do Cliente não Encontrado!!!");
         return TLookupOutcome::kNotFound;
     }
     d.MySaida.Execute();

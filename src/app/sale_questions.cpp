@@ -1,17 +1,17 @@
 #include "app/sale_questions.h"
 
+#include "app/app_context.h"
 #include "app/cancellation_notice.h"
 #include "app/process_log.h"
 #include "app/sale_datasets.h"
 #include "core/datetime.h"
-#include "core/dialogs.h"
 #include "core/numfmt.h"
 
 namespace nota {
 namespace {
 
-bool AskYesNo(const AnsiString& question) {
-    return MessageBox(Ansi("Atenção"), question, TMsgDlgType::mtConfirmation, mbYesNo, mrNo) == mrYes;
+bool AskYesNo(const TAppContext& app, const AnsiString& question) {
+    return app.MessageBox(Ansi("Atenção"), question, TMsgDlgType::mtConfirmation, mbYesNo, mrNo) == mrYes;
 }
 
 AnsiString Text(TDataSet& ds, const char* field) {
@@ -59,23 +59,25 @@ AnsiString SaleQuestionText(TSaleQuestion kind, const TNoticeValues& sale) {
     return text + ", R$ " + sale.Total + "?";
 }
 
-bool ConfirmSale(TSaleQuestion kind, const TNoticeValues& sale) { return AskYesNo(SaleQuestionText(kind, sale)); }
+bool ConfirmSale(const TAppContext& app, TSaleQuestion kind, const TNoticeValues& sale) {
+    return AskYesNo(app, SaleQuestionText(kind, sale));
+}
 
 AnsiString DetailRowQuestionText(TSaleDatasets& d, TDetailList list) {
     return "Excluir " + DescribeRow(d, list) + "?";
 }
 
-bool DeleteDetailRow(TSaleDatasets& d, TDetailList list, const AnsiString& operatorName, TProcessLog& log) {
+bool DeleteDetailRow(TSaleDatasets& d, TDetailList list, TProcessLog& log) {
     TMyQuery& q = ListOf(d, list);
     if (!q.Active() || q.IsEmpty()) return false;
-    if (!AskYesNo(DetailRowQuestionText(d, list))) return false;
+    if (!AskYesNo(d.App, DetailRowQuestionText(d, list))) return false;
     // Read before the delete: the cursor moves to a neighbour afterwards.
     const bool installment = list == TDetailList::kInstallments;
     const AnsiString key = Key(q, installment ? "Controle" : "Contador");
     const AnsiString row = DescribeRow(d, list);
     q.Delete();
     log.Add(Ansi(installment ? "Parcela excluída da tabela receber" : "Item excluído da tabela itenssaida") +
-            (key.empty() ? AnsiString() : " (" + key + ")") + ": " + row + ", operador " + operatorName);
+            (key.empty() ? AnsiString() : " (" + key + ")") + ": " + row + ", operador " + d.App.NomeUsuario());
     return true;
 }
 

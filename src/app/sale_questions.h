@@ -10,6 +10,7 @@
 
 namespace nota {
 
+class TAppContext;
 class TProcessLog;
 class TSaleDatasets;
 struct TNoticeValues;
@@ -24,7 +25,7 @@ enum class TSaleQuestion {
 AnsiString SaleQuestionText(TSaleQuestion kind, const TNoticeValues& sale);
 
 // Asks; true only when the answer is "Sim".
-bool ConfirmSale(TSaleQuestion kind, const TNoticeValues& sale);
+bool ConfirmSale(const TAppContext& app, TSaleQuestion kind, const TNoticeValues& sale);
 
 enum class TDetailList {
     kInstallments,  // MyReceber, table receber
@@ -35,9 +36,9 @@ enum class TDetailList {
 AnsiString DetailRowQuestionText(TSaleDatasets& d, TDetailList list);
 
 // The installment and item lists' own row deletion: asks about the current
-// row, deletes it after "Sim" and writes a log line naming the table and
-// the row. True when the row was deleted; an empty or closed list asks
-// nothing. A failed delete raises with nothing logged.
-bool DeleteDetailRow(TSaleDatasets& d, TDetailList list, const AnsiString& operatorName, TProcessLog& log);
+// row, deletes it after "Sim" and writes a log line naming the table, the
+// row and the operator. True when the row was deleted; an empty or
+// closed list asks nothing. A failed delete raises with nothing logged.
+bool DeleteDetailRow(TSaleDatasets& d, TDetailList list, TProcessLog& log);
 
 }  // namespace nota

@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
+#include "app/app_context.h"
 #include "app/data_module.h"
 #include "app/loaded_sale.h"
 #include "app/process_log.h"
 #include "app/sale_datasets.h"
-#include "core/dialogs.h"
 #include "db/lock_retry.h"
 
 namespace nota {
@@ -23,9 +23,9 @@ bool SaleListOnLoadedSale(TSaleDatasets& d) {
 
 bool LoadedSaleIsCurrent(TSaleDatasets& d) {
     if (SaleListOnLoadedSale(d)) return true;
-    MessageBox(Ansi("Atenção"),
-               Ansi("A venda selecionada não é a venda carregada. Pesquise a nota novamente antes de continuar."),
-               TMsgDlgType::mtWarning);
+    d.App.MessageBox(Ansi("Atenção"),
+                     Ansi("A venda selecionada não é a venda carregada. Pesquise a nota novamente antes de continuar."),
+                     TMsgDlgType::mtWarning);
     return false;
 }
 
@@ -220,8 +220,8 @@ TSaleWrites RunSaleWrites(TSaleDatasets& d, TProcessLog& log, const std::functio
     if (!changed) return TSaleWrites::kWritten;
     d.LoadedSale.clear();
     log.Add("Nota " + sale + Ansi(": alterada em outro terminal, nada foi gravado"));
-    MessageBox(Ansi("Atenção"), "A venda " + sale + " foi alterada em outro terminal. Pesquise a nota novamente.",
-               TMsgDlgType::mtWarning);
+    d.App.MessageBox(Ansi("Atenção"), "A venda " + sale + " foi alterada em outro terminal. Pesquise a nota novamente.",
+                     TMsgDlgType::mtWarning);
     return TSaleWrites::kChangedElsewhere;
 }
 

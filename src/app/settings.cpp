@@ -11,11 +11,6 @@
 namespace nota {
 namespace {
 
-TAdminSettings& Global() {
-    static TAdminSettings settings;
-    return settings;
-}
-
 int32_t ReadInteger(const TIniFile& ini, const char* section, const char* key, int32_t def) {
     const std::string s = ini.ReadString(section, key, "");
     int32_t v;
@@ -109,7 +104,7 @@ std::string ExecutableDir() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
-void LoadAdminSettings() { LoadAdminSettings(ExecutableDir() + "Admin.ini"); }
+std::string DefaultAdminIniPath() { return ExecutableDir() + "Admin.ini"; }
 
 void RequireDatabaseLogin(const TAdminSettings& s, const std::string& path) {
     if (s.DbSenhaDefinida) return;
@@ -118,12 +113,10 @@ void RequireDatabaseLogin(const TAdminSettings& s, const std::string& path) {
                               Utf8ToCp1252(path) + ".");
 }
 
-void LoadAdminSettings(const std::string& path) {
+TAdminSettings LoadAdminSettings(const std::string& path) {
     TAdminSettings s = ReadAdminSettings(path);
     RequireDatabaseLogin(s, path);
-    Global() = std::move(s);
+    return s;
 }
-
-const TAdminSettings& AdminSettings() { return Global(); }
 
 }  // namespace nota

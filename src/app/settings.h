@@ -91,12 +91,10 @@ void RequireDatabaseLogin(const TAdminSettings& settings, const std::string& pat
 // The directory of the running executable, with its trailing separator.
 std::string ExecutableDir();
 
-// Fills the process-wide record from Admin.ini beside the executable.
-// Raises EAdminSettingsError as ReadAdminSettings and RequireDatabaseLogin
-// do; the record is then left as it was.
-void LoadAdminSettings();
-// As LoadAdminSettings, from another file (used by tests and tools).
-void LoadAdminSettings(const std::string& path);
-const TAdminSettings& AdminSettings();
+// The settings of the file at `path`: ReadAdminSettings, then
+// RequireDatabaseLogin (both raise EAdminSettingsError).
+TAdminSettings LoadAdminSettings(const std::string& path);
+// Admin.ini beside the executable, where the program reads its settings.
+std::string DefaultAdminIniPath();
 
 }  // namespace nota

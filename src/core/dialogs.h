@@ -85,7 +85,8 @@ public:
 };
 
 // The process-wide service. Without one installed the console service
-// above answers.
+// above answers. Process-wide for the engines' own boxes (a grid's row
+// deletion); the app layer asks through the service its context holds.
 IDialogService& Dialogs();
 void SetDialogService(IDialogService* service);
 

@@ -34,7 +34,8 @@ TFormatSettings SystemFormatSettings();
 std::string FormatFromStrftime(const char* pattern, char& separator);
 
 // The process-wide settings. Set once at start-up (or by a test fixture),
-// read everywhere else.
+// read everywhere else. Process-wide because the user's locale is one for
+// the whole process, and every engine formats numbers and dates with it.
 const TFormatSettings& FormatSettings();
 void SetFormatSettings(const TFormatSettings& settings);
 

@@ -26,6 +26,8 @@ public:
 
 // The process-wide dispatcher. Without one installed, calls run directly in
 // the calling thread (a console tool has no UI thread to hand them to).
+// Process-wide because a process has one UI thread, which the mail worker
+// below the app layer must reach.
 IUiDispatcher& UiDispatcher();
 void SetUiDispatcher(IUiDispatcher* dispatcher);
 

@@ -30,6 +30,8 @@ struct TTextJob {
     TControlCodes codes;
 };
 
+// The one print job of the process, shared by every TTextPrinter: only one
+// job can be open at a time, whichever component opened it.
 TTextJob& TextJob();
 
 }  // namespace nota

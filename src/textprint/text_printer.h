@@ -217,8 +217,9 @@ private:
 
 };
 
-// The graphics printer components use when none was given to them (the
-// application installs the Qt one); null until then.
+// The graphics printer components use when none was given to them; null
+// until one is installed. Process-wide so that a tool can give all its
+// printer components one; nothing installs one today.
 IGraphicsPrinter* DefaultGraphicsPrinter();
 void SetDefaultGraphicsPrinter(IGraphicsPrinter* printer);
 

@@ -91,7 +91,9 @@ public:
 };
 
 // The interface components use when none was given to them. Never null:
-// a console implementation until the application installs its own.
+// a console implementation until one is installed. Process-wide so that a
+// tool can give all its printer components one; nothing installs one
+// today (the program gives TextPrinter1 its windows itself).
 ITextPrinterUi& DefaultTextPrinterUi();
 void SetDefaultTextPrinterUi(ITextPrinterUi* ui);
 

@@ -114,7 +114,8 @@ const TOpenSslApi* LoadTlsLibrary();
 bool TlsLibraryLoaded();
 
 // A directory to load the libraries from instead of the system's search
-// path. Only effective before the first successful load.
+// path. Only effective before the first successful load. Process-wide
+// because the library is loaded once per process.
 void SetTlsLibraryDirectory(const std::string& directory);
 
 // The library's version text, empty when it is not loaded.

@@ -1,67 +1,49 @@
 #include "ui/error_report.h"
 
-#include "core/dialogs.h"
 #include "core/exceptions.h"
 
 namespace nota {
-namespace {
 
-AnsiString& Title() {
-    static AnsiString title;
-    return title;
-}
+TErrorReport::TErrorReport(AnsiString title, IDialogService& dialogs, TErrorPreface preface)
+    : title_(std::move(title)), dialogs_(dialogs), preface_(std::move(preface)) {}
 
-TErrorPreface& Preface() {
-    static TErrorPreface preface;
-    return preface;
-}
-
-AnsiString Prefaced(const std::exception& e) {
-    AnsiString preface = Preface() ? Preface()(e) : AnsiString();
-    if (preface.empty()) return e.what();
-    const AnsiString original = e.what();
-    return original.empty() ? preface : preface + "\n\n" + original;
-}
-
-}  // namespace
-
-void SetApplicationTitle(const AnsiString& title) { Title() = title; }
-const AnsiString& ApplicationTitle() { return Title(); }
-void SetErrorPreface(TErrorPreface preface) { Preface() = std::move(preface); }
-
-void ShowException(const std::exception_ptr& error) {
+void TErrorReport::Show(const std::exception_ptr& error) const {
     AnsiString text;
     try {
         std::rethrow_exception(error);
     } catch (const EAbort&) {
         return;
     } catch (const std::exception& e) {
-        text = Prefaced(e);
+        const AnsiString preface = preface_ ? preface_(e) : AnsiString();
+        const AnsiString original = e.what();
+        if (preface.empty()) text = original;
+        else text = original.empty() ? preface : preface + "\n\n" + original;
     } catch (...) {
         text = Ansi("A operação não foi concluída.\n\nUnknown error");
     }
-    MessageBox(ApplicationTitle(), text, TMsgDlgType::mtError);
+    dialogs_.ShowMessage({title_, text, TMsgDlgType::mtError, mbOK, mrOK});
 }
 
-void ShowCurrentException() { ShowException(std::current_exception()); }
+void TErrorReport::ShowCurrent() const { Show(std::current_exception()); }
 
-bool RunReportingErrors(const std::function<void()>& action) {
+bool TErrorReport::Run(const std::function<void()>& action) const {
     try {
         action();
         return true;
     } catch (...) {
-        ShowCurrentException();
+        ShowCurrent();
         return false;
     }
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv, const TErrorReport& report)
+    : QApplication(argc, argv), report_(report) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        ShowCurrentException();
+        report_.ShowCurrent();
         return true;
     }
 }

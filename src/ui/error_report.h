@@ -8,36 +8,49 @@
 #include <exception>
 #include <functional>
 
+#include "core/dialogs.h"
 #include "core/text.h"
 
 namespace nota {
-
-// The application title the report shows its boxes under.
-void SetApplicationTitle(const AnsiString& title);
-const AnsiString& ApplicationTitle();
 
 // What the program puts before an error's own text (a sentence in the
 // operator's language saying what failed and what to check); empty for
 // nothing. The report then shows the preface, an empty line and the
 // original text unchanged.
 using TErrorPreface = std::function<AnsiString(const std::exception& error)>;
-void SetErrorPreface(TErrorPreface preface);
 
-// Shows the exception now in flight (call from a catch block).
-void ShowCurrentException();
-void ShowException(const std::exception_ptr& error);
+class TErrorReport {
+public:
+    // `title`: the caption of its boxes, the application title. `dialogs`
+    // outlives the report.
+    TErrorReport(AnsiString title, IDialogService& dialogs, TErrorPreface preface = {});
 
-// Runs `action`; an exception it raises is shown and swallowed. Returns
-// whether it ran to its end.
-bool RunReportingErrors(const std::function<void()>& action);
+    const AnsiString& Title() const { return title_; }
+
+    // Shows the exception now in flight (call from a catch block).
+    void ShowCurrent() const;
+    void Show(const std::exception_ptr& error) const;
+
+    // Runs `action`; an exception it raises is shown and swallowed. Returns
+    // whether it ran to its end.
+    bool Run(const std::function<void()>& action) const;
+
+private:
+    AnsiString title_;
+    IDialogService& dialogs_;
+    TErrorPreface preface_;
+};
 
 // The application object: every event goes through notify, so an exception
-// from any slot or event handler ends up in the report instead of ending
-// the program.
+// from any slot or event handler ends up in `report` instead of ending the
+// program. The report outlives the application.
 class TApplication : public QApplication {
 public:
-    TApplication(int& argc, char** argv);
+    TApplication(int& argc, char** argv, const TErrorReport& report);
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    const TErrorReport& report_;
 };
 
 }  // namespace nota

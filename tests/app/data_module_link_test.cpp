@@ -30,7 +30,8 @@ TEST_F(DataModuleLinkTest, LogsInOverTlsCheckedAgainstTheConfiguredAuthority) {
 
 TEST_F(DataModuleLinkTest, ACertificateFromAnotherAuthorityStopsTheStart) {
     WriteIni({}, "DBTLS=1\nDBCA=" + TestTlsSetup().certificateFile + "\nDBVERIFICAR=1\n");
-    dm = std::make_unique<TDM>(ini);
+    app = std::make_unique<TAppContext>("MARIA", Dialogs());
+    dm = std::make_unique<TDM>(*app, ini);
     try {
         dm->DataModuleCreate();
         ADD_FAILURE() << "the data module opened";

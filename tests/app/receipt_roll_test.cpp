@@ -8,6 +8,7 @@
 
 #include "app/receipt_roll.h"
 #include "app/sale_lookup.h"
+#include "app/app_context.h"
 #include "core/dialogs.h"
 #include "store_fixture.h"
 #include "textprint/entry.h"
@@ -238,12 +239,12 @@ TEST_F(ReceiptRollTest, TheQuestionsDecideWhatPrints) {
     OpenStore();
     ASSERT_EQ(SearchByNumber(*data, "11"), TLookupOutcome::kFound);
     TScriptedDialogService dialogs;
-    TDialogServiceScope scope(dialogs);
+    const TAppContext asked("MARIA", dialogs);
     int a4 = 0;
     auto runA4 = [&] { ++a4; };
 
     dialogs.Answer(mrNo);
-    ReprintSale(tp, Sources(), runA4);
+    ReprintSale(asked, tp, Sources(), runA4);
     ASSERT_EQ(dialogs.Shown().size(), 1u);
     const TMessageRequest& first = dialogs.Shown()[0];
     EXPECT_EQ(first.Text, "Deseja Reimprimir Nota?");
@@ -257,7 +258,7 @@ TEST_F(ReceiptRollTest, TheQuestionsDecideWhatPrints) {
     dialogs.Clear();
     dialogs.Answer(mrYes);
     dialogs.Answer(mrNo);
-    ReprintSale(tp, Sources(), runA4);
+    ReprintSale(asked, tp, Sources(), runA4);
     ASSERT_EQ(dialogs.Shown().size(), 2u);
     EXPECT_EQ(dialogs.Shown()[1].Text, "Reimprimir o Documento em Bobina?");
     EXPECT_EQ(dialogs.Shown()[1].DefaultButton, mrNo);
@@ -267,7 +268,7 @@ TEST_F(ReceiptRollTest, TheQuestionsDecideWhatPrints) {
     dialogs.Clear();
     dialogs.Answer(mrYes);
     dialogs.Answer(mrYes);
-    ReprintSale(tp, Sources(), runA4);
+    ReprintSale(asked, tp, Sources(), runA4);
     EXPECT_EQ(ui.previews, 1) << "the roll closes its job into the preview";
     EXPECT_EQ(a4, 1);
     EXPECT_FALSE(TextJob().open);
@@ -276,7 +277,7 @@ TEST_F(ReceiptRollTest, TheQuestionsDecideWhatPrints) {
     dialogs.Clear();
     dialogs.Answer(mrYes);
     dialogs.Answer(mrYes);
-    ReprintSale(tp, Sources(), runA4, [] { return false; });
+    ReprintSale(asked, tp, Sources(), runA4, [] { return false; });
     EXPECT_EQ(ui.previews, 1);
     EXPECT_FALSE(TextJob().open);
 }
@@ -290,12 +291,12 @@ TEST_F(ReceiptRollTest, AnEngineErrorOnTheRollIsShownThroughThePrintWindows) {
     OpenStore();
     ASSERT_EQ(SearchByNumber(*data, "11"), TLookupOutcome::kFound);
     TScriptedDialogService dialogs;
-    TDialogServiceScope scope(dialogs);
+    const TAppContext asked("MARIA", dialogs);
     TTextPrinter other;
     ASSERT_TRUE(other.Abrir());
     dialogs.Answer(mrYes);
     dialogs.Answer(mrYes);
-    EXPECT_NO_THROW(ReprintSale(tp, Sources(), [] {}));
+    EXPECT_NO_THROW(ReprintSale(asked, tp, Sources(), [] {}));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].first, Ansi("Erro #01 - (ABRIR) Relatório já foi aberto..."));
     EXPECT_EQ(ui.messages[0].second, TMessageKind::Error);

@@ -22,6 +22,7 @@
 #include "app/sale_datasets.h"
 #include "app/sale_deletion.h"
 #include "app/sale_lookup.h"
+#include "app/sale_questions.h"
 #include "app/settings.h"
 #include "core/dialogs.h"
 #include "core/ui_dispatcher.h"
@@ -153,6 +154,32 @@ protected:
 };
 
 const char kChanged[] = "A venda 12 foi alterada em outro terminal. Pesquise a nota novamente.";
+
+// Two copies of the program in one process keep apart: each asks its own
+// operator through its own dialogs and names its own operator in its log.
+TEST_F(RegistersTest, EachRegisterAsksAndNamesItsOwnOperator) {
+    TScriptedDialogService anaAsked, biaAsked;
+    Register ana(ini, ::testing::TempDir() + database + "_logs_ana", "ANA", anaAsked);
+    Register bia(ini, ::testing::TempDir() + database + "_logs_bia", "BIA", biaAsked);
+    ASSERT_EQ(SearchByNumber(*ana.data, "12"), TLookupOutcome::kFound);
+    ASSERT_EQ(SearchByNumber(*bia.data, "13"), TLookupOutcome::kFound);
+    anaAsked.Answer(mrYes);
+    biaAsked.Answer(mrYes);
+
+    EXPECT_TRUE(DeleteDetailRow(*ana.data, TDetailList::kItems, *ana.log));
+    EXPECT_TRUE(DeleteDetailRow(*bia.data, TDetailList::kInstallments, *bia.log));
+    ASSERT_EQ(anaAsked.Shown().size(), 1u);
+    EXPECT_EQ(Cp1252ToUtf8(anaAsked.Shown()[0].Text).rfind("Excluir o item ", 0), 0u);
+    ASSERT_EQ(biaAsked.Shown().size(), 1u);
+    EXPECT_EQ(Cp1252ToUtf8(biaAsked.Shown()[0].Text).rfind("Excluir a parcela ", 0), 0u);
+    EXPECT_TRUE(dialogs.Texts().empty()) << "nothing went to the process-wide service";
+    EXPECT_EQ(ana.Logged("operador ANA"), 1);
+    EXPECT_EQ(ana.Logged("operador BIA"), 0);
+    EXPECT_EQ(bia.Logged("operador BIA"), 1);
+    EXPECT_EQ(bia.Logged("operador ANA"), 0);
+    EXPECT_EQ(Left(12), "1/1/2/1");
+    EXPECT_EQ(Left(13), "1/2/0/1");
+}
 
 // Another register sells the sale's products before or during the action:
 // its sale is never overwritten.
@@ -363,7 +390,7 @@ TEST_F(RegistersTest, UndoneDeletionNoticeSaysTheSaleIsStillRecorded) {
     v.Sale = 12;
     v.SaleNumber = "12";
     OpenStore();
-    ComposeNotice(m, TNoticeKind::kDeletionUndone, v, TNoticeContext{AdminSettings(), "LOJA", "MARIA"});
+    ComposeNotice(m, TNoticeKind::kDeletionUndone, v, TNoticeContext{app->Settings(), "LOJA", "MARIA"});
     EXPECT_EQ(m.Tag, 0) << "its delivery marks no sale";
     ASSERT_GE(m.TextBody.size(), 3u);
     EXPECT_EQ(Cp1252ToUtf8(m.TextBody[2]).rfind("A exclusão da venda 12 NÃO foi concluída: a venda continua registrada", 0),

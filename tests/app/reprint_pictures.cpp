@@ -8,11 +8,13 @@
 #include <QTimer>
 #include <iostream>
 
+#include "app/app_context.h"
 #include "app/data_module.h"
 #include "app/receipt_roll.h"
 #include "app/rpt_venda_a4.h"
 #include "app/sale_datasets.h"
 #include "app/sale_lookup.h"
+#include "core/dialogs.h"
 #include "core/locale.h"
 #include "report/window/report_preview_form.h"
 #include "textprint/print_job.h"
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString dir = argv[3];
     SetFormatSettings(BrazilianFormatSettings());
-    TDM dm(argv[1]);
+    TAppContext context("MARIA", Dialogs());
+    TDM dm(context, argv[1]);
     dm.DataModuleCreate();
     TSaleDatasets data(dm);
     if (SearchByNumber(data, argv[2]) != TLookupOutcome::kFound) return 2;

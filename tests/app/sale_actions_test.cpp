@@ -18,6 +18,7 @@
 #include <vector>
 #include <utility>
 
+#include "app/app_context.h"
 #include "app/cancellation_notice.h"
 #include "app/data_module.h"
 #include "app/process_log.h"
@@ -143,7 +144,8 @@ protected:
                             << "[CANCELAMENTO]\nDBUSUARIO=" << Env("NOTA_DB_USER")
                             << "\nDBSENHA=" << Env("NOTA_DB_PASSWORD")
                             << "\nSMTPHOST=127.0.0.1\nSMTPREMETENTE=avisos@loja.test\nSMTPUSUARIO=ana\nSMTPSENHA=s3nha\n";
-        dm_ = std::make_unique<TDM>(ini_);
+        app_ = std::make_unique<TAppContext>("MARIA", dialogs_);
+        dm_ = std::make_unique<TDM>(*app_, ini_);
         dm_->DataModuleCreate();
         data_ = std::make_unique<TSaleDatasets>(*dm_);
         for (TMyQuery* q : {&data_->MySaida, &data_->MyItensSaida, &data_->MyReceber, &data_->MyCaixa,
@@ -160,6 +162,7 @@ protected:
         Pump();
         data_.reset();
         dm_.reset();
+        app_.reset();
         SetUiDispatcher(nullptr);
         if (!database_.empty()) Admin().ExecSQL("DROP DATABASE IF EXISTS " + database_);
         fs::remove_all(dir_);
@@ -227,7 +230,7 @@ protected:
         return out;
     }
     TCancelOutcome Cancel() {
-        return CancelSale(*data_, mail_, *log_, TNoticeContext{AdminSettings(), dm_->StoreName(), "MARIA"}, view_);
+        return CancelSale(*data_, mail_, *log_, TNoticeContext{app_->Settings(), dm_->StoreName(), app_->NomeUsuario()}, view_);
     }
     std::vector<AnsiString> Boxes() {
         std::vector<AnsiString> out;
@@ -237,12 +240,12 @@ protected:
 
     TQueuedUiDispatcher ui_;
     TScriptedDialogService dialogs_;
-    TDialogServiceScope scope_{dialogs_};
     std::string database_;
     fs::path dir_;
     std::string ini_;
     std::unique_ptr<TMyConnection> admin_;
     std::unique_ptr<test::FakeSmtpServer> smtp_;
+    std::unique_ptr<TAppContext> app_;
     std::unique_ptr<TDM> dm_;
     std::unique_ptr<TSaleDatasets> data_;
     std::unique_ptr<TProcessLog> log_;
@@ -628,7 +631,7 @@ TEST_F(SaleActionsTest, OverlappingNoticesMarkTheirOwnSales) {
     test::FakeSmtpConfig refusing;
     refusing.replies["RCPT"] = "550 no such mailbox\r\n";
     test::FakeSmtpServer refuser(refusing);
-    TAdminSettings toRefuser = AdminSettings();
+    TAdminSettings toRefuser = app_->Settings();
     toRefuser.PortaEmail = refuser.Port();
 
     ASSERT_EQ(SearchByNumber(*data_, "120"), TLookupOutcome::kFound);

@@ -55,7 +55,7 @@ protected:
         dialogs.Clear();
     }
     TDeleteOutcome Delete() {
-        const TNoticeContext context{AdminSettings(), dm->StoreName(), "MARIA"};
+        const TNoticeContext context{app->Settings(), dm->StoreName(), app->NomeUsuario()};
         TDeleteView view;
         view.NoticeBusy = [this](TMailSender* sending, bool stoppable) {
             busyCalls.push_back(sending == nullptr ? "ended" : stoppable ? "stoppable" : "not stoppable");

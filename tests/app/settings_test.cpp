@@ -6,7 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "app/app_context.h"
 #include "app/settings.h"
+#include "core/dialogs.h"
 #include "core/locale.h"
 #include "support/error_of.h"
 
@@ -202,21 +204,23 @@ TEST_F(SettingsTest, TheDatabaseLoginMustBeInTheFile) {
         {"[CANCELAMENTO]\nDBSENHA=\n", true},
         {"[cancelamento]\ndbusuario=caixa\ndbsenha=\"s3nha\"\n", true},
     };
-    EXPECT_THROW(LoadAdminSettings(path_ + ".none"), EAdminSettingsError);
+    TScriptedDialogService dialogs;
+    TAppContext app("MARIA", dialogs);
+    EXPECT_THROW(app.LoadSettings(path_ + ".none"), EAdminSettingsError);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(no file)");
         std::remove(path_.c_str());
         if (c.text) std::ofstream(path_, std::ios::binary) << c.text << "[LOCAL]\nBANCO=" << (c.accepted ? "ok" : "no") << "\n";
         try {
-            LoadAdminSettings(path_);
+            app.LoadSettings(path_);
             EXPECT_TRUE(c.accepted);
-            EXPECT_EQ(AdminSettings().Banco, "ok");
+            EXPECT_EQ(app.Settings().Banco, "ok");
         } catch (const EAdminSettingsError& e) {
             EXPECT_FALSE(c.accepted);
             EXPECT_NE(e.Message().find("DBUSUARIO e DBSENHA"), std::string::npos) << e.Message();
             EXPECT_NE(e.Message().find("[CANCELAMENTO]"), std::string::npos) << e.Message();
             EXPECT_NE(e.Message().find(path_), std::string::npos) << e.Message();
-            EXPECT_NE(AdminSettings().Banco, "no");
+            EXPECT_NE(app.Settings().Banco, "no") << "a refused file leaves the record as it was";
         }
     }
 }

@@ -25,10 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app_context.h"
 #include "app/closing_notices.h"
 #include "app/connecting_window.h"
 #include "app/data_module.h"
 #include "app/single_instance.h"
+#include "core/dialogs.h"
 #include "core/ui_dispatcher.h"
 #include "mail/mail_sender.h"
 #include "mail/mail_sender_thread.h"
@@ -195,7 +197,8 @@ TEST_F(SingleInstanceTest, LoginWindowShowsTheWaitAndASecondStartRaisesIt) {
     WriteIni(std::to_string(silent.Port()));
     TSingleInstance first("cancelamento-notas", runtime_);
     ASSERT_FALSE(first.IsSecondCopy());
-    TDM dm(dir_.filePath("Admin.ini").toStdString());
+    TAppContext context("MARIA", Dialogs());
+    TDM dm(context, dir_.filePath("Admin.ini").toStdString());
 
     QString message, firstElapsed, laterElapsed;
     bool restored = false;

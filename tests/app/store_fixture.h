@@ -13,8 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/app_context.h"
 #include "app/data_module.h"
 #include "app/sale_datasets.h"
+#include "core/dialogs.h"
 #include "core/locale.h"
 #include "support/db_test_env.h"
 
@@ -43,12 +45,16 @@ protected:
     void TearDown() override {
         data.reset();
         dm.reset();
+        app.reset();
         std::remove(ini.c_str());
         DbServerTest::TearDown();
     }
     // Start-up after the rows are in: the data module reads the store then.
+    // The operator is MARIA, and the boxes go to the dialog service the test
+    // has installed by then.
     void OpenStore() {
-        dm = std::make_unique<TDM>(ini);
+        app = std::make_unique<TAppContext>("MARIA", Dialogs());
+        dm = std::make_unique<TDM>(*app, ini);
         dm->DataModuleCreate();
         data = std::make_unique<TSaleDatasets>(*dm);
     }
@@ -62,6 +68,7 @@ protected:
     }
 
     std::string ini;
+    std::unique_ptr<TAppContext> app;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TSaleDatasets> data;
 };

@@ -26,6 +26,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/app_context.h"
 #include "app/connecting_window.h"
 #include "app/data_module.h"
 #include "app/main_window.h"
@@ -42,6 +43,7 @@
 #include "ui/focus_ring.h"
 #include "ui/qt_dialog_service.h"
 #include "ui/qt_text.h"
+#include "ui/qt_translations.h"
 #include "ui/qt_ui_dispatcher.h"
 
 namespace nota::test {
@@ -50,6 +52,17 @@ namespace {
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
+}
+
+// The test program's context, made once in main as the program makes its
+// own: the operator MARIA, and every box answered by a scripted service.
+TScriptedDialogService& Dialogs() {
+    static TScriptedDialogService dialogs;
+    return dialogs;
+}
+TAppContext& Context() {
+    static TAppContext context("MARIA", Dialogs());
+    return context;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -68,7 +81,7 @@ protected:
         ASSERT_FALSE(Env("NOTA_DB_PORT").empty()) << "start the private server (scripts/db.sh) and export NOTA_DB_*";
         SetUiDispatcher(&ui_);
         SetFormatSettings(BrazilianFormatSettings());
-        SetApplicationTitle("Cancelamento de Notas");
+        dialogs_.Clear();
         const std::string name = "nota_window_" + std::to_string(getpid());
         TMyConnection admin;
         admin.SetServer(Env("NOTA_DB_HOST"));
@@ -117,10 +130,10 @@ protected:
     }
     // Start-up as the program runs it: the data module's handler, its error
     // reported, then the window.
-    TCancelamentoNota& Start(const std::string& operatorName = "MARIA") {
-        dm_ = std::make_unique<TDM>(ini_);
-        RunReportingErrors([&] { CreateDataModuleShowingLogin(*dm_, nullptr); });
-        window_ = std::make_unique<TCancelamentoNota>(*dm_, nullptr, operatorName);
+    TCancelamentoNota& Start() {
+        dm_ = std::make_unique<TDM>(Context(), ini_);
+        ErrorReportOf(Context()).Run([&] { CreateDataModuleShowingLogin(*dm_, nullptr); });
+        window_ = std::make_unique<TCancelamentoNota>(Context(), *dm_, nullptr);
         window_->show();
         return *window_;
     }
@@ -154,8 +167,8 @@ protected:
         return texts;
     }
 
-    TScriptedDialogService dialogs_;
-    TDialogServiceScope scope_{dialogs_};
+    TScriptedDialogService& dialogs_ = Dialogs();
+    TDialogServiceScope scope_{dialogs_};  // the grids' own boxes
     TQtUiDispatcher ui_;
     std::string database_;
     std::string ini_;
@@ -168,7 +181,7 @@ TEST_F(WindowTest, CaptionNamesOperatorStoreDatabaseAndServer) {
     EXPECT_TRUE(dialogs_.Shown().empty());
     EXPECT_EQ(FromQString(w.windowTitle()), "Atualizado 09-01-2025 / 19:30  - Nome do Usuario : MARIA - LOJA CENTRO - " +
                                                 database_ + " - " + Env("NOTA_DB_HOST"));
-    EXPECT_EQ(NomeUsuario(), "MARIA");
+    EXPECT_EQ(w.App.NomeUsuario(), "MARIA");
     EXPECT_EQ(ComposeCaption("MARIA", "LOJA CENTRO", "retail", "10.0.0.5"),
               "Atualizado 09-01-2025 / 19:30  - Nome do Usuario : MARIA - LOJA CENTRO - retail - 10.0.0.5");
     EXPECT_TRUE(dm_->tbConfiguracao.Active());
@@ -999,8 +1012,11 @@ TEST_F(WindowTest, FocusIsVisibleOnEveryControl) {
 int main(int argc, char** argv) {
     // Test discovery runs the binary without the test environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    nota::TApplication app(argc, argv);  // the program's own: the error report catches what slots raise
-    nota::SetUpOperatorTexts(app);      // Qt in Portuguese, errors opened by what to check
+    // The program's own application and error report: what slots raise is
+    // shown, opened by what to check; Qt's texts in Portuguese.
+    const nota::TErrorReport report = nota::ErrorReportOf(nota::test::Context());
+    nota::TApplication app(argc, argv, report);
+    nota::InstallQtTranslations(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

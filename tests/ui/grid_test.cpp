@@ -101,21 +101,27 @@ TEST_F(GridTest, SelectionStaysVisibleWithoutFocus) {
     EXPECT_EQ(p.color(QPalette::Inactive, QPalette::Highlight), p.color(QPalette::Active, QPalette::Highlight));
 }
 
+// The report main hands to the application object, and where it shows.
+TScriptedDialogService& AppDialogs() {
+    static TScriptedDialogService dialogs;
+    return dialogs;
+}
+
 TEST(ErrorReportTest, ShowsTheTextUnderTheTitleAndCarriesOn) {
     TScriptedDialogService dialogs;
-    TDialogServiceScope scope(dialogs);
-    SetApplicationTitle("Cancelamento de Notas");
+    const TErrorReport report("Cancelamento de Notas", dialogs);
 
-    EXPECT_FALSE(RunReportingErrors([] { throw Exception("Falhou"); }));
-    EXPECT_FALSE(RunReportingErrors([] { throw EAbort(); }));  // silent
-    EXPECT_TRUE(RunReportingErrors([] {}));
+    EXPECT_FALSE(report.Run([] { throw Exception("Falhou"); }));
+    EXPECT_FALSE(report.Run([] { throw EAbort(); }));  // silent
+    EXPECT_TRUE(report.Run([] {}));
     ASSERT_EQ(dialogs.Shown().size(), 1u);
     EXPECT_EQ(dialogs.Shown()[0].Caption, "Cancelamento de Notas");
     EXPECT_EQ(dialogs.Shown()[0].Text, "Falhou");
     EXPECT_EQ(dialogs.Shown()[0].Type, TMsgDlgType::mtError);
 
     // A slot that raises: the application reports it and the next click works.
-    dialogs.Clear();
+    TScriptedDialogService& appDialogs = AppDialogs();
+    appDialogs.Clear();
     QPushButton button("x");
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&] {
@@ -125,8 +131,33 @@ TEST(ErrorReportTest, ShowsTheTextUnderTheTitleAndCarriesOn) {
     QTest::mouseClick(&button, Qt::LeftButton);
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 2);
-    ASSERT_EQ(dialogs.Shown().size(), 1u);
-    EXPECT_EQ(dialogs.Shown()[0].Text, "Primeiro clique");
+    ASSERT_EQ(appDialogs.Shown().size(), 1u);
+    EXPECT_EQ(appDialogs.Shown()[0].Caption, "Cancelamento de Notas");
+    EXPECT_EQ(appDialogs.Shown()[0].Text, "Primeiro clique");
+}
+
+// The preface opens the text, an empty line apart; an empty preface leaves
+// the error's own text alone, and an empty text leaves the preface alone.
+TEST(ErrorReportTest, ThePrefaceGoesBeforeTheErrorsOwnText) {
+    TScriptedDialogService dialogs;
+    const TErrorReport report("Cancelamento de Notas", dialogs, [](const std::exception& e) {
+        return AnsiString(e.what()) == "sem prefacio" ? AnsiString() : Ansi("Verifique a rede.");
+    });
+    const struct {
+        const char* thrown;
+        const char* shown;
+    } cases[] = {
+        {"Falhou", "Verifique a rede.\n\nFalhou"},
+        {"sem prefacio", "sem prefacio"},
+        {"", "Verifique a rede."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thrown);
+        dialogs.Clear();
+        EXPECT_FALSE(report.Run([&] { throw Exception(c.thrown); }));
+        ASSERT_EQ(dialogs.Shown().size(), 1u);
+        EXPECT_EQ(dialogs.Shown()[0].Text, c.shown);
+    }
 }
 
 }  // namespace
@@ -134,7 +165,8 @@ TEST(ErrorReportTest, ShowsTheTextUnderTheTitleAndCarriesOn) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    nota::TApplication app(argc, argv);
+    const nota::TErrorReport report("Cancelamento de Notas", nota::test::AppDialogs());
+    nota::TApplication app(argc, argv, report);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

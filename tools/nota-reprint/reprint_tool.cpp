@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 
+#include "app/app_context.h"
 #include "app/data_module.h"
 #include "app/receipt_roll.h"
 #include "app/rpt_venda_a4.h"
@@ -204,7 +205,9 @@ int RunReprintTool(const std::vector<std::string>& args, std::ostream& out, std:
     TDialogServiceScope dialogs(ui);
     if (o.printer && !KnownPrinter(*o.printer, err)) return 2;
     try {
-        TDM dm(o.config);
+        // No operator: a support tool runs no action that names one.
+        TAppContext context(AnsiString{}, ui);
+        TDM dm(context, o.config);
         dm.DataModuleCreate();
         TSaleDatasets data(dm);
         // The search of "Nº da Nota", then the exact number: the search

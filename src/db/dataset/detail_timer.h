@@ -28,7 +28,8 @@ public:
 
 // The process-wide factory, installed by the application next to its event
 // loop. Without one there is no loop to wait in, and a delayed refresh
-// happens at once.
+// happens at once. Process-wide because the datasets know nothing of the
+// toolkit's event loop, and a process has one.
 IDetailTimerFactory* DetailTimerFactory();
 void SetDetailTimerFactory(IDetailTimerFactory* factory);
 

@@ -90,7 +90,8 @@ protected:
 };
 
 // The process-wide choice of TLS class. Sockets created after a change get
-// the new class; the default is the OpenSSL one.
+// the new class; the default is the OpenSSL one. Process-wide like the TLS
+// library it stands for; tests swap it to reach a socket without TLS.
 using TTlsClass = std::unique_ptr<TCustomTls> (*)(TTcpSocket& socket);
 TTlsClass TlsClass();
 void SetTlsClass(TTlsClass factory);
