@@ -155,7 +155,7 @@ struct Register {
     // cancellation that lost every retry to the other store is reported to
     // the operator, who runs it again: counted in `repeated`.
     void Cancel(int n) {
-        if (nota::SearchByNumber(*data, std::to_string(n)) != nota::TLookupOutcome::kFound)
+        if (nota::SearchByNumber(*data, std::to_string(n)) != nota::TLookupOutcome::Found)
             Die("sale " + std::to_string(n) + " not found");
         nota::TCancelOutcome outcome{};
         for (;;) {
@@ -168,7 +168,7 @@ struct Register {
                 if (++repeated > 1000) Die("the cancellations never get through");
             }
         }
-        if (outcome != nota::TCancelOutcome::kCancelled) Die("sale " + std::to_string(n) + " was not cancelled");
+        if (outcome != nota::TCancelOutcome::Cancelled) Die("sale " + std::to_string(n) + " was not cancelled");
         // The failed notice's status reaches this thread.
         while (ui.ProcessPending() > 0) {
         }

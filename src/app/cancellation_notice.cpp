@@ -55,7 +55,7 @@ AnsiString ClockTime() { return TimeToStr(Now()); }
 AnsiString ClockDate() { return DateToStr(Now()); }
 
 void BuildHtml(std::vector<std::string>& html, TNoticeKind kind, const TNoticeValues& v, const TNoticeContext& c) {
-    const bool cancel = kind == TNoticeKind::kCancellation;
+    const bool cancel = kind == TNoticeKind::Cancellation;
     html.push_back(std::string("<html>") + kCrLf + "<head>" + kCrLf + kCrLf +
                    "  <meta http-equiv=\"content-type\" content=\"text/html; charset=ISO-8859-1\">" + kCrLf +
                    "</head>" + kCrLf + "<body text=\"#000000\" bgcolor=\"#FFFFFF\">" + kCrLf);
@@ -63,7 +63,7 @@ void BuildHtml(std::vector<std::string>& html, TNoticeKind kind, const TNoticeVa
                           : AnsiString("<p><b>A/C.: QUIRNEL</b></p>"));
     const AnsiString time = ClockTime();
     const AnsiString date = ClockDate();
-    if (kind == TNoticeKind::kDeletionUndone)
+    if (kind == TNoticeKind::DeletionUndone)
         html.push_back(Ansi("<p><b>A exclusão da venda ") + v.SaleNumber +
                        Ansi(" NÃO foi concluída: a venda continua registrada : ") + time + " - " + date + "</b></p>");
     else
@@ -86,14 +86,14 @@ void BuildHtml(std::vector<std::string>& html, TNoticeKind kind, const TNoticeVa
 }
 
 void BuildText(std::vector<std::string>& text, TNoticeKind kind, const TNoticeValues& v, const TNoticeContext& c) {
-    const bool cancel = kind == TNoticeKind::kCancellation;
+    const bool cancel = kind == TNoticeKind::Cancellation;
     // Stored values go in as text: a line break or other control byte in a
     // name must not add lines or codes of its own to the notice.
     text.push_back("A/C.: " + PrintableText(c.Settings.Contato1) + kCrLf);
     text.push_back("");
     const AnsiString time = ClockTime();
     const AnsiString date = ClockDate();
-    if (kind == TNoticeKind::kDeletionUndone)
+    if (kind == TNoticeKind::DeletionUndone)
         text.push_back(Ansi("A exclusão da venda ") + v.SaleNumber +
                        Ansi(" NÃO foi concluída: a venda continua registrada ") + time + " - " + date + kCrLf);
     else
@@ -146,7 +146,7 @@ TNoticeValues NoticeValuesFrom(TDataSet& saida) {
 void ComposeNotice(TMailSender& mail, TNoticeKind kind, const TNoticeValues& values, const TNoticeContext& context) {
     const TAdminSettings& s = context.Settings;
     SetTransport(mail, s);
-    mail.FromName = kind == TNoticeKind::kCancellation ? context.StoreName : AnsiString("CANCELAMENTO DE NOTAS");
+    mail.FromName = kind == TNoticeKind::Cancellation ? context.StoreName : AnsiString("CANCELAMENTO DE NOTAS");
     mail.Subject = kSubject;
 
     mail.Header().ToList.clear();
@@ -159,11 +159,11 @@ void ComposeNotice(TMailSender& mail, TNoticeKind kind, const TNoticeValues& val
     mail.TextBody.clear();
     BuildHtml(mail.HtmlBody, kind, values, context);
     BuildText(mail.TextBody, kind, values, context);
-    mail.Tag = kind == TNoticeKind::kDeletionUndone ? 0 : static_cast<intptr_t>(values.Sale);
+    mail.Tag = kind == TNoticeKind::DeletionUndone ? 0 : static_cast<intptr_t>(values.Sale);
 }
 
 void SendCancellationNotice(TMailSender& mail, const TNoticeValues& values, const TNoticeContext& context) {
-    ComposeNotice(mail, TNoticeKind::kCancellation, values, context);
+    ComposeNotice(mail, TNoticeKind::Cancellation, values, context);
     mail.SendMail(true);
 }
 

@@ -21,12 +21,12 @@ class TProcessLog;
 struct TAdminSettings;
 
 enum class TNoticeKind {
-    kCancellation,  // "&Cancela Venda", sent in the background
-    kDeletion,      // deleting the sale row, sent in the calling thread
+    Cancellation,  // "&Cancela Venda", sent in the background
+    Deletion,      // deleting the sale row, sent in the calling thread
     // The deletion notice went out but the deletion was then undone: tells
     // the same recipients that the sale is still recorded. Sent in the
     // calling thread; its delivery does not touch saida.cancelado.
-    kDeletionUndone,
+    DeletionUndone,
 };
 
 // The sale's values as the notice shows them, read from the current sale

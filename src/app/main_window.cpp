@@ -186,6 +186,8 @@ TCancelamentoNota::TCancelamentoNota(TAppContext& app, TDM& dm, TSingleInstance*
     TextPrinter1.OpcoesPreview.Remalina = true;
     textUi_ = MakeTextPrinterWindows();
     TextPrinter1.SetUi(textUi_.get());
+    graphics_ = MakeGraphicsPrinter();
+    TextPrinter1.SetGraphicsPrinter(graphics_.get());
 
     Timer1.setInterval(500);
     QObject::connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
@@ -361,7 +363,7 @@ void TCancelamentoNota::showEvent(QShowEvent* event) {
     }
     // A failed notice stays visible even when the window comes back from
     // the task bar: it lasts until the next search.
-    if (Status.Mode() != TStatusLine::TMode::kWarning) Status.Hide();
+    if (Status.Mode() != TStatusLine::TMode::Warning) Status.Hide();
 }
 
 void TCancelamentoNota::closeEvent(QCloseEvent* event) {
@@ -385,7 +387,7 @@ void TCancelamentoNota::ShowSaleState() {
 
 void TCancelamentoNota::ShowStatus() {
     const TStatusLine::TMode mode = Status.Mode();
-    if (mode == TStatusLine::TMode::kHidden) {
+    if (mode == TStatusLine::TMode::Hidden) {
         Timer1.stop();
         Label4->hide();
         return;
@@ -395,8 +397,8 @@ void TCancelamentoNota::ShowStatus() {
     // the tooltip and in the log.
     Label4->setText(Label4->fontMetrics().elidedText(text, Qt::ElideRight, Label4->width() - 4));
     Label4->setToolTip(text);
-    Paint(Label4, QPalette::WindowText, mode == TStatusLine::TMode::kWarning ? QColor(0xFF, 0xD8, 0x00) : Qt::white);
-    if (mode == TStatusLine::TMode::kBlinking) {
+    Paint(Label4, QPalette::WindowText, mode == TStatusLine::TMode::Warning ? QColor(0xFF, 0xD8, 0x00) : Qt::white);
+    if (mode == TStatusLine::TMode::Blinking) {
         if (!Timer1.isActive()) {
             Timer1.start();
             Label4->show();
@@ -411,14 +413,14 @@ void TCancelamentoNota::BitBtn3Click() {
     Status.SearchStarted();
     const TLookupOutcome r = SearchByNumber(Data, FromQString(edtLocalizar->text()));
     ShowSaleState();
-    if (r != TLookupOutcome::kFound) edtLocalizar->setFocus();
+    if (r != TLookupOutcome::Found) edtLocalizar->setFocus();
 }
 
 void TCancelamentoNota::BitBtn4Click() {
     Status.SearchStarted();
     const TLookupOutcome r = SearchByCustomer(Data, FromQString(edtLocalizar->text()));
     ShowSaleState();
-    if (r != TLookupOutcome::kFound) edtLocalizar->setFocus();
+    if (r != TLookupOutcome::Found) edtLocalizar->setFocus();
 }
 
 void TCancelamentoNota::edtLocalizarEnter() {
@@ -454,7 +456,7 @@ void TCancelamentoNota::BitBtn6Click() {
 
 void TCancelamentoNota::BitBtn5Click() {
     TCancelView view;
-    view.Confirm = [this](const TNoticeValues& sale) { return ConfirmSale(App, TSaleQuestion::kCancel, sale); };
+    view.Confirm = [this](const TNoticeValues& sale) { return ConfirmSale(App, TSaleQuestion::Cancel, sale); };
     view.HideCancelButton = [this] { ShowSaleState(); };
     view.StartStatus = [this](const AnsiString& text) { Status.StartBlinking(text); };
     view.SetStatus = [this](const AnsiString& text) { Status.SetText(text); };
@@ -476,7 +478,7 @@ void TCancelamentoNota::Timer1Timer() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (Timer1.isActive() && Status.Mode() == TStatusLine::TMode::kBlinking)
+            if (Timer1.isActive() && Status.Mode() == TStatusLine::TMode::Blinking)
                 Label4->setVisible(!Label4->isVisible());
         },
         Qt::QueuedConnection);
@@ -494,7 +496,7 @@ void TCancelamentoNota::DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handl
     // The installment and item lists delete their current row after a
     // question that names it, and the log says what went.
     if (&grid != DBGrid1) {
-        DeleteDetailRow(Data, &grid == DBGrid2 ? TDetailList::kInstallments : TDetailList::kItems, Log);
+        DeleteDetailRow(Data, &grid == DBGrid2 ? TDetailList::Installments : TDetailList::Items, Log);
         return;
     }
     // The sale list's row deletion runs the whole deletion: the question
@@ -506,7 +508,7 @@ void TCancelamentoNota::DBGridKeyDown(TDBGrid& grid, QKeyEvent& key, bool& handl
 
 void TCancelamentoNota::DeleteSaleRow() {
     TDeleteView view;
-    view.Confirm = [this](const TNoticeValues& sale) { return ConfirmSale(App, TSaleQuestion::kDelete, sale); };
+    view.Confirm = [this](const TNoticeValues& sale) { return ConfirmSale(App, TSaleQuestion::Delete, sale); };
     // The notice is delivered in this thread: a modal window shows how far
     // it got and, for the deletion's own notice, lets the operator stop it.
     view.NoticeBusy = [this](TMailSender* sending, bool stoppable) {

@@ -109,6 +109,8 @@ private:
     QTimer saleStateLater_;
     // The text print windows of TextPrinter1 (preview, setup, progress).
     std::unique_ptr<ITextPrinterUi> textUi_;
+    // What TextPrinter1 draws on when the operator picks the "Gráfico" model.
+    std::unique_ptr<IGraphicsPrinter> graphics_;
     // Shown while a deletion's notice is delivered in this thread.
     std::unique_ptr<TNoticeProgress> noticeProgress_;
     // What the window does when the grids move: the receiver of those

@@ -150,16 +150,16 @@ bool BuildReceiptRoll(TTextPrinter& tp, const TReceiptSources& s) {
 }
 
 TReprintChoice AskReprint(const TAppContext& app) {
-    if (!Ask(app, "Deseja Reimprimir Nota?")) return TReprintChoice::kNone;
-    return Ask(app, "Reimprimir o Documento em Bobina?") ? TReprintChoice::kRoll : TReprintChoice::kA4;
+    if (!Ask(app, "Deseja Reimprimir Nota?")) return TReprintChoice::Nothing;
+    return Ask(app, "Reimprimir o Documento em Bobina?") ? TReprintChoice::Roll : TReprintChoice::A4;
 }
 
 void ReprintSale(const TAppContext& app, TTextPrinter& printer, const TReceiptSources& sources,
                  const std::function<void()>& runA4, const std::function<bool()>& sameSale) {
     switch (AskReprint(app)) {
-        case TReprintChoice::kNone:
+        case TReprintChoice::Nothing:
             break;
-        case TReprintChoice::kRoll:
+        case TReprintChoice::Roll:
             if (sameSale && !sameSale()) break;
             try {
                 if (BuildReceiptRoll(printer, sources)) printer.Fechar();
@@ -167,7 +167,7 @@ void ReprintSale(const TAppContext& app, TTextPrinter& printer, const TReceiptSo
                 printer.Ui().ShowMessage(e.Message(), e.Kind());
             }
             break;
-        case TReprintChoice::kA4:
+        case TReprintChoice::A4:
             runA4();
             break;
     }

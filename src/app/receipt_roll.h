@@ -41,9 +41,9 @@ int64_t ItemTotalTenThousandths(double preco, double qt);
 [[nodiscard]] bool BuildReceiptRoll(TTextPrinter& printer, const TReceiptSources& sources);
 
 enum class TReprintChoice {
-    kNone,     // the operator does not want a reprint
-    kRoll,     // on the receipt roll
-    kA4,       // as the A4 page report
+    Nothing,     // the operator does not want a reprint
+    Roll,     // on the receipt roll
+    A4,       // as the A4 page report
 };
 
 // The two questions: "Deseja Reimprimir Nota?" and, on Yes,

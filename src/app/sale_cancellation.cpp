@@ -13,9 +13,9 @@ TCancelOutcome CancelSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
                           const TCancelView& view) {
     TSaleActionScope running(d);
     ReconnectIfLost(d);
-    if (!LoadedSaleIsCurrent(d)) return TCancelOutcome::kRefused;
+    if (!LoadedSaleIsCurrent(d)) return TCancelOutcome::Refused;
     const TNoticeValues notice = NoticeValuesFrom(d.MySaida);
-    if (view.Confirm && !view.Confirm(notice)) return TCancelOutcome::kDeclined;
+    if (view.Confirm && !view.Confirm(notice)) return TCancelOutcome::Declined;
 
     const TSaleWrites written = RunSaleWrites(d, log, [&] {
         ReturnStockAndDeleteDetails(d);
@@ -23,7 +23,7 @@ TCancelOutcome CancelSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
         d.MySaida.FieldByName("tipopagamento").SetAsString("CANCELADO");
         d.MySaida.Post();
     });
-    if (written == TSaleWrites::kChangedElsewhere) return TCancelOutcome::kChangedElsewhere;
+    if (written == TSaleWrites::ChangedElsewhere) return TCancelOutcome::ChangedElsewhere;
     // Nothing of the cancelled sale is left to act on.
     d.LoadedSale.clear();
 
@@ -33,7 +33,7 @@ TCancelOutcome CancelSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
     if (view.StartStatus) view.StartStatus("Aguarde um Momento, Por Favor !!!");
     SendCancellationNotice(mail, notice, context);
     if (view.SetStatus) view.SetStatus("Verifique se a Nota Foi Cancelada Corretamente !!!");
-    return TCancelOutcome::kCancelled;
+    return TCancelOutcome::Cancelled;
 }
 
 }  // namespace nota

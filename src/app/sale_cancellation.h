@@ -30,10 +30,10 @@ struct TCancelView {
 };
 
 enum class TCancelOutcome {
-    kRefused,    // the sale list stands on another sale: nothing changed
-    kDeclined,   // the operator answered "Não": nothing changed
-    kChangedElsewhere,  // another register changed the sale first: nothing changed, no notice
-    kCancelled,  // stored, and the notice is on its way
+    Refused,    // the sale list stands on another sale: nothing changed
+    Declined,   // the operator answered "Não": nothing changed
+    ChangedElsewhere,  // another register changed the sale first: nothing changed, no notice
+    Cancelled,  // stored, and the notice is on its way
 };
 
 // An error of the writes leaves by an exception after everything has been

@@ -61,7 +61,7 @@ void NoticeWentOutButDeletionUndone(TSaleDatasets& d, TMailSender& mail, TProces
     }
     TMailSender second;
     second.Assign(&mail);
-    ComposeNotice(second, TNoticeKind::kDeletionUndone, notice, context);
+    ComposeNotice(second, TNoticeKind::DeletionUndone, notice, context);
     try {
         BusyScope busy(view, second, false);
         second.SendMail(false);
@@ -80,12 +80,12 @@ TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
     ReconnectIfLost(d);
     // The detail lists belong to the loaded sale; deleting another row of
     // the list would return one sale's stock and delete another's header.
-    if (!LoadedSaleIsCurrent(d)) return TDeleteOutcome::kRefused;
+    if (!LoadedSaleIsCurrent(d)) return TDeleteOutcome::Refused;
     // The question comes before the check against the store, so that the
     // check is as close to the notice as it can be however long the
     // operator takes to answer.
     const TNoticeValues notice = NoticeValuesFrom(d.MySaida);
-    if (view.Confirm && !view.Confirm(notice)) return TDeleteOutcome::kDeclined;
+    if (view.Confirm && !view.Confirm(notice)) return TDeleteOutcome::Declined;
     // A sale another register has changed gets no notice at all. (Read
     // again under lock with the writes: this only spares a wrong notice.)
     bool unchanged = false;
@@ -101,11 +101,11 @@ TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
         d.App.MessageBox(Ansi("Atenção"),
                          "A venda " + sale + " foi alterada em outro terminal. Pesquise a nota novamente.",
                          TMsgDlgType::mtWarning);
-        return TDeleteOutcome::kChangedElsewhere;
+        return TDeleteOutcome::ChangedElsewhere;
     }
     const AnsiString cancelado = StoredCancelado(d);
     {
-        ComposeNotice(mail, TNoticeKind::kDeletion, notice, context);
+        ComposeNotice(mail, TNoticeKind::Deletion, notice, context);
         BusyScope busy(view, mail, true);
         // In this thread: a failed delivery raises here, before any write.
         try {
@@ -117,7 +117,7 @@ TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
     if (mail.Stopped()) {
         log.Add("Nota " + notice.SaleNumber + Ansi(": exclusão cancelada pelo operador durante o envio do aviso; "
                                                    "nada foi alterado"));
-        return TDeleteOutcome::kStopped;
+        return TDeleteOutcome::Stopped;
     }
     // The cascade runs as the sale row's before-delete handler, so the row
     // and its dependants go in the same transaction.
@@ -136,14 +136,14 @@ TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
                         reason);
     }
     d.MySaida.BeforeDelete = previous;
-    if (written == TSaleWrites::kChangedElsewhere) {
+    if (written == TSaleWrites::ChangedElsewhere) {
         NoticeWentOutButDeletionUndone(d, mail, log, context, view, notice, cancelado,
                                        Ansi("a venda foi alterada em outro terminal"));
-        return TDeleteOutcome::kChangedElsewhere;
+        return TDeleteOutcome::ChangedElsewhere;
     }
     d.LoadedSale.clear();
     d.App.MessageBox(Ansi("Atenção"), Ansi("Operação Concluida com Sucesso"), TMsgDlgType::mtInformation);
-    return TDeleteOutcome::kDeleted;
+    return TDeleteOutcome::Deleted;
 }
 
 }  // namespace nota

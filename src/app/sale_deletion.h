@@ -31,14 +31,14 @@ struct TDeleteView {
 };
 
 enum class TDeleteOutcome {
-    kRefused,  // the sale list stands on another sale than the loaded one: nothing changed
-    kDeclined, // the operator answered "Não": nothing changed
+    Refused,  // the sale list stands on another sale than the loaded one: nothing changed
+    Declined, // the operator answered "Não": nothing changed
     // Another register changed the sale first: nothing changed. When this
     // was found after the notice went out, cancelado is as before and a
     // second notice says the sale is still recorded.
-    kChangedElsewhere,
-    kStopped,  // the operator stopped the notice before it left: nothing changed
-    kDeleted,  // the notice went out and everything is deleted and committed
+    ChangedElsewhere,
+    Stopped,  // the operator stopped the notice before it left: nothing changed
+    Deleted,  // the notice went out and everything is deleted and committed
 };
 
 // MySaida's before-delete work: each item's quantity back to its product

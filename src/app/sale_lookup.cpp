@@ -187,7 +187,7 @@ TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
     TSaleActionScope running(d);
     if (typed.empty()) {
         Warn(d, "Numero da Nota em Branco !!!");
-        return TLookupOutcome::kEmptyInput;
+        return TLookupOutcome::EmptyInput;
     }
     const AnsiString text = Trim(typed);
     SetStatement(d.MySaida, "select * from saida where ((nfce is null) or (nfce =\"\")) and codigonota LIKE(" +
@@ -200,18 +200,18 @@ TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
         const AnsiString reason = HiddenSaleReason(d, typed);
         if (reason.empty()) Warn(d, "Numero da Nota não Encontrado!!!");
         else d.App.MessageBox(Ansi("Atenção"), reason, TMsgDlgType::mtWarning);
-        return TLookupOutcome::kNotFound;
+        return TLookupOutcome::NotFound;
     }
     d.MySaida.Execute();
     LoadDetailsOf(d, n, false);
-    return TLookupOutcome::kFound;
+    return TLookupOutcome::Found;
 }
 
 TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed) {
     TSaleActionScope running(d);
     if (typed.empty()) {
         Warn(d, "Nome do Cliente em Branco !!!");
-        return TLookupOutcome::kEmptyInput;
+        return TLookupOutcome::EmptyInput;
     }
     SetStatement(d.MySaida, "SELECT * FROM SAIDA WHERE ((nfce is null) or (nfce =\"\")) and Cliente LIKE(" +
                                 d.Quote(Trim(typed) + "%") + ") ORDER BY Cliente");
@@ -219,11 +219,11 @@ TLookupOutcome SearchByCustomer(TSaleDatasets& d, const AnsiString& typed) {
     if (d.MySaida.RecordCount() == 0) {
         ForgetDetails(d);
         Warn(d, "Nome do Cliente não Encontrado!!!");
-        return TLookupOutcome::kNotFound;
+        return TLookupOutcome::NotFound;
     }
     d.MySaida.Execute();
     LoadDetailsOf(d, CurrentSaleNumber(d.MySaida), true);
-    return TLookupOutcome::kFound;
+    return TLookupOutcome::Found;
 }
 
 bool SearchesByNumber(const AnsiString& typed) {

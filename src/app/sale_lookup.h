@@ -17,9 +17,9 @@ namespace nota {
 class TSaleDatasets;
 
 enum class TLookupOutcome {
-    kEmptyInput,  // nothing typed: reported, nothing changed
-    kNotFound,    // reported; the sale list holds the empty result
-    kFound,       // the lists show the first sale found
+    EmptyInput,  // nothing typed: reported, nothing changed
+    NotFound,    // reported; the sale list holds the empty result
+    Found,       // the lists show the first sale found
 };
 
 // The operator selected another sale in the sale list: its items,

@@ -36,14 +36,14 @@ AnsiString Key(TDataSet& ds, const char* field) {
 }
 
 TMyQuery& ListOf(TSaleDatasets& d, TDetailList list) {
-    return list == TDetailList::kInstallments ? d.MyReceber : d.MyItensSaida;
+    return list == TDetailList::Installments ? d.MyReceber : d.MyItensSaida;
 }
 
 // "a parcela 11/1 da venda 11, vencimento 05/04/2024, R$ 617,25" and
 // "o item CAMISA (produto 3, Qtd. 3,00, R$ 7,50) da venda 11".
 AnsiString DescribeRow(TSaleDatasets& d, TDetailList list) {
     TMyQuery& q = ListOf(d, list);
-    if (list == TDetailList::kInstallments)
+    if (list == TDetailList::Installments)
         return Ansi("a parcela ") + Text(q, "Controles") + " da venda " + Text(q, "CodigoNota") + ", vencimento " +
                Date(q, "DataVenc") + ", R$ " + Money(q, "Valor");
     return "o item " + Text(q, "Produto") + " (produto " + Text(q, "Codigoproduto") + ", Qtd. " + Money(q, "Qt") +
@@ -53,7 +53,7 @@ AnsiString DescribeRow(TSaleDatasets& d, TDetailList list) {
 }  // namespace
 
 AnsiString SaleQuestionText(TSaleQuestion kind, const TNoticeValues& sale) {
-    const char* verb = kind == TSaleQuestion::kCancel ? "Cancelar" : "Excluir";
+    const char* verb = kind == TSaleQuestion::Cancel ? "Cancelar" : "Excluir";
     AnsiString text = AnsiString(verb) + " a venda " + sale.SaleNumber + " de " + Trim(sale.Customer);
     if (!sale.IssueDate.empty()) text += ", de " + sale.IssueDate;
     return text + ", R$ " + sale.Total + "?";
@@ -72,7 +72,7 @@ bool DeleteDetailRow(TSaleDatasets& d, TDetailList list, TProcessLog& log) {
     if (!q.Active() || q.IsEmpty()) return false;
     if (!AskYesNo(d.App, DetailRowQuestionText(d, list))) return false;
     // Read before the delete: the cursor moves to a neighbour afterwards.
-    const bool installment = list == TDetailList::kInstallments;
+    const bool installment = list == TDetailList::Installments;
     const AnsiString key = Key(q, installment ? "Controle" : "Contador");
     const AnsiString row = DescribeRow(d, list);
     q.Delete();

@@ -16,8 +16,8 @@ class TSaleDatasets;
 struct TNoticeValues;
 
 enum class TSaleQuestion {
-    kCancel,  // "&Cancela Venda"
-    kDelete,  // the sale row's deletion from the sale list
+    Cancel,  // "&Cancela Venda"
+    Delete,  // the sale row's deletion from the sale list
 };
 
 // "Cancelar a venda 404 de FULANO, de 05/03/2024, R$ 146,90?" and its
@@ -28,8 +28,8 @@ AnsiString SaleQuestionText(TSaleQuestion kind, const TNoticeValues& sale);
 bool ConfirmSale(const TAppContext& app, TSaleQuestion kind, const TNoticeValues& sale);
 
 enum class TDetailList {
-    kInstallments,  // MyReceber, table receber
-    kItems,         // MyItensSaida, table itenssaida
+    Installments,  // MyReceber, table receber
+    Items,         // MyItensSaida, table itenssaida
 };
 
 // The question about the list's current row.

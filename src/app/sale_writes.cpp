@@ -217,12 +217,12 @@ TSaleWrites RunSaleWrites(TSaleDatasets& d, TProcessLog& log, const std::functio
     } catch (const EMyError& e) {
         RaiseNamingLostLink(d, e);
     }
-    if (!changed) return TSaleWrites::kWritten;
+    if (!changed) return TSaleWrites::Written;
     d.LoadedSale.clear();
     log.Add("Nota " + sale + Ansi(": alterada em outro terminal, nada foi gravado"));
     d.App.MessageBox(Ansi("Atenção"), "A venda " + sale + " foi alterada em outro terminal. Pesquise a nota novamente.",
                      TMsgDlgType::mtWarning);
-    return TSaleWrites::kChangedElsewhere;
+    return TSaleWrites::ChangedElsewhere;
 }
 
 }  // namespace nota

@@ -23,8 +23,8 @@ bool SaleListOnLoadedSale(TSaleDatasets& d);
 bool LoadedSaleIsCurrent(TSaleDatasets& d);
 
 enum class TSaleWrites {
-    kWritten,          // committed
-    kChangedElsewhere  // another register changed the sale first: nothing written, the operator told
+    Written,          // committed
+    ChangedElsewhere  // another register changed the sale first: nothing written, the operator told
 };
 
 // How many times a transaction that lost a lock conflict is run.

@@ -11,27 +11,27 @@ constexpr std::string_view kMoneyMask = "#,##0.00";
 
 constexpr FieldDecl Field(std::string_view name, FieldKind kind, int size = 0,
                           std::string_view display_format = {},
-                          FieldOrigin origin = FieldOrigin::kColumn) {
+                          FieldOrigin origin = FieldOrigin::Column) {
     return {name, kind, size, false, display_format, origin};
 }
 constexpr FieldDecl AutoInc(std::string_view name) {
-    FieldDecl f = Field(name, FieldKind::kInteger);
+    FieldDecl f = Field(name, FieldKind::Integer);
     f.auto_increment = true;
     return f;
 }
-constexpr FieldDecl Integer(std::string_view name) { return Field(name, FieldKind::kInteger); }
-constexpr FieldDecl Smallint(std::string_view name) { return Field(name, FieldKind::kSmallint); }
-constexpr FieldDecl Word(std::string_view name) { return Field(name, FieldKind::kWord); }
+constexpr FieldDecl Integer(std::string_view name) { return Field(name, FieldKind::Integer); }
+constexpr FieldDecl Smallint(std::string_view name) { return Field(name, FieldKind::Smallint); }
+constexpr FieldDecl Word(std::string_view name) { return Field(name, FieldKind::Word); }
 constexpr FieldDecl Float(std::string_view name, std::string_view display_format = {}) {
-    return Field(name, FieldKind::kFloat, 0, display_format);
+    return Field(name, FieldKind::Float, 0, display_format);
 }
 constexpr FieldDecl String(std::string_view name, int size) {
-    return Field(name, FieldKind::kString, size);
+    return Field(name, FieldKind::String, size);
 }
-constexpr FieldDecl Date(std::string_view name) { return Field(name, FieldKind::kDate); }
-constexpr FieldDecl DateTime(std::string_view name) { return Field(name, FieldKind::kDateTime); }
-constexpr FieldDecl Memo(std::string_view name) { return Field(name, FieldKind::kMemo); }
-constexpr FieldDecl Blob(std::string_view name) { return Field(name, FieldKind::kBlob); }
+constexpr FieldDecl Date(std::string_view name) { return Field(name, FieldKind::Date); }
+constexpr FieldDecl DateTime(std::string_view name) { return Field(name, FieldKind::DateTime); }
+constexpr FieldDecl Memo(std::string_view name) { return Field(name, FieldKind::Memo); }
+constexpr FieldDecl Blob(std::string_view name) { return Field(name, FieldKind::Blob); }
 
 // ---- saida, the sale header ----
 constexpr FieldDecl kSaidaFields[] = {
@@ -101,7 +101,7 @@ constexpr FieldDecl kItensSaidaFields[] = {
     String("Aplicacao", 25),
     Integer("nfce"),
     // Preco times Qt of the row, computed when the row is fetched.
-    Field("Total", FieldKind::kCurrency, 0, {}, FieldOrigin::kCalculated),
+    Field("Total", FieldKind::Currency, 0, {}, FieldOrigin::Calculated),
 };
 
 // ---- receber, the installments (receivables) of a sale ----
@@ -496,7 +496,7 @@ constexpr FieldDecl kVendaGrupoFields[] = {
 // ---- item totals per sale (declared, never opened) ----
 constexpr FieldDecl kTotalSaidaFields[] = {
     Float("Codigonota"),
-    Field("Total", FieldKind::kCurrency, 0, {}, FieldOrigin::kExpression),
+    Field("Total", FieldKind::Currency, 0, {}, FieldOrigin::Expression),
 };
 
 }  // namespace

@@ -12,23 +12,23 @@ namespace nota::schema {
 // The field classes the datasets use; the dataset layer maps each to its
 // field object (kInteger to an integer field, kWord to a word field, ...).
 enum class FieldKind {
-    kInteger,   // 32-bit signed
-    kSmallint,  // 16-bit signed
-    kWord,      // 16-bit unsigned
-    kFloat,     // double
-    kCurrency,  // double shown in the locale's money format
-    kString,    // Windows-1252 text of a declared width
-    kDate,
-    kDateTime,
-    kMemo,      // unbounded text
-    kBlob,      // unbounded bytes
+    Integer,   // 32-bit signed
+    Smallint,  // 16-bit signed
+    Word,      // 16-bit unsigned
+    Float,     // double
+    Currency,  // double shown in the locale's money format
+    String,    // Windows-1252 text of a declared width
+    Date,
+    DateTime,
+    Memo,      // unbounded text
+    Blob,      // unbounded bytes
 };
 
 // Where a field's value comes from.
 enum class FieldOrigin {
-    kColumn,      // a column of the dataset's table
-    kCalculated,  // computed by the dataset's calculation handler, not fetched
-    kExpression,  // an expression of the dataset's statement, not a table column
+    Column,      // a column of the dataset's table
+    Calculated,  // computed by the dataset's calculation handler, not fetched
+    Expression,  // an expression of the dataset's statement, not a table column
 };
 
 struct FieldDecl {
@@ -37,7 +37,7 @@ struct FieldDecl {
     int size = 0;  // strings: the declared width; 0 otherwise
     bool auto_increment = false;
     std::string_view display_format;  // empty when the field has none
-    FieldOrigin origin = FieldOrigin::kColumn;
+    FieldOrigin origin = FieldOrigin::Column;
 };
 
 struct DatasetDecl {

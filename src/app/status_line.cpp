@@ -21,13 +21,13 @@ void TStatusLine::Set(TMode mode, const AnsiString& text) {
 
 void TStatusLine::StartBlinking(const AnsiString& text) {
     searchedSincePending_ = false;
-    Set(TMode::kBlinking, text);
+    Set(TMode::Blinking, text);
 }
 
 void TStatusLine::SetText(const AnsiString& text) {
     // A notice may already have failed while the cancellation finished.
-    if (mode_ == TMode::kWarning) return;
-    Set(mode_ == TMode::kHidden ? TMode::kBlinking : mode_, text);
+    if (mode_ == TMode::Warning) return;
+    Set(mode_ == TMode::Hidden ? TMode::Blinking : mode_, text);
 }
 
 void TStatusLine::NoticeEvent(TMailStatus status, int64_t sale, const AnsiString& reason) {
@@ -38,33 +38,33 @@ void TStatusLine::NoticeEvent(TMailStatus status, int64_t sale, const AnsiString
     if (status != pmsDone && status != pmsError) return;
     pending_.erase(sale);
     if (status == pmsError) {
-        Set(TMode::kWarning, NoticeFailedText(sale, reason));
+        Set(TMode::Warning, NoticeFailedText(sale, reason));
         return;
     }
-    if (mode_ == TMode::kBlinking && searchedSincePending_ && pending_.empty()) Set(TMode::kHidden, {});
+    if (mode_ == TMode::Blinking && searchedSincePending_ && pending_.empty()) Set(TMode::Hidden, {});
 }
 
 void TStatusLine::NoticeStopped(int64_t sale) { pending_.erase(sale); }
 
 void TStatusLine::SearchStarted() {
-    if (mode_ == TMode::kWarning || (mode_ == TMode::kBlinking && pending_.empty())) {
-        Set(TMode::kHidden, {});
+    if (mode_ == TMode::Warning || (mode_ == TMode::Blinking && pending_.empty())) {
+        Set(TMode::Hidden, {});
         return;
     }
-    if (mode_ == TMode::kBlinking) searchedSincePending_ = true;
+    if (mode_ == TMode::Blinking) searchedSincePending_ = true;
 }
 
 void TStatusLine::BeginBusy(const AnsiString& text) {
     savedMode_ = mode_;
     savedText_ = text_;
-    Set(TMode::kSteady, text);
+    Set(TMode::Steady, text);
 }
 
 void TStatusLine::EndBusy() {
-    if (mode_ != TMode::kSteady) return;
+    if (mode_ != TMode::Steady) return;
     Set(savedMode_, savedText_);
 }
 
-void TStatusLine::Hide() { Set(TMode::kHidden, {}); }
+void TStatusLine::Hide() { Set(TMode::Hidden, {}); }
 
 }  // namespace nota

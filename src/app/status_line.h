@@ -23,7 +23,7 @@ namespace nota {
 
 class TStatusLine {
 public:
-    enum class TMode { kHidden, kBlinking, kSteady, kWarning };
+    enum class TMode { Hidden, Blinking, Steady, Warning };
 
     TMode Mode() const { return mode_; }
     const AnsiString& Text() const { return text_; }
@@ -51,9 +51,9 @@ public:
 private:
     void Set(TMode mode, const AnsiString& text);
 
-    TMode mode_ = TMode::kHidden;
+    TMode mode_ = TMode::Hidden;
     AnsiString text_;
-    TMode savedMode_ = TMode::kHidden;
+    TMode savedMode_ = TMode::Hidden;
     AnsiString savedText_;
     std::set<int64_t> pending_;  // notices started and not yet ended
     bool searchedSincePending_ = false;

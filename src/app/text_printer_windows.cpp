@@ -1,6 +1,7 @@
 #include "app/text_printer_windows.h"
 
 #include "app/error_texts.h"
+#include "textprint/window/qt_graphics_printer.h"
 #include "textprint/window/qt_text_printer_ui.h"
 #include "core/dialogs.h"
 
@@ -30,5 +31,7 @@ private:
 }  // namespace
 
 std::unique_ptr<ITextPrinterUi> MakeTextPrinterWindows() { return std::make_unique<TextPrinterWindows>(); }
+
+std::unique_ptr<IGraphicsPrinter> MakeGraphicsPrinter() { return std::make_unique<TQtGraphicsPrinter>(); }
 
 }  // namespace nota

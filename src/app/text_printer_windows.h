@@ -6,10 +6,14 @@
 
 #include <memory>
 
+#include "textprint/page_canvas.h"
 #include "textprint/text_printer_ui.h"
 
 namespace nota {
 
 std::unique_ptr<ITextPrinterUi> MakeTextPrinterWindows();
+// The page printer that the "Gráfico" model draws on: the spooler's selected
+// printer through Qt printing.
+std::unique_ptr<IGraphicsPrinter> MakeGraphicsPrinter();
 
 }  // namespace nota

@@ -13,8 +13,6 @@ namespace nota {
 
 namespace {
 
-IGraphicsPrinter* g_graphics = nullptr;
-
 // Never through OnErro: a position off the page is the caller's mistake,
 // not the printer's.
 [[noreturn]] void InvalidPosition() {
@@ -42,9 +40,6 @@ TTextJob& TextJob() {
     return *job;
 }
 
-IGraphicsPrinter* DefaultGraphicsPrinter() { return g_graphics; }
-void SetDefaultGraphicsPrinter(IGraphicsPrinter* printer) { g_graphics = printer; }
-
 TTextPrinter::TTextPrinter(TComponentBase* owner) : TComponentBase(owner) {}
 TTextPrinter::~TTextPrinter() = default;
 
@@ -52,9 +47,7 @@ TTextJob& TTextPrinter::Job() { return TextJob(); }
 
 ITextPrinterUi& TTextPrinter::Ui() const { return ui_ != nullptr ? *ui_ : DefaultTextPrinterUi(); }
 
-IGraphicsPrinter* TTextPrinter::GraphicsPrinter() const {
-    return graphics_ != nullptr ? graphics_ : DefaultGraphicsPrinter();
-}
+IGraphicsPrinter* TTextPrinter::GraphicsPrinter() const { return graphics_; }
 
 bool TTextPrinter::NumberedError(int numero, const AnsiString& message) {
     if (!OnErro) throw ETextPrinterError(numero, message);

@@ -217,10 +217,4 @@ private:
 
 };
 
-// The graphics printer components use when none was given to them; null
-// until one is installed. Process-wide so that a tool can give all its
-// printer components one; nothing installs one today.
-IGraphicsPrinter* DefaultGraphicsPrinter();
-void SetDefaultGraphicsPrinter(IGraphicsPrinter* printer);
-
 }  // namespace nota

@@ -12,8 +12,6 @@ public:
     bool CancelRequested() const override { return false; }
 };
 
-ITextPrinterUi* g_ui = nullptr;
-
 }  // namespace
 
 void TConsoleTextPrinterUi::ShowMessage(const AnsiString& text, TMessageKind) {
@@ -42,9 +40,7 @@ std::optional<TSetupChoice> TConsoleTextPrinterUi::RunSetup(const TSetupRequest&
 
 ITextPrinterUi& DefaultTextPrinterUi() {
     static TConsoleTextPrinterUi console;
-    return g_ui != nullptr ? *g_ui : console;
+    return console;
 }
-
-void SetDefaultTextPrinterUi(ITextPrinterUi* ui) { g_ui = ui; }
 
 }  // namespace nota

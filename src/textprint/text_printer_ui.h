@@ -90,11 +90,9 @@ public:
     void RunPreview(TTextPrinter& printer) override {}
 };
 
-// The interface components use when none was given to them. Never null:
-// a console implementation until one is installed. Process-wide so that a
-// tool can give all its printer components one; nothing installs one
-// today (the program gives TextPrinter1 its windows itself).
+// The interface components use when none was given to them: the console
+// one, which asks nothing and shows its messages on standard error. Each
+// program gives its printer components their windows itself.
 ITextPrinterUi& DefaultTextPrinterUi();
-void SetDefaultTextPrinterUi(ITextPrinterUi* ui);
 
 }  // namespace nota

@@ -227,9 +227,9 @@ TEST_F(ClusterTest, CancellationsOnOneNodeWhileAnotherNodeSells) {
 
     for (int n = 100; n < 100 + kSales; ++n) {
         SCOPED_TRACE("sale " + std::to_string(n));
-        ASSERT_EQ(SearchByNumber(*r.data, std::to_string(n)), TLookupOutcome::kFound);
+        ASSERT_EQ(SearchByNumber(*r.data, std::to_string(n)), TLookupOutcome::Found);
         try {
-            EXPECT_EQ(r.Cancel(), TCancelOutcome::kCancelled);
+            EXPECT_EQ(r.Cancel(), TCancelOutcome::Cancelled);
         } catch (const std::exception& e) {
             for (const std::string& l : r.Lines()) std::printf("  log: %s\n", l.c_str());
             FAIL() << e.what();
@@ -262,8 +262,8 @@ TEST_F(ClusterTest, SameSaleCancelledThroughTwoNodesAtOnceIsCancelledOnce) {
         SCOPED_TRACE("sale " + std::to_string(n));
         Register& a = RegisterOn({0});
         Register& b = RegisterOn({1});
-        ASSERT_EQ(SearchByNumber(*a.data, std::to_string(n)), TLookupOutcome::kFound);
-        ASSERT_EQ(SearchByNumber(*b.data, std::to_string(n)), TLookupOutcome::kFound);
+        ASSERT_EQ(SearchByNumber(*a.data, std::to_string(n)), TLookupOutcome::Found);
+        ASSERT_EQ(SearchByNumber(*b.data, std::to_string(n)), TLookupOutcome::Found);
         TCancelOutcome ra{}, rb{};
         std::string ea, eb;
         std::thread ta([&] {
@@ -284,8 +284,8 @@ TEST_F(ClusterTest, SameSaleCancelledThroughTwoNodesAtOnceIsCancelledOnce) {
         tb.join();
         EXPECT_EQ(ea, "");
         EXPECT_EQ(eb, "");
-        EXPECT_EQ((ra == TCancelOutcome::kCancelled) + (rb == TCancelOutcome::kCancelled), 1);
-        EXPECT_EQ((ra == TCancelOutcome::kChangedElsewhere) + (rb == TCancelOutcome::kChangedElsewhere), 1);
+        EXPECT_EQ((ra == TCancelOutcome::Cancelled) + (rb == TCancelOutcome::Cancelled), 1);
+        EXPECT_EQ((ra == TCancelOutcome::ChangedElsewhere) + (rb == TCancelOutcome::ChangedElsewhere), 1);
         const double back = round + 1;
         ExpectStockOnEveryNode({kStartStock + back, kStartStock + 2 * back, kStartStock + back});
         for (int i = 0; i < 3; ++i) EXPECT_EQ(LeftOn(*NodeConnection(i), n), "2/0/0/0") << "node " << i + 1;
@@ -327,15 +327,15 @@ TEST_F(ClusterTest, NodeInUseKilledDuringSeriesLosesNothing) {
         for (int attempt = 0; attempt < 6 && !done; ++attempt) {
             try {
                 if (!searched) {
-                    ASSERT_EQ(SearchByNumber(*r.data, std::to_string(n)), TLookupOutcome::kFound);
+                    ASSERT_EQ(SearchByNumber(*r.data, std::to_string(n)), TLookupOutcome::Found);
                     searched = true;
                 }
                 ++started;
                 const TCancelOutcome outcome = r.Cancel();
                 // Changed elsewhere only when the lost link hid a commit
                 // that went through: the sale is cancelled either way.
-                EXPECT_TRUE(outcome == TCancelOutcome::kCancelled ||
-                            (lostLinks > 0 && outcome == TCancelOutcome::kChangedElsewhere));
+                EXPECT_TRUE(outcome == TCancelOutcome::Cancelled ||
+                            (lostLinks > 0 && outcome == TCancelOutcome::ChangedElsewhere));
                 done = true;
             } catch (const EMyError& e) {
                 ++lostLinks;

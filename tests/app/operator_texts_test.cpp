@@ -83,28 +83,28 @@ TEST(StatusLine, NoticeOutcomesAndSearches) {
         const char* text;  // UTF-8; nullptr: not checked
     };
     const Step steps[] = {
-        {"start", [](TStatusLine&) {}, M::kHidden, nullptr},
-        {"cancelled", [](TStatusLine& s) { s.StartBlinking("Aguarde um Momento, Por Favor !!!"); }, M::kBlinking,
+        {"start", [](TStatusLine&) {}, M::Hidden, nullptr},
+        {"cancelled", [](TStatusLine& s) { s.StartBlinking("Aguarde um Momento, Por Favor !!!"); }, M::Blinking,
          "Aguarde um Momento, Por Favor !!!"},
-        {"notice leaves", [](TStatusLine& s) { s.NoticeEvent(pmsStartProcess, 404, ""); }, M::kBlinking, nullptr},
+        {"notice leaves", [](TStatusLine& s) { s.NoticeEvent(pmsStartProcess, 404, ""); }, M::Blinking, nullptr},
         {"stored", [](TStatusLine& s) { s.SetText("Verifique se a Nota Foi Cancelada Corretamente !!!"); },
-         M::kBlinking, "Verifique se a Nota Foi Cancelada Corretamente !!!"},
-        {"search while on its way", [](TStatusLine& s) { s.SearchStarted(); }, M::kBlinking, nullptr},
-        {"delivered after that search", [](TStatusLine& s) { s.NoticeEvent(pmsDone, 404, ""); }, M::kHidden,
+         M::Blinking, "Verifique se a Nota Foi Cancelada Corretamente !!!"},
+        {"search while on its way", [](TStatusLine& s) { s.SearchStarted(); }, M::Blinking, nullptr},
+        {"delivered after that search", [](TStatusLine& s) { s.NoticeEvent(pmsDone, 404, ""); }, M::Hidden,
          nullptr},
-        {"second cancellation", [](TStatusLine& s) { s.StartBlinking("Aguarde"); }, M::kBlinking, nullptr},
-        {"its notice leaves", [](TStatusLine& s) { s.NoticeEvent(pmsStartSends, 405, ""); }, M::kBlinking, nullptr},
+        {"second cancellation", [](TStatusLine& s) { s.StartBlinking("Aguarde"); }, M::Blinking, nullptr},
+        {"its notice leaves", [](TStatusLine& s) { s.NoticeEvent(pmsStartSends, 405, ""); }, M::Blinking, nullptr},
         {"refused", [](TStatusLine& s) { s.NoticeEvent(pmsError, 405, "SMTP Error: Unable to send MailTo.\r\n550 x"); },
-         M::kWarning, "Aviso da venda 405 NÃO enviado: SMTP Error: Unable to send MailTo.  550 x"},
-        {"the stored text does not cover it", [](TStatusLine& s) { s.SetText("Verifique"); }, M::kWarning,
+         M::Warning, "Aviso da venda 405 NÃO enviado: SMTP Error: Unable to send MailTo.  550 x"},
+        {"the stored text does not cover it", [](TStatusLine& s) { s.SetText("Verifique"); }, M::Warning,
          "Aviso da venda 405 NÃO enviado: SMTP Error: Unable to send MailTo.  550 x"},
         {"busy, then back to the warning",
          [](TStatusLine& s) {
              s.BeginBusy("Enviando");
              s.EndBusy();
          },
-         M::kWarning, "Aviso da venda 405 NÃO enviado: SMTP Error: Unable to send MailTo.  550 x"},
-        {"next search", [](TStatusLine& s) { s.SearchStarted(); }, M::kHidden, nullptr},
+         M::Warning, "Aviso da venda 405 NÃO enviado: SMTP Error: Unable to send MailTo.  550 x"},
+        {"next search", [](TStatusLine& s) { s.SearchStarted(); }, M::Hidden, nullptr},
         {"deletion notice fails while busy",
          [](TStatusLine& s) {
              s.BeginBusy("Enviando");
@@ -112,7 +112,7 @@ TEST(StatusLine, NoticeOutcomesAndSearches) {
              s.NoticeEvent(pmsError, 406, "");
              s.EndBusy();
          },
-         M::kWarning, "Aviso da venda 406 NÃO enviado"},
+         M::Warning, "Aviso da venda 406 NÃO enviado"},
         {"delivered, no search since: keeps blinking",
          [](TStatusLine& s) {
              s.SearchStarted();
@@ -120,8 +120,8 @@ TEST(StatusLine, NoticeOutcomesAndSearches) {
              s.NoticeEvent(pmsStartProcess, 407, "");
              s.NoticeEvent(pmsDone, 407, "");
          },
-         M::kBlinking, "Verifique"},
-        {"then a search ends it", [](TStatusLine& s) { s.SearchStarted(); }, M::kHidden, nullptr},
+         M::Blinking, "Verifique"},
+        {"then a search ends it", [](TStatusLine& s) { s.SearchStarted(); }, M::Hidden, nullptr},
     };
     TStatusLine status;
     int changes = 0;
@@ -143,10 +143,10 @@ TEST(SaleQuestions, NameTheSale) {
     v.Customer = "FULANO ";
     v.IssueDate = "05/03/2024";
     v.Total = "146,90";
-    EXPECT_EQ(SaleQuestionText(TSaleQuestion::kCancel, v), "Cancelar a venda 404 de FULANO, de 05/03/2024, R$ 146,90?");
-    EXPECT_EQ(SaleQuestionText(TSaleQuestion::kDelete, v), "Excluir a venda 404 de FULANO, de 05/03/2024, R$ 146,90?");
+    EXPECT_EQ(SaleQuestionText(TSaleQuestion::Cancel, v), "Cancelar a venda 404 de FULANO, de 05/03/2024, R$ 146,90?");
+    EXPECT_EQ(SaleQuestionText(TSaleQuestion::Delete, v), "Excluir a venda 404 de FULANO, de 05/03/2024, R$ 146,90?");
     v.IssueDate.clear();  // a sale without a date
-    EXPECT_EQ(SaleQuestionText(TSaleQuestion::kCancel, v), "Cancelar a venda 404 de FULANO, R$ 146,90?");
+    EXPECT_EQ(SaleQuestionText(TSaleQuestion::Cancel, v), "Cancelar a venda 404 de FULANO, R$ 146,90?");
 }
 
 TEST(SearchBox, EnterSearchesByNumberOnlyForDigits) {

@@ -68,7 +68,7 @@ protected:
     // Loads sale 11 as "Nº da Nota" does and builds its receipt.
     void Build() {
         OpenStore();
-        ASSERT_EQ(SearchByNumber(*data, "11"), TLookupOutcome::kFound);
+        ASSERT_EQ(SearchByNumber(*data, "11"), TLookupOutcome::Found);
         ASSERT_TRUE(BuildReceiptRoll(tp, Sources()));
         for (int i = 0; i < TextJob().entries.Count(); ++i) {
             TEntry e;
@@ -237,7 +237,7 @@ TEST_F(ReceiptRollTest, TheQuestionsDecideWhatPrints) {
     AddSale("ANA", "2X");
     AddItem(1, "CAMISA", "1", "50");
     OpenStore();
-    ASSERT_EQ(SearchByNumber(*data, "11"), TLookupOutcome::kFound);
+    ASSERT_EQ(SearchByNumber(*data, "11"), TLookupOutcome::Found);
     TScriptedDialogService dialogs;
     const TAppContext asked("MARIA", dialogs);
     int a4 = 0;
@@ -289,7 +289,7 @@ TEST_F(ReceiptRollTest, AnEngineErrorOnTheRollIsShownThroughThePrintWindows) {
     AddSale("ANA", "2X");
     AddItem(1, "CAMISA", "1", "50");
     OpenStore();
-    ASSERT_EQ(SearchByNumber(*data, "11"), TLookupOutcome::kFound);
+    ASSERT_EQ(SearchByNumber(*data, "11"), TLookupOutcome::Found);
     TScriptedDialogService dialogs;
     const TAppContext asked("MARIA", dialogs);
     TTextPrinter other;

@@ -102,7 +102,7 @@ protected:
     // A register with sale `n` found by its number.
     Register& RegisterWith(const char* n) {
         Register& r = NewRegister();
-        EXPECT_EQ(SearchByNumber(*r.data, n), TLookupOutcome::kFound);
+        EXPECT_EQ(SearchByNumber(*r.data, n), TLookupOutcome::Found);
         EXPECT_EQ(r.data->LoadedSale, n);
         dialogs.Clear();
         return r;
@@ -161,13 +161,13 @@ TEST_F(RegistersTest, EachRegisterAsksAndNamesItsOwnOperator) {
     TScriptedDialogService anaAsked, biaAsked;
     Register ana(ini, ::testing::TempDir() + database + "_logs_ana", "ANA", anaAsked);
     Register bia(ini, ::testing::TempDir() + database + "_logs_bia", "BIA", biaAsked);
-    ASSERT_EQ(SearchByNumber(*ana.data, "12"), TLookupOutcome::kFound);
-    ASSERT_EQ(SearchByNumber(*bia.data, "13"), TLookupOutcome::kFound);
+    ASSERT_EQ(SearchByNumber(*ana.data, "12"), TLookupOutcome::Found);
+    ASSERT_EQ(SearchByNumber(*bia.data, "13"), TLookupOutcome::Found);
     anaAsked.Answer(mrYes);
     biaAsked.Answer(mrYes);
 
-    EXPECT_TRUE(DeleteDetailRow(*ana.data, TDetailList::kItems, *ana.log));
-    EXPECT_TRUE(DeleteDetailRow(*bia.data, TDetailList::kInstallments, *bia.log));
+    EXPECT_TRUE(DeleteDetailRow(*ana.data, TDetailList::Items, *ana.log));
+    EXPECT_TRUE(DeleteDetailRow(*bia.data, TDetailList::Installments, *bia.log));
     ASSERT_EQ(anaAsked.Shown().size(), 1u);
     EXPECT_EQ(Cp1252ToUtf8(anaAsked.Shown()[0].Text).rfind("Excluir o item ", 0), 0u);
     ASSERT_EQ(biaAsked.Shown().size(), 1u);
@@ -202,9 +202,9 @@ TEST_F(RegistersTest, StockStaysExactWhatEverAnotherRegisterSells) {
             connection.ExecSQL("UPDATE produto SET Quantidade = Quantidade - 1 WHERE CodigoProduto IN (501, 502)");
         const auto t0 = std::chrono::steady_clock::now();
         if (c.deletion)
-            EXPECT_EQ(r.Delete(), TDeleteOutcome::kDeleted);
+            EXPECT_EQ(r.Delete(), TDeleteOutcome::Deleted);
         else
-            EXPECT_EQ(r.Cancel(), TCancelOutcome::kCancelled);
+            EXPECT_EQ(r.Cancel(), TCancelOutcome::Cancelled);
         if (other.joinable()) {
             EXPECT_GE(std::chrono::steady_clock::now() - t0, 1000ms) << "the action waited for the other sale";
             other.join();
@@ -237,9 +237,9 @@ TEST_F(RegistersTest, SaleChangedElsewhereIsLeftAlone) {
             connection.ExecSQL(c.elsewhere);
             const std::string changed = std::to_string(Stock(501)) + std::to_string(Stock(502)) + Left(12);
             if (deletion)
-                EXPECT_EQ(r.Delete(), TDeleteOutcome::kChangedElsewhere);
+                EXPECT_EQ(r.Delete(), TDeleteOutcome::ChangedElsewhere);
             else
-                EXPECT_EQ(r.Cancel(), TCancelOutcome::kChangedElsewhere);
+                EXPECT_EQ(r.Cancel(), TCancelOutcome::ChangedElsewhere);
             EXPECT_EQ(std::to_string(Stock(501)) + std::to_string(Stock(502)) + Left(12), changed);
             EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{kChanged});
             EXPECT_EQ(smtp.Messages().size(), mails) << "no notice";
@@ -265,8 +265,8 @@ TEST_F(RegistersTest, TwoCancellationsOfOneSaleOneWins) {
         std::thread tb([&] { rb = b.Cancel(); });
         ta.join();
         tb.join();
-        EXPECT_EQ((ra == TCancelOutcome::kCancelled) + (rb == TCancelOutcome::kCancelled), 1);
-        EXPECT_EQ((ra == TCancelOutcome::kChangedElsewhere) + (rb == TCancelOutcome::kChangedElsewhere), 1);
+        EXPECT_EQ((ra == TCancelOutcome::Cancelled) + (rb == TCancelOutcome::Cancelled), 1);
+        EXPECT_EQ((ra == TCancelOutcome::ChangedElsewhere) + (rb == TCancelOutcome::ChangedElsewhere), 1);
         EXPECT_EQ(Stock(501), 102);
         EXPECT_EQ(Stock(502), 103);
         EXPECT_EQ(Left(12), "2/0/0/0");
@@ -311,8 +311,8 @@ TEST_F(RegistersTest, DeadlockBetweenTwoCancellationsIsRetried) {
     std::thread tb([&] { rb = b.Cancel(); });
     ta.join();
     tb.join();
-    EXPECT_EQ(ra, TCancelOutcome::kCancelled);
-    EXPECT_EQ(rb, TCancelOutcome::kCancelled);
+    EXPECT_EQ(ra, TCancelOutcome::Cancelled);
+    EXPECT_EQ(rb, TCancelOutcome::Cancelled);
     EXPECT_EQ(Stock(501), 103);
     EXPECT_EQ(Stock(509), 103);
     EXPECT_EQ(Stock(505), 100);
@@ -330,7 +330,7 @@ TEST_F(RegistersTest, LockWaitTimeOutIsRetriedThenReported) {
     Register& r = RegisterWith("12");
     r.dm->MyConnection1.ExecSQL("SET SESSION innodb_lock_wait_timeout = 1");
     std::thread other = SellWhileHolding(502, 1500ms);
-    EXPECT_EQ(r.Cancel(), TCancelOutcome::kCancelled);
+    EXPECT_EQ(r.Cancel(), TCancelOutcome::Cancelled);
     other.join();
     EXPECT_TRUE(r.Logged("(erro 1205), nova tentativa 2 de 4"));
     EXPECT_EQ(Stock(502), 102);
@@ -390,7 +390,7 @@ TEST_F(RegistersTest, UndoneDeletionNoticeSaysTheSaleIsStillRecorded) {
     v.Sale = 12;
     v.SaleNumber = "12";
     OpenStore();
-    ComposeNotice(m, TNoticeKind::kDeletionUndone, v, TNoticeContext{app->Settings(), "LOJA", "MARIA"});
+    ComposeNotice(m, TNoticeKind::DeletionUndone, v, TNoticeContext{app->Settings(), "LOJA", "MARIA"});
     EXPECT_EQ(m.Tag, 0) << "its delivery marks no sale";
     ASSERT_GE(m.TextBody.size(), 3u);
     EXPECT_EQ(Cp1252ToUtf8(m.TextBody[2]).rfind("A exclusão da venda 12 NÃO foi concluída: a venda continua registrada", 0),
@@ -404,14 +404,14 @@ TEST_F(RegistersTest, DetailsFollowTheSelectedSale) {
     // The customer search selects details by the number as a text, and so
     // does following the list after it.
     Register& s = NewRegister();
-    ASSERT_EQ(SearchByCustomer(*s.data, "MARIA"), TLookupOutcome::kFound);
+    ASSERT_EQ(SearchByCustomer(*s.data, "MARIA"), TLookupOutcome::Found);
     EXPECT_NE(s.data->MyItensSaida.SQL().Text().find("LIKE('" + s.data->LoadedSale + "')"), std::string::npos);
     s.data->MySaida.Next();
     ASSERT_TRUE(FollowSaleList(*s.data));
     EXPECT_NE(s.data->MyItensSaida.SQL().Text().find("LIKE('" + s.data->LoadedSale + "')"), std::string::npos);
 
     Register& r = NewRegister();
-    ASSERT_EQ(SearchByNumber(*r.data, "1"), TLookupOutcome::kFound);
+    ASSERT_EQ(SearchByNumber(*r.data, "1"), TLookupOutcome::Found);
     EXPECT_EQ(r.data->LoadedSale, "12");
     EXPECT_FALSE(FollowSaleList(*r.data)) << "already the loaded sale";
     r.data->MySaida.Next();
@@ -419,7 +419,7 @@ TEST_F(RegistersTest, DetailsFollowTheSelectedSale) {
     EXPECT_EQ(r.data->LoadedSale, "13");
     EXPECT_EQ(r.data->MyItensSaida.RecordCount(), 2);
     EXPECT_EQ(r.data->MyReceber.RecordCount(), 1);
-    EXPECT_EQ(r.Cancel(), TCancelOutcome::kCancelled);
+    EXPECT_EQ(r.Cancel(), TCancelOutcome::Cancelled);
     EXPECT_EQ(Left(13), "2/0/0/0");
     EXPECT_EQ(Left(12), "1/2/2/1");
     EXPECT_EQ(Stock(501), 101);
@@ -451,10 +451,10 @@ TEST_F(RegistersTest, LostConnectionThenTheRetriedActionWorks) {
         EXPECT_EQ(std::to_string(Stock(501)) + std::to_string(Stock(502)), before);
         dialogs.Clear();
         if (deletion) {
-            EXPECT_EQ(r.Delete(), TDeleteOutcome::kDeleted);
+            EXPECT_EQ(r.Delete(), TDeleteOutcome::Deleted);
             EXPECT_EQ(Scalar("SELECT COUNT(*) FROM saida WHERE Codigonota = 13"), 0);
         } else {
-            EXPECT_EQ(r.Cancel(), TCancelOutcome::kCancelled);
+            EXPECT_EQ(r.Cancel(), TCancelOutcome::Cancelled);
             EXPECT_EQ(Left(12), "2/0/0/0");
         }
         EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Operação Concluida com Sucesso"});

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     TDM dm(context, argv[1]);
     dm.DataModuleCreate();
     TSaleDatasets data(dm);
-    if (SearchByNumber(data, argv[2]) != TLookupOutcome::kFound) return 2;
+    if (SearchByNumber(data, argv[2]) != TLookupOutcome::Found) return 2;
 
     TConsoleTextPrinterUi ui;
     TTextPrinter tp;

@@ -256,7 +256,7 @@ protected:
 };
 
 TEST_F(SaleActionsTest, NumberSearchListsEveryNumberStartingWithTheTextInNumericOrder) {
-    ASSERT_EQ(SearchByNumber(*data_, "12"), TLookupOutcome::kFound);
+    ASSERT_EQ(SearchByNumber(*data_, "12"), TLookupOutcome::Found);
     EXPECT_EQ(SaleList(), (std::vector<int>{12, 120, 125, 1200, 1234}));
     data_->MySaida.First();
     EXPECT_EQ(data_->LoadedSale, "12");
@@ -381,7 +381,7 @@ TEST_F(SaleActionsTest, NumberSearchDetailsGiveTheComparisonsRowsThroughTheKey) 
         Admin().ExecSQL(std::string("ANALYZE TABLE ") + table);
     }
     statements_.clear();
-    ASSERT_EQ(SearchByNumber(*data_, "12"), TLookupOutcome::kFound);
+    ASSERT_EQ(SearchByNumber(*data_, "12"), TLookupOutcome::Found);
     for (size_t index : {3u, 4u}) {
         const std::string table = index == 3 ? "receber" : "caixa";
         SCOPED_TRACE(table);
@@ -400,7 +400,7 @@ TEST_F(SaleActionsTest, NumberSearchDetailsGiveTheComparisonsRowsThroughTheKey) 
 }
 
 TEST_F(SaleActionsTest, CustomerSearchOrdersByNameAndMatchesTheDetailsAsText) {
-    ASSERT_EQ(SearchByCustomer(*data_, "MARIA"), TLookupOutcome::kFound);
+    ASSERT_EQ(SearchByCustomer(*data_, "MARIA"), TLookupOutcome::Found);
     EXPECT_EQ(SaleList(), (std::vector<int>{12, 1200}));
     const std::vector<std::string> expected = {
         "SELECT * FROM SAIDA WHERE ((nfce is null) or (nfce =\"\")) and Cliente LIKE('MARIA%') ORDER BY Cliente\r\n",
@@ -423,29 +423,29 @@ TEST_F(SaleActionsTest, SearchCases) {
         const char* message;  // UTF-8; "" for none
     };
     const Case cases[] = {
-        {true, "", TLookupOutcome::kEmptyInput, {}, "Numero da Nota em Branco !!!"},
-        {false, "", TLookupOutcome::kEmptyInput, {}, "Nome do Cliente em Branco !!!"},
-        {true, "   ", TLookupOutcome::kFound, {12, 77, 120, 125, 1200, 1234}, ""},
-        {true, "ABC", TLookupOutcome::kNotFound, {}, "Numero da Nota não Encontrado!!!"},
+        {true, "", TLookupOutcome::EmptyInput, {}, "Numero da Nota em Branco !!!"},
+        {false, "", TLookupOutcome::EmptyInput, {}, "Nome do Cliente em Branco !!!"},
+        {true, "   ", TLookupOutcome::Found, {12, 77, 120, 125, 1200, 1234}, ""},
+        {true, "ABC", TLookupOutcome::NotFound, {}, "Numero da Nota não Encontrado!!!"},
         // 13 and 130 are cancelled: the number names a stored sale, which says why.
-        {true, "13", TLookupOutcome::kNotFound, {}, "A venda 13 já está cancelada"},
-        {false, "BIA", TLookupOutcome::kNotFound, {}, "Nome do Cliente não Encontrado!!!"},
-        {false, "D'AV", TLookupOutcome::kFound, {77}, ""},
-        {false, "A & B <", TLookupOutcome::kFound, {1234}, ""},
+        {true, "13", TLookupOutcome::NotFound, {}, "A venda 13 já está cancelada"},
+        {false, "BIA", TLookupOutcome::NotFound, {}, "Nome do Cliente não Encontrado!!!"},
+        {false, "D'AV", TLookupOutcome::Found, {77}, ""},
+        {false, "A & B <", TLookupOutcome::Found, {1234}, ""},
         // Typed text is searched for literally: it cannot end the literal.
-        {false, "\\') OR 1=1 #", TLookupOutcome::kNotFound, {}, "Nome do Cliente não Encontrado!!!"},
-        {false, "X\\", TLookupOutcome::kNotFound, {}, "Nome do Cliente não Encontrado!!!"},
-        {true, "1\\' OR ''='", TLookupOutcome::kNotFound, {}, "Numero da Nota não Encontrado!!!"},
+        {false, "\\') OR 1=1 #", TLookupOutcome::NotFound, {}, "Nome do Cliente não Encontrado!!!"},
+        {false, "X\\", TLookupOutcome::NotFound, {}, "Nome do Cliente não Encontrado!!!"},
+        {true, "1\\' OR ''='", TLookupOutcome::NotFound, {}, "Numero da Nota não Encontrado!!!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         dialogs_.Clear();
         const TLookupOutcome r = c.byNumber ? SearchByNumber(*data_, c.typed) : SearchByCustomer(*data_, c.typed);
         EXPECT_EQ(r, c.outcome);
-        if (r == TLookupOutcome::kFound) {
+        if (r == TLookupOutcome::Found) {
             EXPECT_EQ(SaleList(), c.list);
         }
-        if (r == TLookupOutcome::kNotFound) {
+        if (r == TLookupOutcome::NotFound) {
             EXPECT_EQ(data_->MySaida.RecordCount(), 0);
         }
         if (*c.message) {
@@ -468,32 +468,32 @@ TEST_F(SaleActionsTest, BackslashInANameIsSearchedLiterally) {
         SCOPED_TRACE(noEscapes);
         data_ = std::make_unique<TSaleDatasets>(*dm_);
         if (noEscapes) dm_->MyConnection1.ExecSQL("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
-        ASSERT_EQ(SearchByCustomer(*data_, "BARRA\\"), TLookupOutcome::kFound);
+        ASSERT_EQ(SearchByCustomer(*data_, "BARRA\\"), TLookupOutcome::Found);
         EXPECT_EQ(SaleList(), std::vector<int>{300});
-        EXPECT_EQ(SearchByCustomer(*data_, "\\') OR 1=1 #"), TLookupOutcome::kNotFound);
+        EXPECT_EQ(SearchByCustomer(*data_, "\\') OR 1=1 #"), TLookupOutcome::NotFound);
     }
 }
 
 // After a search that finds nothing no action can reach the previous sale.
 TEST_F(SaleActionsTest, NotFoundForgetsTheLoadedSaleAndCancellingIsRefused) {
-    ASSERT_EQ(SearchByNumber(*data_, "77"), TLookupOutcome::kFound);
-    ASSERT_EQ(SearchByNumber(*data_, "ABC"), TLookupOutcome::kNotFound);
+    ASSERT_EQ(SearchByNumber(*data_, "77"), TLookupOutcome::Found);
+    ASSERT_EQ(SearchByNumber(*data_, "ABC"), TLookupOutcome::NotFound);
     EXPECT_FALSE(data_->MyItensSaida.Active());
     EXPECT_FALSE(data_->MyReceber.Active());
     EXPECT_FALSE(data_->MyCaixa.Active());
     const AnsiString before = Stored();
     dialogs_.Clear();
-    EXPECT_EQ(Cancel(), TCancelOutcome::kRefused);
+    EXPECT_EQ(Cancel(), TCancelOutcome::Refused);
     EXPECT_EQ(Stored(), before);
     EXPECT_EQ(smtp_->Connections(), 0);
 }
 
 TEST_F(SaleActionsTest, MovedSaleListIsRefusedAndChangesNothing) {
-    ASSERT_EQ(SearchByNumber(*data_, "12"), TLookupOutcome::kFound);
+    ASSERT_EQ(SearchByNumber(*data_, "12"), TLookupOutcome::Found);
     data_->MySaida.Next();  // the operator clicked sale 120; the details are still sale 12's
     const AnsiString before = Stored();
     dialogs_.Clear();
-    EXPECT_EQ(Cancel(), TCancelOutcome::kRefused);
+    EXPECT_EQ(Cancel(), TCancelOutcome::Refused);
     ASSERT_EQ(dialogs_.Shown().size(), 1u);
     EXPECT_EQ(dialogs_.Shown()[0].Type, TMsgDlgType::mtWarning);
     EXPECT_EQ(Stored(), before);
@@ -506,9 +506,9 @@ TEST_F(SaleActionsTest, CancellationReturnsStockDeletesTheDetailsMarksTheSaleAnd
     view_.HideCancelButton = [&] { status.push_back("hide"); };
     view_.StartStatus = [&](const AnsiString& t) { status.push_back("start " + t); };
     view_.SetStatus = [&](const AnsiString& t) { status.push_back("set " + t); };
-    ASSERT_EQ(SearchByCustomer(*data_, "D'AVILA"), TLookupOutcome::kFound);
+    ASSERT_EQ(SearchByCustomer(*data_, "D'AVILA"), TLookupOutcome::Found);
     statements_.clear();
-    ASSERT_EQ(Cancel(), TCancelOutcome::kCancelled);
+    ASSERT_EQ(Cancel(), TCancelOutcome::Cancelled);
 
     // No confirmation: the only box is the success message.
     EXPECT_EQ(Boxes(), std::vector<AnsiString>{Ansi("Operação Concluida com Sucesso")});
@@ -548,8 +548,8 @@ TEST_F(SaleActionsTest, CancellationReturnsStockDeletesTheDetailsMarksTheSaleAnd
 }
 
 TEST_F(SaleActionsTest, NoticeBodiesEntryByEntry) {
-    ASSERT_EQ(SearchByNumber(*data_, "1234"), TLookupOutcome::kFound);
-    ASSERT_EQ(Cancel(), TCancelOutcome::kCancelled);
+    ASSERT_EQ(SearchByNumber(*data_, "1234"), TLookupOutcome::Found);
+    ASSERT_EQ(Cancel(), TCancelOutcome::Cancelled);
     Pump();
     ASSERT_EQ(smtp_->Messages().size(), 1u);
     const Delivered d = Read(smtp_->Messages()[0], dir_ / "m1234");
@@ -634,11 +634,11 @@ TEST_F(SaleActionsTest, OverlappingNoticesMarkTheirOwnSales) {
     TAdminSettings toRefuser = app_->Settings();
     toRefuser.PortaEmail = refuser.Port();
 
-    ASSERT_EQ(SearchByNumber(*data_, "120"), TLookupOutcome::kFound);
+    ASSERT_EQ(SearchByNumber(*data_, "120"), TLookupOutcome::Found);
     ASSERT_EQ(CancelSale(*data_, mail_, *log_, TNoticeContext{toRefuser, "LOJA", "MARIA"}, view_),
-              TCancelOutcome::kCancelled);
-    ASSERT_EQ(SearchByNumber(*data_, "1200"), TLookupOutcome::kFound);
-    ASSERT_EQ(Cancel(), TCancelOutcome::kCancelled);
+              TCancelOutcome::Cancelled);
+    ASSERT_EQ(SearchByNumber(*data_, "1200"), TLookupOutcome::Found);
+    ASSERT_EQ(Cancel(), TCancelOutcome::Cancelled);
     EXPECT_EQ(RunningMailSenderThreads(), 2);
     Pump();
     EXPECT_EQ(Value("SELECT cancelado FROM saida WHERE Codigonota = 120"), "N");
@@ -660,11 +660,11 @@ TEST_F(SaleActionsTest, OverlappingNoticesMarkTheirOwnSales) {
 // A sale without details, then a second cancellation in the same run: the
 // second notice carries only its own sale and each recipient once.
 TEST_F(SaleActionsTest, SaleWithoutDetailsThenASecondCancellation) {
-    ASSERT_EQ(SearchByNumber(*data_, "1200"), TLookupOutcome::kFound);
-    ASSERT_EQ(Cancel(), TCancelOutcome::kCancelled);
-    ASSERT_EQ(SearchByNumber(*data_, "120"), TLookupOutcome::kFound);
+    ASSERT_EQ(SearchByNumber(*data_, "1200"), TLookupOutcome::Found);
+    ASSERT_EQ(Cancel(), TCancelOutcome::Cancelled);
+    ASSERT_EQ(SearchByNumber(*data_, "120"), TLookupOutcome::Found);
     ASSERT_EQ(SaleList(), std::vector<int>{120});
-    ASSERT_EQ(Cancel(), TCancelOutcome::kCancelled);
+    ASSERT_EQ(Cancel(), TCancelOutcome::Cancelled);
     Pump();
     EXPECT_EQ(Value("SELECT GROUP_CONCAT(Codigonota, tipopagamento, cancelado ORDER BY Codigonota) FROM saida"
                     " WHERE Codigonota IN (120, 1200)"),
@@ -701,7 +701,7 @@ TEST_F(SaleActionsTest, FailureMidwayRollsEverythingBack) {
             data_->MyItensSaida.OnStatement = [&](const std::string& text) {
                 if (text.rfind("DELETE", 0) == 0 && ++itemDeletes == 2) Admin().ExecSQL("KILL CONNECTION " + id);
             };
-        ASSERT_EQ(SearchByNumber(*data_, "77"), TLookupOutcome::kFound);
+        ASSERT_EQ(SearchByNumber(*data_, "77"), TLookupOutcome::Found);
         const AnsiString before = Stored();
         dialogs_.Clear();
         EXPECT_ANY_THROW(Cancel());
@@ -722,8 +722,8 @@ TEST_F(SaleActionsTest, FailureMidwayRollsEverythingBack) {
 TEST_F(SaleActionsTest, TablesWithoutTransactionsAreWrittenStepByStep) {
     Admin().ExecSQL("ALTER TABLE caixa ENGINE=MyISAM");
     for (const char* sale : {"77", "1200"}) {
-        ASSERT_EQ(SearchByNumber(*data_, sale), TLookupOutcome::kFound);
-        ASSERT_EQ(Cancel(), TCancelOutcome::kCancelled);
+        ASSERT_EQ(SearchByNumber(*data_, sale), TLookupOutcome::Found);
+        ASSERT_EQ(Cancel(), TCancelOutcome::Cancelled);
     }
     Pump();
     EXPECT_EQ(std::count(logLines_.begin(), logLines_.end(),
@@ -736,8 +736,8 @@ TEST_F(SaleActionsTest, TablesWithoutTransactionsAreWrittenStepByStep) {
 TEST_F(SaleActionsTest, UnwritableLogDoesNotStopACancellation) {
     std::ofstream(dir_ / "file") << "x";
     log_ = std::make_unique<TProcessLog>((dir_ / "file" / "logs").string());
-    ASSERT_EQ(SearchByNumber(*data_, "77"), TLookupOutcome::kFound);
-    ASSERT_EQ(Cancel(), TCancelOutcome::kCancelled);
+    ASSERT_EQ(SearchByNumber(*data_, "77"), TLookupOutcome::Found);
+    ASSERT_EQ(Cancel(), TCancelOutcome::Cancelled);
     Pump();
     EXPECT_EQ(Value("SELECT CONCAT(tipopagamento, cancelado) FROM saida WHERE Codigonota = 77"), "CANCELADOS");
 }

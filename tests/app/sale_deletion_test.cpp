@@ -51,7 +51,7 @@ protected:
         log = std::make_unique<TProcessLog>(::testing::TempDir() + database + "_logs");
         log->OnLine = [this](const AnsiString& line) { logLines.push_back(Cp1252ToUtf8(line)); };
         mail.OnMailProcess = [this](TMailSender& m, TMailStatus s) { NoticeStatus(m, s, dm->MyConnection1, *log); };
-        ASSERT_EQ(SearchByNumber(*data, "77"), TLookupOutcome::kFound);
+        ASSERT_EQ(SearchByNumber(*data, "77"), TLookupOutcome::Found);
         dialogs.Clear();
     }
     TDeleteOutcome Delete() {
@@ -112,7 +112,7 @@ TEST_F(SaleDeletionTest, DeliveredNoticeThenTheSaleAndItsRowsGoneAndStockBack) {
     test::FakeSmtpServer smtp(test::FakeSmtpConfig{});
     Load(smtp.Port());
     const double products = Scalar("SELECT COUNT(*) FROM produto");
-    EXPECT_EQ(Delete(), TDeleteOutcome::kDeleted);
+    EXPECT_EQ(Delete(), TDeleteOutcome::Deleted);
     EXPECT_EQ(smtp.Messages().size(), 1u);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM saida WHERE Codigonota = 77"), 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM itenssaida WHERE Codigonota = 77"), 0);
@@ -160,7 +160,7 @@ TEST_F(SaleDeletionTest, AnotherRowOfTheListIsRefusedWithoutAnyMail) {
     data->MySaida.Next();  // the list found 77 and 770; the details are 77's
     ASSERT_EQ(data->MySaida.FieldByName("Codigonota").AsInteger(), 770);
     const std::string before = Snapshot();
-    EXPECT_EQ(Delete(), TDeleteOutcome::kRefused);
+    EXPECT_EQ(Delete(), TDeleteOutcome::Refused);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(smtp.Connections(), 0);
     ASSERT_EQ(dialogs.Shown().size(), 1u);
@@ -179,7 +179,7 @@ TEST_F(SaleDeletionTest, StoppedNoticeChangesNothing) {
     connection.ExecSQL("UPDATE saida SET cancelado = 'S' WHERE Codigonota = 77");
     const std::string before = Snapshot();
     stopWhileWaiting = true;
-    EXPECT_EQ(Delete(), TDeleteOutcome::kStopped);
+    EXPECT_EQ(Delete(), TDeleteOutcome::Stopped);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(Cancelado(), "S");
     EXPECT_EQ(smtp.Connections(), 1);

@@ -29,7 +29,7 @@ bool HasTable(const std::vector<ColumnInfo>& columns, std::string_view table) {
     return false;
 }
 
-bool IsText(FieldKind kind) { return kind == FieldKind::kString || kind == FieldKind::kMemo; }
+bool IsText(FieldKind kind) { return kind == FieldKind::String || kind == FieldKind::Memo; }
 
 }  // namespace
 
@@ -72,16 +72,16 @@ std::string ReportedType(const ColumnInfo& c) {
 
 std::string_view ExpectedType(FieldKind kind) {
     switch (kind) {
-        case FieldKind::kInteger: return "integer";
-        case FieldKind::kSmallint: return "smallint";
-        case FieldKind::kWord: return "word";
-        case FieldKind::kFloat:
-        case FieldKind::kCurrency: return "float";
-        case FieldKind::kString: return "string";
-        case FieldKind::kDate: return "date";
-        case FieldKind::kDateTime: return "datetime";
-        case FieldKind::kMemo: return "memo";
-        case FieldKind::kBlob: return "blob";
+        case FieldKind::Integer: return "integer";
+        case FieldKind::Smallint: return "smallint";
+        case FieldKind::Word: return "word";
+        case FieldKind::Float:
+        case FieldKind::Currency: return "float";
+        case FieldKind::String: return "string";
+        case FieldKind::Date: return "date";
+        case FieldKind::DateTime: return "datetime";
+        case FieldKind::Memo: return "memo";
+        case FieldKind::Blob: return "blob";
     }
     return "?";
 }
@@ -98,8 +98,8 @@ std::vector<std::string> CheckDeclarations(std::span<const DatasetDecl* const> d
         for (const FieldDecl& f : d->fields) {
             const std::string where = prefix + std::string(f.name);
             const ColumnInfo* c = FindColumn(columns, d->table, f.name);
-            if (f.origin == FieldOrigin::kExpression) continue;
-            if (f.origin == FieldOrigin::kCalculated) {
+            if (f.origin == FieldOrigin::Expression) continue;
+            if (f.origin == FieldOrigin::Calculated) {
                 if (c) problems.push_back(where + ": calculated field has the name of a column");
                 continue;
             }
@@ -111,7 +111,7 @@ std::vector<std::string> CheckDeclarations(std::span<const DatasetDecl* const> d
             if (reported != ExpectedType(f.kind)) {
                 problems.push_back(where + ": declared " + std::string(ExpectedType(f.kind)) + ", column " +
                                    c->column_type + " reads as " + reported);
-            } else if (f.kind == FieldKind::kString && c->max_length < f.size) {
+            } else if (f.kind == FieldKind::String && c->max_length < f.size) {
                 problems.push_back(where + ": declared width " + std::to_string(f.size) + ", column holds " +
                                    std::to_string(c->max_length));
             } else if (IsText(f.kind) && c->charset != "latin1") {
@@ -136,7 +136,7 @@ std::vector<std::string> UndeclaredColumns(std::span<const DatasetDecl* const> d
         for (const DatasetDecl* d : datasets) {
             if (!SameText(d->table, c.table)) continue;
             const FieldDecl* f = schema::FindField(*d, c.name);
-            if (f && f->origin == FieldOrigin::kColumn) declared = true;
+            if (f && f->origin == FieldOrigin::Column) declared = true;
         }
         if (!declared) undeclared.push_back(c.table + "." + c.name);
     }

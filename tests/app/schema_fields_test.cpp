@@ -119,27 +119,27 @@ TEST(SchemaCheckTest, ReportsEachKindOfDrift) {
         ") DEFAULT CHARSET=latin1;");
 
     auto field = [](std::string_view name, FieldKind kind, int size = 0, bool autoinc = false,
-                    FieldOrigin origin = FieldOrigin::kColumn) {
+                    FieldOrigin origin = FieldOrigin::Column) {
         return FieldDecl{name, kind, size, autoinc, {}, origin};
     };
     const FieldDecl fields[] = {
-        field("Numero", FieldKind::kInteger, 0, true),
-        field("cliente", FieldKind::kString, 30),
-        field("Qt", FieldKind::kSmallint),
-        field("Obs", FieldKind::kMemo),
-        field("Data", FieldKind::kDate),
-        field("Nome", FieldKind::kString, 30),
-        field("Ativo", FieldKind::kInteger),
-        field("Falta", FieldKind::kFloat),
-        field("Total", FieldKind::kCurrency, 0, false, FieldOrigin::kCalculated),
+        field("Numero", FieldKind::Integer, 0, true),
+        field("cliente", FieldKind::String, 30),
+        field("Qt", FieldKind::Smallint),
+        field("Obs", FieldKind::Memo),
+        field("Data", FieldKind::Date),
+        field("Nome", FieldKind::String, 30),
+        field("Ativo", FieldKind::Integer),
+        field("Falta", FieldKind::Float),
+        field("Total", FieldKind::Currency, 0, false, FieldOrigin::Calculated),
         // These match and must not be reported.
-        field("Valor", FieldKind::kCurrency),
-        field("Carta", FieldKind::kWord),
-        field("NOTA", FieldKind::kMemo),
-        field("Soma", FieldKind::kFloat, 0, false, FieldOrigin::kExpression),
+        field("Valor", FieldKind::Currency),
+        field("Carta", FieldKind::Word),
+        field("NOTA", FieldKind::Memo),
+        field("Soma", FieldKind::Float, 0, false, FieldOrigin::Expression),
     };
     const DatasetDecl venda{"Teste", "Venda", "venda", fields};
-    const FieldDecl ghost_fields[] = {field("x", FieldKind::kInteger)};
+    const FieldDecl ghost_fields[] = {field("x", FieldKind::Integer)};
     const DatasetDecl ghost{"Teste", "Fantasma", "nada", ghost_fields};
     const DatasetDecl* datasets[] = {&venda, &ghost};
 

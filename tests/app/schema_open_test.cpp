@@ -74,15 +74,15 @@ bool IsTableDataset(const DatasetDecl& d) { return d.dataset.substr(0, 2) == "tb
 
 void Declare(TDataSet& ds, const DatasetDecl& d, bool columnsOnly) {
     for (const FieldDecl& f : d.fields) {
-        if (columnsOnly && f.origin != FieldOrigin::kColumn) continue;
-        ds.DeclareField(MakeField(f), f.origin == FieldOrigin::kCalculated ? fkCalculated : fkData);
+        if (columnsOnly && f.origin != FieldOrigin::Column) continue;
+        ds.DeclareField(MakeField(f), f.origin == FieldOrigin::Calculated ? fkCalculated : fkData);
     }
 }
 
 // The value a column gets in the test row, as the server should return it.
 struct ColumnValue {
     bool seen = false;
-    FieldKind kind = FieldKind::kInteger;
+    FieldKind kind = FieldKind::Integer;
     int width = 0;  // strings: the widest declaration
 };
 
@@ -117,16 +117,16 @@ constexpr double kFloat = 1234.25;
 
 std::string Literal(const ColumnValue& v) {
     switch (v.kind) {
-        case FieldKind::kInteger: return std::to_string(kInteger);
-        case FieldKind::kSmallint: return std::to_string(kSmallint);
-        case FieldKind::kWord: return std::to_string(kWord);
-        case FieldKind::kFloat:
-        case FieldKind::kCurrency: return "1234.25";
-        case FieldKind::kString: return QuotedStr(TextOfWidth(v.width));
-        case FieldKind::kDate: return "'2024-02-29'";
-        case FieldKind::kDateTime: return "'2024-02-29 13:45:07'";
-        case FieldKind::kMemo: return QuotedStr(LongText());
-        case FieldKind::kBlob: return Hex(Bytes());
+        case FieldKind::Integer: return std::to_string(kInteger);
+        case FieldKind::Smallint: return std::to_string(kSmallint);
+        case FieldKind::Word: return std::to_string(kWord);
+        case FieldKind::Float:
+        case FieldKind::Currency: return "1234.25";
+        case FieldKind::String: return QuotedStr(TextOfWidth(v.width));
+        case FieldKind::Date: return "'2024-02-29'";
+        case FieldKind::DateTime: return "'2024-02-29 13:45:07'";
+        case FieldKind::Memo: return QuotedStr(LongText());
+        case FieldKind::Blob: return Hex(Bytes());
     }
     return "NULL";
 }
@@ -135,23 +135,23 @@ std::string Literal(const ColumnValue& v) {
 std::string Mismatch(const TField& f, const ColumnValue& v) {
     if (f.IsNull()) return "NULL";
     switch (v.kind) {
-        case FieldKind::kInteger:
+        case FieldKind::Integer:
             return f.AsInteger() == kInteger ? "" : std::to_string(f.AsInteger());
-        case FieldKind::kSmallint:
+        case FieldKind::Smallint:
             return f.AsInteger() == kSmallint ? "" : std::to_string(f.AsInteger());
-        case FieldKind::kWord: return f.AsInteger() == kWord ? "" : std::to_string(f.AsInteger());
-        case FieldKind::kFloat:
-        case FieldKind::kCurrency: return f.AsFloat() == kFloat ? "" : std::to_string(f.AsFloat());
-        case FieldKind::kString:
+        case FieldKind::Word: return f.AsInteger() == kWord ? "" : std::to_string(f.AsInteger());
+        case FieldKind::Float:
+        case FieldKind::Currency: return f.AsFloat() == kFloat ? "" : std::to_string(f.AsFloat());
+        case FieldKind::String:
             return f.AsString() == TextOfWidth(v.width) ? "" : Cp1252ToUtf8(f.AsString());
-        case FieldKind::kDate:
+        case FieldKind::Date:
             return f.AsDateTime() == EncodeDate(2024, 2, 29) ? "" : std::to_string(f.AsDateTime());
-        case FieldKind::kDateTime: {
+        case FieldKind::DateTime: {
             const double want = EncodeDate(2024, 2, 29) + EncodeTime(13, 45, 7, 0);
             return std::fabs(f.AsDateTime() - want) < 1e-8 ? "" : std::to_string(f.AsDateTime());
         }
-        case FieldKind::kMemo: return f.AsString() == LongText() ? "" : "another text";
-        case FieldKind::kBlob: return f.AsString() == Bytes() ? "" : "other bytes";
+        case FieldKind::Memo: return f.AsString() == LongText() ? "" : "another text";
+        case FieldKind::Blob: return f.AsString() == Bytes() ? "" : "other bytes";
     }
     return "?";
 }
@@ -234,7 +234,7 @@ TEST_F(SchemaOpenTest, ValuesReadBackThroughEveryDeclaration) {
     std::map<std::string, std::map<std::string, ColumnValue>> tables;
     for (const DatasetDecl* d : schema::AllDatasets())
         for (const FieldDecl& f : d->fields) {
-            if (f.origin != FieldOrigin::kColumn || f.auto_increment) continue;
+            if (f.origin != FieldOrigin::Column || f.auto_increment) continue;
             ColumnValue& v = tables[std::string(d->table)][AnsiLowerCase(f.name)];
             if (!v.seen) v.kind = f.kind;
             v.seen = true;
@@ -263,7 +263,7 @@ TEST_F(SchemaOpenTest, ValuesReadBackThroughEveryDeclaration) {
         ASSERT_NO_THROW(t.Open());
         ASSERT_EQ(t.RecordCount(), 1);
         for (const FieldDecl& f : d->fields) {
-            if (f.origin != FieldOrigin::kColumn) continue;
+            if (f.origin != FieldOrigin::Column) continue;
             const TField& field = t.FieldByName(f.name);
             if (f.auto_increment) {
                 EXPECT_GT(field.AsInteger(), 0) << f.name;

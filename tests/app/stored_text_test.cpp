@@ -60,7 +60,7 @@ TEST(PrintableText, NoticeBodiesCarryStoredValuesAsText) {
     values.IssueDate = "05/03/2024";
     values.Total = "10,00";
     values.Installment = "5,00";
-    for (const TNoticeKind kind : {TNoticeKind::kCancellation, TNoticeKind::kDeletion}) {
+    for (const TNoticeKind kind : {TNoticeKind::Cancellation, TNoticeKind::Deletion}) {
         TMailSender mail;
         ComposeNotice(mail, kind, values, {settings, "LOJA", "MARIA"});
         std::string text, html;
@@ -73,7 +73,7 @@ TEST(PrintableText, NoticeBodiesCarryStoredValuesAsText) {
         EXPECT_NE(text.find("Parcelas ..............................: 2Xp\r\n"), std::string::npos) << text;
         EXPECT_NE(html.find("<td align='rigth'>ANA&lt;b&gt;FALSO&lt;/b&gt;</td>"), std::string::npos) << html;
         EXPECT_NE(html.find("<td>2Xp</td>"), std::string::npos) << html;
-        if (kind == TNoticeKind::kCancellation) {
+        if (kind == TNoticeKind::Cancellation) {
             EXPECT_EQ(text.rfind("A/C.: GER@ENTEBcc: x@y\r\n", 0), 0u) << text;
             EXPECT_NE(html.find("<p><b>A/C.: GER@ENTEBcc: x@y</b></p>"), std::string::npos) << html;
         }

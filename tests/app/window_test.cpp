@@ -740,7 +740,7 @@ TEST_F(WindowTest, DeletionNoticeProgressCancelarStopsItAndChangesNothing) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM receber WHERE CodigoNota = '11'"), 2);
     EXPECT_TRUE(w.mmoProcesso->toPlainText().contains(
         QString::fromUtf8("Nota 11: exclusão cancelada pelo operador durante o envio do aviso; nada foi alterado")));
-    EXPECT_NE(w.Status.Mode(), TStatusLine::TMode::kWarning) << "nothing failed that the bar should keep";
+    EXPECT_NE(w.Status.Mode(), TStatusLine::TMode::Warning) << "nothing failed that the bar should keep";
     EXPECT_TRUE(w.BitBtn5->isVisible()) << "the sale stays loaded";
 }
 

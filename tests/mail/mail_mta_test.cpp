@@ -134,7 +134,7 @@ TEST_F(MailMta, TheProgramsNoticeReachesEveryContactAndReadsWithoutDefects) {
     values.Total = "1.234,50";
     values.Installment = "411,50";
     TMailSender mail;
-    ComposeNotice(mail, TNoticeKind::kCancellation, values,
+    ComposeNotice(mail, TNoticeKind::Cancellation, values,
                   TNoticeContext{settings, Ansi("Loja São José \"Centro\""), "MARIA"});
     mail.Smtp().Sock().OnStatus = [this](TBlockingSocket& sock, THookSocketReason reason, const std::string&) {
         if (reason == HR_Connect) localPort_ = sock.GetLocalSinPort();
@@ -314,7 +314,7 @@ TEST_F(MailMta, TheProcessLogNamesARefusedLoginAndWarnsOncePerRun) {
         values.Sale = 78;
         values.SaleNumber = "78";
         TMailSender mail;
-        ComposeNotice(mail, TNoticeKind::kCancellation, values, TNoticeContext{settings, "Loja", "MARIA"});
+        ComposeNotice(mail, TNoticeKind::Cancellation, values, TNoticeContext{settings, "Loja", "MARIA"});
         mail.OnMailProcess = [&](TMailSender& m, TMailStatus status) {
             if (status == pmsStartSends) NoticeStatus(m, status, unused, log);
         };

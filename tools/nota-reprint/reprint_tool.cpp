@@ -63,11 +63,11 @@ private:
     std::ostream& err_;
 };
 
-enum class Kind { kNone, kReceipt, kA4 };
+enum class Kind { Nothing, Receipt, A4 };
 
 struct Options {
     std::string sale;
-    Kind kind = Kind::kNone;
+    Kind kind = Kind::Nothing;
     std::string output;
     std::optional<std::string> printer;
     std::string config;
@@ -91,8 +91,8 @@ std::string Parse(const std::vector<std::string>& args, Options& o) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-';
         if (a == "--receipt" || a == "--a4") {
-            if (o.kind != Kind::kNone) return "one of --receipt and --a4, once";
-            o.kind = a == "--receipt" ? Kind::kReceipt : Kind::kA4;
+            if (o.kind != Kind::Nothing) return "one of --receipt and --a4, once";
+            o.kind = a == "--receipt" ? Kind::Receipt : Kind::A4;
             if (hasValue) o.output = args[++i];
         } else if (a == "--printer" || a == "--config") {
             if (i + 1 >= args.size() || args[i + 1].empty()) return a + " needs a value";
@@ -108,13 +108,13 @@ std::string Parse(const std::vector<std::string>& args, Options& o) {
     int64_t n;
     if (o.sale.empty()) return "no sale number given";
     if (!TryStrToInt64(o.sale, n) || n < 0) return "the sale number is not a number: " + o.sale;
-    if (o.kind == Kind::kNone) return "say --receipt or --a4";
+    if (o.kind == Kind::Nothing) return "say --receipt or --a4";
     if (o.printer && !o.output.empty()) return "an output file or --printer, not both";
     if (!o.printer && o.output.empty()) return "no output file given";
     if (!o.output.empty()) {
         const std::string ext = Extension(o.output);
-        if (o.kind == Kind::kA4 && ext != ".pdf") return "the A4 report is written as .pdf";
-        if (o.kind == Kind::kReceipt && ext != ".rtx" && ext != ".prn" && ext != ".txt" && ext != ".pdf")
+        if (o.kind == Kind::A4 && ext != ".pdf") return "the A4 report is written as .pdf";
+        if (o.kind == Kind::Receipt && ext != ".rtx" && ext != ".prn" && ext != ".txt" && ext != ".pdf")
             return "the receipt is written as .rtx, .prn, .txt or .pdf";
     }
     return {};
@@ -213,13 +213,13 @@ int RunReprintTool(const std::vector<std::string>& args, std::ostream& out, std:
         // The search of "Nº da Nota", then the exact number: the search
         // also finds 120 for 12, and a support tool must never print the
         // wrong sale.
-        if (SearchByNumber(data, o.sale) != TLookupOutcome::kFound ||
+        if (SearchByNumber(data, o.sale) != TLookupOutcome::Found ||
             data.MySaida.FieldByName("Codigonota").AsLargeInt() != StrToInt64(o.sale)) {
             err << "nota-reprint: sale " << o.sale << " not found (or cancelled)\n";
             return 2;
         }
         ui.messages = 0;
-        const bool ok = o.kind == Kind::kReceipt ? Receipt(o, dm, data, ui, out) : A4(o, dm, out, err);
+        const bool ok = o.kind == Kind::Receipt ? Receipt(o, dm, data, ui, out) : A4(o, dm, out, err);
         return ok && ui.messages == 0 ? 0 : 2;
     } catch (const std::exception& e) {
         err << "nota-reprint: " << Cp1252ToUtf8(e.what()) << "\n";
