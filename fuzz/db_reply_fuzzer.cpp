@@ -78,12 +78,10 @@ void RunSession(std::string input) {
                     (void)rs.GetFloat(it->Record(), col);
                 }
             }
-        } catch (const nota::Exception&) {
-        }
+        } catch (const nota::Exception&) {}
         try {
             c.ExecuteDiscard("DO 1");
-        } catch (const nota::Exception&) {
-        }
+        } catch (const nota::Exception&) {}
     }
 }
 
@@ -92,8 +90,7 @@ void RunConversions(std::string_view text) {
     auto guarded = [](auto&& f) {
         try {
             f();
-        } catch (const nota::Exception&) {
-        }
+        } catch (const nota::Exception&) {}
     };
     (void)nota::ColumnToInteger(text);
     (void)nota::ColumnBitsToInteger(text);
@@ -122,14 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 3) {
-        case 0:
-            RunSession(std::string(rest));
-            break;
-        case 1:
-            RunSession(LoginPrefix() + std::string(rest));
-            break;
-        default:
-            RunConversions(rest);
+        case 0: RunSession(std::string(rest)); break;
+        case 1: RunSession(LoginPrefix() + std::string(rest)); break;
+        default: RunConversions(rest);
     }
     return 0;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nota::TRtxReport report;
     nota::AnsiString error;
     if (!nota::ParseRtx(bytes, report, error)) {
-        if (error.empty()) std::abort();   // a refusal always says why
+        if (error.empty()) std::abort();  // a refusal always says why
         return 0;
     }
     if (report.lines < 1 || report.lines > 999 || report.columns < 1 || report.columns > 999) std::abort();

@@ -102,18 +102,24 @@ void FreshStore(int port, int sales) {
     admin->ExecSQL(std::string("USE ") + kDatabase);
     admin->ExecSQL(ReadFile(std::string(NOTA_SOURCE_DIR) + "/schema/retail.sql"));
     const std::string stock = std::to_string(kStartStock);
-    admin->ExecSQL("INSERT INTO configuracao (Nome) VALUES ('LOJA CENTRO');"
-                   "INSERT INTO produto (CodigoProduto, Descricao, Quantidade) VALUES (501, 'CAMISA', " + stock +
-                   "), (502, 'MEIA', " + stock + "), (503, 'BONE', " + stock + ")");
+    admin->ExecSQL(
+        "INSERT INTO configuracao (Nome) VALUES ('LOJA CENTRO');"
+        "INSERT INTO produto (CodigoProduto, Descricao, Quantidade) VALUES (501, 'CAMISA', " +
+        stock + "), (502, 'MEIA', " + stock + "), (503, 'BONE', " + stock + ")");
     std::string sql;
     for (int n = 1; n <= sales; ++n) {
         const std::string s = std::to_string(n);
-        sql += "INSERT INTO saida (Codigonota, Data, Cliente, Total, Parcela, Descparcela, Tipopagamento) VALUES (" + s +
+        sql += "INSERT INTO saida (Codigonota, Data, Cliente, Total, Parcela, Descparcela, Tipopagamento) VALUES (" +
+               s +
                ", '2024-03-06', 'MARIA', 40, 40, 'A VISTA', 'DINHEIRO');"
-               "INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco) VALUES (" + s +
-               ", 501, 'CAMISA', 1, 10), (" + s + ", 502, 'MEIA', 2, 10), (" + s + ", 503, 'BONE', 1, 10);"
-               "INSERT INTO receber (CodigoNota, Nome, Valor) VALUES ('" + s + "', 'MARIA', 40);"
-               "INSERT INTO caixa (CodigoNota, Descricao) VALUES ('" + s + "', 'VENDA " + s + "');";
+               "INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco) VALUES (" +
+               s + ", 501, 'CAMISA', 1, 10), (" + s + ", 502, 'MEIA', 2, 10), (" + s +
+               ", 503, 'BONE', 1, 10);"
+               "INSERT INTO receber (CodigoNota, Nome, Valor) VALUES ('" +
+               s +
+               "', 'MARIA', 40);"
+               "INSERT INTO caixa (CodigoNota, Descricao) VALUES ('" +
+               s + "', 'VENDA " + s + "');";
         if (n % 200 == 0 || n == sales) {
             admin->ExecSQL(sql);
             sql.clear();
@@ -160,8 +166,8 @@ struct Register {
         nota::TCancelOutcome outcome{};
         for (;;) {
             try {
-                outcome = nota::CancelSale(*data, mail, *log,
-                                           nota::TNoticeContext{app->Settings(), dm->StoreName(), app->NomeUsuario()}, {});
+                outcome = nota::CancelSale(
+                    *data, mail, *log, nota::TNoticeContext{app->Settings(), dm->StoreName(), app->NomeUsuario()}, {});
                 break;
             } catch (const nota::EMyError& e) {
                 if (e.ErrorCode() != 1213 && e.ErrorCode() != 1205) throw;
@@ -170,8 +176,7 @@ struct Register {
         }
         if (outcome != nota::TCancelOutcome::Cancelled) Die("sale " + std::to_string(n) + " was not cancelled");
         // The failed notice's status reaches this thread.
-        while (ui.ProcessPending() > 0) {
-        }
+        while (ui.ProcessPending() > 0) {}
     }
 
     nota::TQueuedUiDispatcher& ui;
@@ -223,8 +228,7 @@ SeriesResult Series(int registerPort, int sellerPort, int sales, bool cluster, n
                 ++conflicts;
                 try {
                     seller->ExecSQL("ROLLBACK");
-                } catch (const nota::EMyError&) {
-                }
+                } catch (const nota::EMyError&) {}
             }
         }
     });
@@ -240,8 +244,8 @@ SeriesResult Series(int registerPort, int sellerPort, int sales, bool cluster, n
         std::unique_ptr<nota::TMyConnection> check = Connect(port, kDatabase, cluster);
         const int back[3] = {sales, 2 * sales, sales};
         for (int p = 0; p < 3; ++p) {
-            const double stock = Scalar(*check, "SELECT Quantidade FROM produto WHERE CodigoProduto = " +
-                                                    std::to_string(501 + p));
+            const double stock =
+                Scalar(*check, "SELECT Quantidade FROM produto WHERE CodigoProduto = " + std::to_string(501 + p));
             if (stock != kStartStock - sold[p] + back[p])
                 Die("stock of " + std::to_string(501 + p) + " not exact on port " + std::to_string(port));
         }
@@ -267,7 +271,7 @@ FailoverResult Failover(const std::vector<int>& ports, const std::string& cluste
     constexpr int kSales = 10;
     FreshStore(ports[0], kSales);
     Register r("127.0.0.1:" + std::to_string(ports[2]) + ", 127.0.0.1:" + std::to_string(ports[0]) +
-               ", 127.0.0.1:" + std::to_string(ports[1]),
+                   ", 127.0.0.1:" + std::to_string(ports[1]),
                ui);
     for (int n = 1; n <= 3; ++n) r.Cancel(n);
     std::ifstream pidFile(clusterDir + "/pids/node3");
@@ -303,8 +307,7 @@ int main(int argc, char** argv) {
     const int sales = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const std::vector<int> nodes = Ports(Env("NOTA_CLUSTER_PORTS"));
     const std::string single = Env("NOTA_SINGLE_PORT");
-    if (nodes.size() != 3 || single.empty() || Env("NOTA_CLUSTER_DIR").empty())
-        Die("run through bench/cluster/run.sh");
+    if (nodes.size() != 3 || single.empty() || Env("NOTA_CLUSTER_DIR").empty()) Die("run through bench/cluster/run.sh");
     nota::SetFormatSettings(nota::BrazilianFormatSettings());
     nota::TQueuedUiDispatcher ui;
     nota::SetUiDispatcher(&ui);
@@ -315,15 +318,17 @@ int main(int argc, char** argv) {
     const SeriesResult chain = Series(nodes[0], nodes[1], sales, true, ui);
     std::printf("%d cancellations (search + cancel) while another store sells the same products\n", sales);
     std::printf("%-36s %9s %6s %13s %8s %9s\n", "", "cancel/s", "sold", "sales lost", "retries", "repeated");
-    for (const auto& [name, r] : {std::pair{"single server", one}, std::pair{"cluster (node 1, seller on node 2)", chain}})
+    for (const auto& [name, r] :
+         {std::pair{"single server", one}, std::pair{"cluster (node 1, seller on node 2)", chain}})
         std::printf("%-36s %9.1f %6d %13d %8d %9d\n", name, r.perSecond, r.sold, r.sellerConflicts, r.retries,
                     r.repeated);
     std::printf("ratio cluster / single server: %.2f\n", chain.perSecond / one.perSecond);
 
     const FailoverResult moved = Failover(nodes, Env("NOTA_CLUSTER_DIR"), ui);
-    std::printf("\nnode in use killed: the next cancellation completed through %s %.2f s after the kill "
-                "(%d action(s) met the lost link)\n",
-                moved.nowOn.c_str(), moved.seconds, moved.lostActions);
+    std::printf(
+        "\nnode in use killed: the next cancellation completed through %s %.2f s after the kill "
+        "(%d action(s) met the lost link)\n",
+        moved.nowOn.c_str(), moved.seconds, moved.lostActions);
     nota::WaitForMailSenderThreads(20000, [&ui] { ui.WaitAndProcess(20); });
     nota::SetUiDispatcher(nullptr);
     return 0;

@@ -62,7 +62,8 @@ void Prepare(const Env& env, long rows) {
               " SELECT seq, seq * 7919, CONCAT('Cliente ', seq, ' da Silva'), ELT(1 + seq % 4, 'SP', 'RJ', 'MG', NULL),"
               " (seq % 100000) / 100, seq / 3, DATE '2020-01-01' + INTERVAL (seq % 2000) DAY,"
               " TIMESTAMP '2020-01-01 08:00:00' + INTERVAL (seq * 37) SECOND, seq % 2, seq % 300"
-              " FROM seq_1_to_" + std::to_string(rows));
+              " FROM seq_1_to_" +
+              std::to_string(rows));
 }
 
 // Our layer: the record set reads blocks of FetchRows rows into its store;
@@ -160,7 +161,8 @@ Result Measure(int which, const Env& env, bool tls) {
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    if (got != static_cast<ssize_t>(sizeof r) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("a measurement failed");
+    if (got != static_cast<ssize_t>(sizeof r) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Die("a measurement failed");
     r.peakKb = usage.ru_maxrss;
     r.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -238,7 +240,7 @@ int main(int argc, char** argv) {
         const std::string only = argv[2];
         Sum sum;
         const auto t0 = Clock::now();
-        const long got = only == "blocks" ? OursRecordset(env, sum, false, false)
+        const long got = only == "blocks"  ? OursRecordset(env, sum, false, false)
                          : only == "whole" ? OursRecordset(env, sum, true, false)
                          : only == "peer"  ? Peer(env, sum, false)
                                            : (Die("unknown way " + only), 0L);

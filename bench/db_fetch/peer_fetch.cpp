@@ -52,10 +52,22 @@ long Peer(const Env& env, Sum& sum, bool tls) {
             const std::string_view v(row[i], len[i]);
             nota::TDateTime t;
             switch (i) {
-                case 2: case 3: sum.Str(v); break;
-                case 4: case 5: sum.Float(nota::ColumnToFloat(v)); break;
-                case 6: if (nota::ColumnToDate(v, t)) sum.Float(t); else ++sum.nulls; break;
-                case 7: if (nota::ColumnToDateTime(v, t)) sum.Float(t); else ++sum.nulls; break;
+                case 2:
+                case 3: sum.Str(v); break;
+                case 4:
+                case 5: sum.Float(nota::ColumnToFloat(v)); break;
+                case 6:
+                    if (nota::ColumnToDate(v, t))
+                        sum.Float(t);
+                    else
+                        ++sum.nulls;
+                    break;
+                case 7:
+                    if (nota::ColumnToDateTime(v, t))
+                        sum.Float(t);
+                    else
+                        ++sum.nulls;
+                    break;
                 default: sum.Int(nota::ColumnToInteger(v));
             }
         }

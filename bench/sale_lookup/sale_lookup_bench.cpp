@@ -55,8 +55,8 @@ std::string Env(const char* name, const char* fallback = "") {
 
 struct Result {
     double seconds = 0;
-    long heldKb = 0;   // ours: heap held by the loaded lists; client: peak above its baseline
-    long peakKb = 0;   // peak resident size of the child
+    long heldKb = 0;  // ours: heap held by the loaded lists; client: peak above its baseline
+    long peakKb = 0;  // peak resident size of the child
     long rows = 0;
     long statements = 0;
     double lockedSeconds = 0;  // cancellation: first stock statement to commit
@@ -138,8 +138,8 @@ struct Window {
         w = std::make_unique<nota::TCancelamentoNota>(context, dm, nullptr);
         w->show();
         QApplication::processEvents();
-        for (nota::TMyQuery* q : {&w->Data.MySaida, &w->Data.MyItensSaida, &w->Data.MyReceber, &w->Data.MyCaixa,
-                                  &w->Data.MyProduto})
+        for (nota::TMyQuery* q :
+             {&w->Data.MySaida, &w->Data.MyItensSaida, &w->Data.MyReceber, &w->Data.MyCaixa, &w->Data.MyProduto})
             q->OnStatement = [this](const std::string& text) {
                 if (!stockStarted && text.rfind("UPDATE Produto", 0) == 0) {
                     stockStarted = true;
@@ -242,8 +242,10 @@ Result OurCancellation(int sale, bool earlier) {
         const std::string n = std::to_string(sale);
         c.ExecSQL("DELETE FROM itenssaida WHERE Codigonota = " + n);
         c.ExecSQL("DELETE FROM saida WHERE Codigonota = " + n);
-        c.ExecSQL("INSERT INTO saida (Codigonota, Data, Cliente, Total, Parcela, Descparcela, Tipopagamento)"
-                  " VALUES (" + n + ", CURDATE(), 'BENCH', 200, 100, '2X', 'CREDIARIO')");
+        c.ExecSQL(
+            "INSERT INTO saida (Codigonota, Data, Cliente, Total, Parcela, Descparcela, Tipopagamento)"
+            " VALUES (" +
+            n + ", CURDATE(), 'BENCH', 200, 100, '2X', 'CREDIARIO')");
         c.ExecSQL("INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco) SELECT " + n +
                   ", CodigoProduto, LEFT(Descricao, 50), 1, 1 FROM produto ORDER BY controle LIMIT 200");
         c.ExecSQL("INSERT INTO receber (CodigoNota, Nome, Valor) VALUES ('" + n + "', 'BENCH', 100), ('" + n +
@@ -304,8 +306,9 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     if (Env("NOTA_DB_PORT").empty() || Env("NOTA_BENCH_DB").empty()) Die("run through bench/sale_lookup/run.sh");
     g_ini = "/tmp/sale_lookup_bench_" + std::to_string(getpid()) + ".ini";
-    std::ofstream(g_ini) << "[LOCAL]\nPORTA=" << Env("NOTA_DB_PORT") << "\nSERVIDOR=" << Env("NOTA_DB_HOST", "127.0.0.1")
-                         << "\nBANCO=" << Env("NOTA_BENCH_DB") << "\n[GERAL]\nEMAIL1=bench@loja.test\nPORTA=9\n"
+    std::ofstream(g_ini) << "[LOCAL]\nPORTA=" << Env("NOTA_DB_PORT")
+                         << "\nSERVIDOR=" << Env("NOTA_DB_HOST", "127.0.0.1") << "\nBANCO=" << Env("NOTA_BENCH_DB")
+                         << "\n[GERAL]\nEMAIL1=bench@loja.test\nPORTA=9\n"
                          << "SSL=0\nTLS=0\n[CANCELAMENTO]\nDBUSUARIO=" << Env("NOTA_DB_USER", "root")
                          << "\nDBSENHA=" << Env("NOTA_DB_PASSWORD") << "\nSMTPHOST=127.0.0.1\n";
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -363,8 +366,7 @@ int main(int argc, char** argv) {
         std::printf("%-22s %10.3f %10.3f %8.2f %12.0f %12.0f %8.2f   (%ld sales, %ld statements)\n", s.name, t, tc,
                     t / tc, m, mc, mc > 0 ? m / mc : 0.0, rows, statements);
     }
-    std::printf("\n%-32s %10s %10s %14s\n", "cancellation of a 200-item sale", "s", "statements",
-                "rows locked s");
+    std::printf("\n%-32s %10s %10s %14s\n", "cancellation of a 200-item sale", "s", "statements", "rows locked s");
     // The two ways alternate run by run, so that a busy machine weighs on
     // both alike.
     std::vector<double> times[2], locked[2];

@@ -5,7 +5,8 @@
 namespace nota {
 
 TAppContext::TAppContext(AnsiString nomeUsuario, IDialogService& dialogs)
-    : nomeUsuario_(std::move(nomeUsuario)), dialogs_(dialogs) {}
+    : nomeUsuario_(std::move(nomeUsuario)),
+      dialogs_(dialogs) {}
 
 void TAppContext::LoadSettings(const std::string& path) { settings_ = LoadAdminSettings(path); }
 
@@ -14,8 +15,6 @@ TModalResult TAppContext::MessageBox(const AnsiString& caption, const AnsiString
     return dialogs_.ShowMessage({caption, text, type, buttons, defaultButton});
 }
 
-AnsiString TAppContext::ErrorPreface(const std::exception& error) const {
-    return nota::ErrorPreface(error, settings_);
-}
+AnsiString TAppContext::ErrorPreface(const std::exception& error) const { return nota::ErrorPreface(error, settings_); }
 
 }  // namespace nota

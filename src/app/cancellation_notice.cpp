@@ -45,9 +45,9 @@ void LogLink(const TMailSender& mail, TProcessLog& log) {
 }
 
 void AddRow(std::vector<std::string>& html, const char* label, const char* cellTag, const AnsiString& value) {
-    for (const AnsiString& entry : {AnsiString("<tr>"), AnsiString("<th align='left'>"), Ansi(label),
-                                    AnsiString("</th>"), AnsiString(cellTag), HtmlEscaped(PrintableText(value)),
-                                    AnsiString("</td>"), AnsiString("</tr>")})
+    for (const AnsiString& entry :
+         {AnsiString("<tr>"), AnsiString("<th align='left'>"), Ansi(label), AnsiString("</th>"), AnsiString(cellTag),
+          HtmlEscaped(PrintableText(value)), AnsiString("</td>"), AnsiString("</tr>")})
         html.push_back(entry);
 }
 
@@ -67,11 +67,11 @@ void BuildHtml(std::vector<std::string>& html, TNoticeKind kind, const TNoticeVa
         html.push_back(Ansi("<p><b>A exclusão da venda ") + v.SaleNumber +
                        Ansi(" NÃO foi concluída: a venda continua registrada : ") + time + " - " + date + "</b></p>");
     else
-        html.push_back(cancel ? Ansi("<p style=\"color:#000000; background-color:#e2fd03;\"><b>Informações de "
-                                     "Cancelamento da Venda : ") +
-                                    time + " - " + date + "</b></p>"
-                              : Ansi("<p><b>Informações da Cancelamento de Venda : ") + time + " - " + date +
-                                    "</b></p>");
+        html.push_back(cancel
+                           ? Ansi("<p style=\"color:#000000; background-color:#e2fd03;\"><b>Informações de "
+                                  "Cancelamento da Venda : ") +
+                                 time + " - " + date + "</b></p>"
+                           : Ansi("<p><b>Informações da Cancelamento de Venda : ") + time + " - " + date + "</b></p>");
     html.push_back("<table>");
     AddRow(html, "Nº Documento", "<td>", v.SaleNumber);
     AddRow(html, "Nome Cliente :", "<td align='rigth'>", v.Customer);
@@ -97,8 +97,8 @@ void BuildText(std::vector<std::string>& text, TNoticeKind kind, const TNoticeVa
         text.push_back(Ansi("A exclusão da venda ") + v.SaleNumber +
                        Ansi(" NÃO foi concluída: a venda continua registrada ") + time + " - " + date + kCrLf);
     else
-        text.push_back(Ansi(cancel ? "Informações Cancelamento de Venda " : "Informações a Deleção ") + time +
-                       " - " + date + kCrLf);
+        text.push_back(Ansi(cancel ? "Informações Cancelamento de Venda " : "Informações a Deleção ") + time + " - " +
+                       date + kCrLf);
     text.push_back(std::string(66, '-'));
     text.push_back("Nome do Cliente .......................: " + PrintableText(v.Customer) + kCrLf);
     text.push_back(Ansi("NºDocumento ...........................: ") + v.SaleNumber + kCrLf);
@@ -182,9 +182,7 @@ void NoticeStatus(TMailSender& AMail, TMailStatus aStatus, TMyConnection& connec
             return;
         case pmsConfigHeaders:
         case pmsAddingMimeParts:
-        case pmsLoginSMTP:
-            log.Add("Configurando envio de email" + ofSale);
-            return;
+        case pmsLoginSMTP: log.Add("Configurando envio de email" + ofSale); return;
         case pmsDone:
             log.Add("Email enviado com sucesso - " + AMail.Subject + ofSale);
             flag = "S";
@@ -199,8 +197,7 @@ void NoticeStatus(TMailSender& AMail, TMailStatus aStatus, TMyConnection& connec
             log.Add("Erro ao enviar email - " + AMail.Subject + ofSale + ": " + AMail.LastError());
             flag = "N";
             break;
-        default:
-            return;
+        default: return;
     }
     // A notice that marks no sale (the undone deletion's) ends here.
     if (AMail.Tag == 0) return;

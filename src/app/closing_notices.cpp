@@ -25,9 +25,7 @@ void FinishNoticesAfterClose(TSingleInstance* guard) {
     layout->addWidget(label);
     QElapsedTimer clock;
     clock.start();
-    auto show = [&] {
-        label->setText(QStringLiteral("Enviando aviso... %1 s").arg(clock.elapsed() / 1000));
-    };
+    auto show = [&] { label->setText(QStringLiteral("Enviando aviso... %1 s").arg(clock.elapsed() / 1000)); };
     show();
     box.show();
     WaitForMailSenderThreads(-1, [&] {

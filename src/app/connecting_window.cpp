@@ -40,9 +40,7 @@ QString TConnectingWindow::ElapsedText(qint64 seconds) {
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-void TConnectingWindow::Tick() {
-    Elapsed->setText(QStringLiteral("Tempo: ") + ElapsedText(clock_.elapsed() / 1000));
-}
+void TConnectingWindow::Tick() { Elapsed->setText(QStringLiteral("Tempo: ") + ElapsedText(clock_.elapsed() / 1000)); }
 
 void CreateDataModuleShowingLogin(TDM& dm, TSingleInstance* guard, std::chrono::milliseconds showAfter) {
     dm.LoadSettings();

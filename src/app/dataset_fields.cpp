@@ -9,8 +9,10 @@ std::unique_ptr<TField> MakeField(const schema::FieldDecl& f) {
     std::unique_ptr<TField> field;
     switch (f.kind) {
         case FieldKind::Integer:
-            if (f.auto_increment) field = std::make_unique<TAutoIncField>();
-            else field = std::make_unique<TIntegerField>();
+            if (f.auto_increment)
+                field = std::make_unique<TAutoIncField>();
+            else
+                field = std::make_unique<TIntegerField>();
             break;
         case FieldKind::Smallint: field = std::make_unique<TSmallintField>(); break;
         case FieldKind::Word: field = std::make_unique<TWordField>(); break;

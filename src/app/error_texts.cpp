@@ -67,8 +67,9 @@ AnsiString ErrorPreface(const std::exception& error, const TAdminSettings& setti
     if (StartsWith(text, "SMTP Error"))
         return Ansi("O aviso por e-mail não foi enviado (servidor de e-mail ") + settings.SmtpHost + ", porta " +
                settings.PortaEmail +
-               Ansi("). Verifique a rede, o servidor de e-mail e SMTPHOST, SMTPUSUARIO e SMTPSENHA da seção "
-                    "[CANCELAMENTO] e PORTA, SSL e TLS da seção [GERAL] do Admin.ini.");
+               Ansi(
+                   "). Verifique a rede, o servidor de e-mail e SMTPHOST, SMTPUSUARIO e SMTPSENHA da seção "
+                   "[CANCELAMENTO] e PORTA, SSL e TLS da seção [GERAL] do Admin.ini.");
     if (dynamic_cast<const EConvertError*>(&error))
         return Ansi("Um valor não pôde ser convertido. Verifique o que foi digitado.");
     return Ansi("A operação não foi concluída.");
@@ -76,11 +77,13 @@ AnsiString ErrorPreface(const std::exception& error, const TAdminSettings& setti
 
 AnsiString PrintErrorPreface(const AnsiString& error) {
     if (StartsWith(error, "Error "))
-        return Ansi("O gerenciador de impressão não aceitou a impressão. Verifique se o serviço de impressão "
-                    "está ativo e se a fila da impressora escolhida existe e aceita trabalhos.");
+        return Ansi(
+            "O gerenciador de impressão não aceitou a impressão. Verifique se o serviço de impressão "
+            "está ativo e se a fila da impressora escolhida existe e aceita trabalhos.");
     if (StartsWith(error, "Erro #03"))
-        return Ansi("A impressora não recebeu os dados. Verifique se ela está ligada, com papel, e a porta "
-                    "escolhida para ela.");
+        return Ansi(
+            "A impressora não recebeu os dados. Verifique se ela está ligada, com papel, e a porta "
+            "escolhida para ela.");
     return Ansi("A impressão não foi concluída.");
 }
 

@@ -66,8 +66,8 @@ AnsiString RowsText(TDataSet& q) {
 // count. The two are read by two statements: joined by OR in one, the
 // server walks the whole primary key on all but large tables, locking
 // every sale's rows and stopping every other register until this one ends.
-AnsiString LockedRows(TSaleDatasets& d, TMyQuery& list, const AnsiString& membership,
-                      const schema::DatasetDecl& decl, const char* key, const AnsiString& saleCondition) {
+AnsiString LockedRows(TSaleDatasets& d, TMyQuery& list, const AnsiString& membership, const schema::DatasetDecl& decl,
+                      const char* key, const AnsiString& saleCondition) {
     AnsiString keys;
     if (list.Active()) {
         const int count = list.RecordCount();

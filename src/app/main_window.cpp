@@ -339,8 +339,8 @@ void TCancelamentoNota::CreateGrids() {
 }
 
 void TCancelamentoNota::SetTabOrder() {
-    QWidget* order[] = {edtLocalizar, BitBtn3, BitBtn4, BitBtn2, BitBtn5, BitBtn6, mmoProcesso,
-                        DBGrid1,      DBGrid2, DBGrid3};
+    QWidget* order[] = {edtLocalizar, BitBtn3,     BitBtn4, BitBtn2, BitBtn5,
+                        BitBtn6,      mmoProcesso, DBGrid1, DBGrid2, DBGrid3};
     for (size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
     edtLocalizar->setFocus();
 }
@@ -381,8 +381,7 @@ void TCancelamentoNota::ShowSaleState() {
         return;
     }
     const int n = Data.MySaida.RecordCount();
-    lblQtdVendas->setText(n == 1 ? QStringLiteral("1 venda na lista")
-                                 : QStringLiteral("%1 vendas na lista").arg(n));
+    lblQtdVendas->setText(n == 1 ? QStringLiteral("1 venda na lista") : QStringLiteral("%1 vendas na lista").arg(n));
 }
 
 void TCancelamentoNota::ShowStatus() {
@@ -424,8 +423,10 @@ void TCancelamentoNota::BitBtn4Click() {
 }
 
 void TCancelamentoNota::edtLocalizarEnter() {
-    if (SearchesByNumber(FromQString(edtLocalizar->text()))) BitBtn3Click();
-    else BitBtn4Click();
+    if (SearchesByNumber(FromQString(edtLocalizar->text())))
+        BitBtn3Click();
+    else
+        BitBtn4Click();
 }
 
 void TCancelamentoNota::BitBtn2Click() {
@@ -515,8 +516,9 @@ void TCancelamentoNota::DeleteSaleRow() {
         if (sending != nullptr) {
             Status.BeginBusy(Ansi("Enviando o aviso de exclusão, aguarde..."));
             const AnsiString title =
-                stoppable ? Ansi("Enviando o aviso de exclusão da venda ") + IntToStr(static_cast<int64_t>(sending->Tag))
-                          : Ansi("Enviando o aviso de que a exclusão não se completou e a venda continua registrada");
+                stoppable
+                    ? Ansi("Enviando o aviso de exclusão da venda ") + IntToStr(static_cast<int64_t>(sending->Tag))
+                    : Ansi("Enviando o aviso de que a exclusão não se completou e a venda continua registrada");
             noticeProgress_ = std::make_unique<TNoticeProgress>(this, *sending, title, stoppable);
         } else {
             noticeProgress_.reset();

@@ -73,10 +73,10 @@ public:
     TDBGrid* DBGrid3;
     QPlainTextEdit* mmoProcesso;
     QFrame* Panel1;
-    QPushButton* BitBtn5;  // "&Cancela Venda"
-    QPushButton* BitBtn6;  // "&Imprimir Venda"
-    QPushButton* BitBtn2;  // "Cancelar"
-    QLabel* Label4;        // status text
+    QPushButton* BitBtn5;   // "&Cancela Venda"
+    QPushButton* BitBtn6;   // "&Imprimir Venda"
+    QPushButton* BitBtn2;   // "Cancelar"
+    QLabel* Label4;         // status text
     TFocusRing* FocusRing;  // around the control that has the keyboard
 
 protected:

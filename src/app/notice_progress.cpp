@@ -32,21 +32,15 @@ AnsiString NoticeStageText(TMailStatus status, const AnsiString& host) {
     switch (status) {
         case pmsStartProcess:
         case pmsConfigHeaders:
-        case pmsAddingMimeParts:
-            return "Preparando a mensagem...";
-        case pmsLoginSMTP:
-            return Ansi("Conectando ao servidor de e-mail ") + host + "...";
+        case pmsAddingMimeParts: return "Preparando a mensagem...";
+        case pmsLoginSMTP: return Ansi("Conectando ao servidor de e-mail ") + host + "...";
         case pmsStartSends:
         case pmsSendTo:
         case pmsSendCC:
-        case pmsSendBCC:
-            return Ansi("Informando os destinatários...");
-        case pmsSendData:
-            return "Enviando a mensagem...";
-        case pmsLogoutSMTP:
-            return Ansi("Mensagem entregue; encerrando a conexão...");
-        default:
-            return {};
+        case pmsSendBCC: return Ansi("Informando os destinatários...");
+        case pmsSendData: return "Enviando a mensagem...";
+        case pmsLogoutSMTP: return Ansi("Mensagem entregue; encerrando a conexão...");
+        default: return {};
     }
 }
 

@@ -54,9 +54,8 @@ void PlaceReceiptLines(TTextPrinter& tp, const TReceiptSources& s) {
     tp.ImpCentralizado(1, 25, Shown(s.configuracao, "Nome"), estilo::Normal10);
     tp.ImpCentralizado(2, 25, Shown(s.configuracao, "Tel1"), 0);
     s.configuracao.SetActive(true);
-    tp.ImpCentralizado(3, 25,
-                       Text(s.saida, "Cliente") == "VENDA A VISTA" ? Ansi("ORCAMENTO Á VISTA") : "ORCAMENTO A PRAZO",
-                       0);
+    tp.ImpCentralizado(
+        3, 25, Text(s.saida, "Cliente") == "VENDA A VISTA" ? Ansi("ORCAMENTO Á VISTA") : "ORCAMENTO A PRAZO", 0);
     tp.ImpCentralizado(4, 1, Ansi("Nº..: ") + Shown(s.receber, "CodigoNota"), 0);
     tp.ImpCentralizado(5, 1, "Data: " + DateToStr(When(s.receber, "DataEmissao")), 0);
     tp.ImpCentralizado(5, 45, "Vendedor(a): " + FloatToStr(Number(s.receber, "CodigoFuncionario")), 0);
@@ -157,8 +156,7 @@ TReprintChoice AskReprint(const TAppContext& app) {
 void ReprintSale(const TAppContext& app, TTextPrinter& printer, const TReceiptSources& sources,
                  const std::function<void()>& runA4, const std::function<bool()>& sameSale) {
     switch (AskReprint(app)) {
-        case TReprintChoice::Nothing:
-            break;
+        case TReprintChoice::Nothing: break;
         case TReprintChoice::Roll:
             if (sameSale && !sameSale()) break;
             try {
@@ -167,9 +165,7 @@ void ReprintSale(const TAppContext& app, TTextPrinter& printer, const TReceiptSo
                 printer.Ui().ShowMessage(e.Message(), e.Kind());
             }
             break;
-        case TReprintChoice::A4:
-            runA4();
-            break;
+        case TReprintChoice::A4: runA4(); break;
     }
 }
 

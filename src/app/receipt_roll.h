@@ -41,7 +41,7 @@ int64_t ItemTotalTenThousandths(double preco, double qt);
 [[nodiscard]] bool BuildReceiptRoll(TTextPrinter& printer, const TReceiptSources& sources);
 
 enum class TReprintChoice {
-    Nothing,     // the operator does not want a reprint
+    Nothing,  // the operator does not want a reprint
     Roll,     // on the receipt roll
     A4,       // as the A4 page report
 };

@@ -29,8 +29,8 @@ TRptFont TahomaBold11() {
 // Every text control of the design: word wrap, an opaque white background,
 // placed in its own box.
 template <class C>
-C* Text(TRptBand* band, double left, double top, double width, double height, const TRptFont& font,
-        TAlignment align, bool autoSize, bool stretch = false) {
+C* Text(TRptBand* band, double left, double top, double width, double height, const TRptFont& font, TAlignment align,
+        bool autoSize, bool stretch = false) {
     C* c = band->Add<C>();
     c->SetBounds(left, top, width, height);
     c->Font = font;
@@ -44,9 +44,8 @@ C* Text(TRptBand* band, double left, double top, double width, double height, co
     return c;
 }
 
-TRptDBText* Field(TRptBand* band, TDataSet& ds, const char* field, double left, double top, double width,
-                  double height, const TRptFont& font, TAlignment align, bool autoSize, bool stretch = false,
-                  const char* mask = "") {
+TRptDBText* Field(TRptBand* band, TDataSet& ds, const char* field, double left, double top, double width, double height,
+                  const TRptFont& font, TAlignment align, bool autoSize, bool stretch = false, const char* mask = "") {
     auto* c = Text<TRptDBText>(band, left, top, width, height, font, align, autoSize, stretch);
     c->DataSet = &ds;
     c->DataField = field;
@@ -63,8 +62,8 @@ TRptLabel* Label(TRptBand* band, std::string_view utf8, double left, double top,
     return c;
 }
 
-TRptExpr* Expr(TRptBand* band, const char* expression, bool reset, double left, double top, double width,
-               double height, const TRptFont& font, bool stretch) {
+TRptExpr* Expr(TRptBand* band, const char* expression, bool reset, double left, double top, double width, double height,
+               const TRptFont& font, bool stretch) {
     auto* c = Text<TRptExpr>(band, left, top, width, height, font, taRightJustify, false, stretch);
     c->Expression = expression;
     c->ResetAfterPrint = reset;
@@ -72,8 +71,8 @@ TRptExpr* Expr(TRptBand* band, const char* expression, bool reset, double left, 
     return c;
 }
 
-TRptSysData* Sys(TRptBand* band, TRptSysDataType data, std::string_view utf8, double left, double top,
-                 double width, double height, const TRptFont& font) {
+TRptSysData* Sys(TRptBand* band, TRptSysDataType data, std::string_view utf8, double left, double top, double width,
+                 double height, const TRptFont& font) {
     auto* c = Text<TRptSysData>(band, left, top, width, height, font, taLeftJustify, true);
     c->Data = data;
     c->Text = Ansi(utf8);
@@ -125,8 +124,8 @@ TRptVendaA4Controls BuildRptVendaA4Design(TBandReport& r, TDataSet& venda, TData
     // the rule into the margin.
     c.RptSysData1 = Sys(ph, sdDateTime, "Data/Hora : ", 2589.1 - 468.7, 238.1, 468.7, 52.9, arial12b);
     c.RptSysData1->Alignment = taRightJustify;
-    c.RptLabel1 = Label(ph, "Relatorio de Produtos Vendidos no Periodo 00/00/0000  a  00/00/0000", 7.6, 313.7,
-                        1379.6, 52.9, arial12b);
+    c.RptLabel1 = Label(ph, "Relatorio de Produtos Vendidos no Periodo 00/00/0000  a  00/00/0000", 7.6, 313.7, 1379.6,
+                        52.9, arial12b);
     c.RptSysData3 = Sys(ph, sdPageNumber, "Página : ", 1991.9, 313.7, 340.2, 49.1, tahoma);
 
     // Column header.
@@ -184,7 +183,8 @@ TRptVendaA4Controls BuildRptVendaA4Design(TBandReport& r, TDataSet& venda, TData
 }
 
 TRptVendaA4::TRptVendaA4(TMyConnection& connection, TComponentBase* owner)
-    : TComponentBase(owner), Report1(std::make_unique<TBandReport>()) {
+    : TComponentBase(owner),
+      Report1(std::make_unique<TBandReport>()) {
     Name = "RptVendaA4";
     Report1->Name = "Report1";
     VendaGrupo.Name = "VendaGrupo";

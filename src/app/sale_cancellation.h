@@ -30,10 +30,10 @@ struct TCancelView {
 };
 
 enum class TCancelOutcome {
-    Refused,    // the sale list stands on another sale: nothing changed
-    Declined,   // the operator answered "Não": nothing changed
+    Refused,           // the sale list stands on another sale: nothing changed
+    Declined,          // the operator answered "Não": nothing changed
     ChangedElsewhere,  // another register changed the sale first: nothing changed, no notice
-    Cancelled,  // stored, and the notice is on its way
+    Cancelled,         // stored, and the notice is on its way
 };
 
 // An error of the writes leaves by an exception after everything has been

@@ -49,9 +49,8 @@ AnsiString StoredCancelado(TSaleDatasets& d) {
 // as it was, and tell the same recipients that the sale is still recorded.
 // Every step is logged; none raises, so the operator learns the first error.
 void NoticeWentOutButDeletionUndone(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
-                                    const TNoticeContext& context, const TDeleteView& view,
-                                    const TNoticeValues& notice, const AnsiString& cancelado,
-                                    const AnsiString& reason) {
+                                    const TNoticeContext& context, const TDeleteView& view, const TNoticeValues& notice,
+                                    const AnsiString& cancelado, const AnsiString& reason) {
     const AnsiString sale = notice.SaleNumber;
     log.Add("Nota " + sale + Ansi(": o aviso de exclusão foi enviado, mas a exclusão foi desfeita - ") + reason);
     try {
@@ -115,8 +114,9 @@ TDeleteOutcome DeleteSale(TSaleDatasets& d, TMailSender& mail, TProcessLog& log,
         }
     }
     if (mail.Stopped()) {
-        log.Add("Nota " + notice.SaleNumber + Ansi(": exclusão cancelada pelo operador durante o envio do aviso; "
-                                                   "nada foi alterado"));
+        log.Add("Nota " + notice.SaleNumber +
+                Ansi(": exclusão cancelada pelo operador durante o envio do aviso; "
+                     "nada foi alterado"));
         return TDeleteOutcome::Stopped;
     }
     // The cascade runs as the sale row's before-delete handler, so the row

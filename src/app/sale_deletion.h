@@ -31,8 +31,8 @@ struct TDeleteView {
 };
 
 enum class TDeleteOutcome {
-    Refused,  // the sale list stands on another sale than the loaded one: nothing changed
-    Declined, // the operator answered "Não": nothing changed
+    Refused,   // the sale list stands on another sale than the loaded one: nothing changed
+    Declined,  // the operator answered "Não": nothing changed
     // Another register changed the sale first: nothing changed. When this
     // was found after the notice went out, cancelado is as before and a
     // second notice says the sale is still recorded.

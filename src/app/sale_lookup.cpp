@@ -53,8 +53,10 @@ AnsiString HiddenSaleReason(TSaleDatasets& d, const AnsiString& typed) {
     if (!AllDigits(n) || (n.size() > 1 && n[0] == '0') || n.size() > 18) return {};
     TMyQuery q;
     q.SetConnection(&d.DM.MyConnection1);
-    q.SQL().SetText("SELECT UPPER(TRIM(IFNULL(tipopagamento, ''))) AS tipo, TRIM(IFNULL(nfce, '')) AS nota"
-                    " FROM saida WHERE codigonota = " + n + " ORDER BY tipo = 'CANCELADO', nota <> ''");
+    q.SQL().SetText(
+        "SELECT UPPER(TRIM(IFNULL(tipopagamento, ''))) AS tipo, TRIM(IFNULL(nfce, '')) AS nota"
+        " FROM saida WHERE codigonota = " +
+        n + " ORDER BY tipo = 'CANCELADO', nota <> ''");
     q.Open();
     if (q.IsEmpty()) return {};
     // A number stored twice: the first row is the one the search would have
@@ -82,9 +84,12 @@ AnsiString NumberAsTextCondition(const AnsiString& n);
 void LoadDetailsOf(TSaleDatasets& d, const AnsiString& number, bool byName) {
     d.DetailsByName = byName;
     if (!byName) {
-        const AnsiString itens = "SELECT * FROM itenssaida WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number;
-        const AnsiString receber = "SELECT * FROM receber WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number;
-        const AnsiString caixa = "SELECT * FROM caixa WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number;
+        const AnsiString itens =
+            "SELECT * FROM itenssaida WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number;
+        const AnsiString receber =
+            "SELECT * FROM receber WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number;
+        const AnsiString caixa =
+            "SELECT * FROM caixa WHERE ((nfce is null) or (nfce =\"\")) and codigonota = " + number;
         d.DetailMembership[0] = itens;
         d.DetailMembership[1] = receber;
         d.DetailMembership[2] = caixa;
@@ -92,8 +97,10 @@ void LoadDetailsOf(TSaleDatasets& d, const AnsiString& number, bool byName) {
         return;
     }
     const AnsiString n = d.Quote(Trim(number));
-    d.DetailMembership[0] = "SELECT * FROM ItensSaida WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")";
-    d.DetailMembership[1] = "SELECT * FROM Receber WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")";
+    d.DetailMembership[0] =
+        "SELECT * FROM ItensSaida WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")";
+    d.DetailMembership[1] =
+        "SELECT * FROM Receber WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")";
     d.DetailMembership[2] = "SELECT * FROM Caixa WHERE ((nfce is null) or (nfce =\"\")) and CODIGONOTA LIKE(" + n + ")";
     LoadDetails(d, d.DetailMembership[0], d.DetailMembership[1], d.DetailMembership[2]);
 }
@@ -198,8 +205,10 @@ TLookupOutcome SearchByNumber(TSaleDatasets& d, const AnsiString& typed) {
     if (d.MySaida.RecordCount() == 0) {
         ForgetDetails(d);
         const AnsiString reason = HiddenSaleReason(d, typed);
-        if (reason.empty()) Warn(d, "Numero da Nota não Encontrado!!!");
-        else d.App.MessageBox(Ansi("Atenção"), reason, TMsgDlgType::mtWarning);
+        if (reason.empty())
+            Warn(d, "Numero da Nota não Encontrado!!!");
+        else
+            d.App.MessageBox(Ansi("Atenção"), reason, TMsgDlgType::mtWarning);
         return TLookupOutcome::NotFound;
     }
     d.MySaida.Execute();

@@ -63,9 +63,7 @@ bool ConfirmSale(const TAppContext& app, TSaleQuestion kind, const TNoticeValues
     return AskYesNo(app, SaleQuestionText(kind, sale));
 }
 
-AnsiString DetailRowQuestionText(TSaleDatasets& d, TDetailList list) {
-    return "Excluir " + DescribeRow(d, list) + "?";
-}
+AnsiString DetailRowQuestionText(TSaleDatasets& d, TDetailList list) { return "Excluir " + DescribeRow(d, list) + "?"; }
 
 bool DeleteDetailRow(TSaleDatasets& d, TDetailList list, TProcessLog& log) {
     TMyQuery& q = ListOf(d, list);

@@ -39,8 +39,7 @@ constexpr int kListCount = 5;
 struct OpenLists {
     TMyQuery* list[kListCount];
     bool open[kListCount];
-    explicit OpenLists(TSaleDatasets& d)
-        : list{&d.MySaida, &d.MyItensSaida, &d.MyReceber, &d.MyCaixa, &d.MyProduto} {
+    explicit OpenLists(TSaleDatasets& d) : list{&d.MySaida, &d.MyItensSaida, &d.MyReceber, &d.MyCaixa, &d.MyProduto} {
         for (int i = 0; i < kListCount; ++i) open[i] = list[i]->Active();
     }
 };
@@ -93,13 +92,11 @@ void Undo(TSaleDatasets& d, const OpenLists& lists, bool atomic) {
         // next action logs in afresh.
         try {
             c.Close();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     try {
         if (c.Connected()) Reload(d, lists);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 AnsiString LostLinkText(const EMyError& e) {
@@ -208,8 +205,8 @@ TSaleWrites RunSaleWrites(TSaleDatasets& d, TProcessLog& log, const std::functio
                 // register, so that two registers (or two nodes of a
                 // cluster) that collided do not collide again in step.
                 thread_local std::minstd_rand jitter(std::random_device{}());
-                std::this_thread::sleep_for(std::chrono::milliseconds(
-                    (20 + static_cast<int>(jitter() % 60)) * (next - 1)));
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds((20 + static_cast<int>(jitter() % 60)) * (next - 1)));
                 log.Add("Nota " + sale + Ansi(": registro em uso por outro terminal (erro ") +
                         std::to_string(e.ErrorCode()) + "), nova tentativa " + std::to_string(next) + " de " +
                         std::to_string(kSaleWriteAttempts));

@@ -9,8 +9,7 @@ namespace {
 
 constexpr std::string_view kMoneyMask = "#,##0.00";
 
-constexpr FieldDecl Field(std::string_view name, FieldKind kind, int size = 0,
-                          std::string_view display_format = {},
+constexpr FieldDecl Field(std::string_view name, FieldKind kind, int size = 0, std::string_view display_format = {},
                           FieldOrigin origin = FieldOrigin::Column) {
     return {name, kind, size, false, display_format, origin};
 }
@@ -25,9 +24,7 @@ constexpr FieldDecl Word(std::string_view name) { return Field(name, FieldKind::
 constexpr FieldDecl Float(std::string_view name, std::string_view display_format = {}) {
     return Field(name, FieldKind::Float, 0, display_format);
 }
-constexpr FieldDecl String(std::string_view name, int size) {
-    return Field(name, FieldKind::String, size);
-}
+constexpr FieldDecl String(std::string_view name, int size) { return Field(name, FieldKind::String, size); }
 constexpr FieldDecl Date(std::string_view name) { return Field(name, FieldKind::Date); }
 constexpr FieldDecl DateTime(std::string_view name) { return Field(name, FieldKind::DateTime); }
 constexpr FieldDecl Memo(std::string_view name) { return Field(name, FieldKind::Memo); }
@@ -170,23 +167,12 @@ constexpr FieldDecl kReceberFields[] = {
 
 // ---- caixa, the cash-book entries of a sale ----
 constexpr FieldDecl kCaixaFields[] = {
-    AutoInc("Controle"),
-    String("CodigoNota", 10),
-    Float("CodigoCliente"),
-    Float("CodigoFuncionario"),
-    String("Descricao", 50),
-    Date("Data"),
-    Float("Credito"),
-    Float("Debito"),
-    String("Opcao", 1),
-    String("Tipo", 10),
-    String("Usuario", 50),
-    String("Tp", 1),
-    String("Condicao", 25),
-    String("Hora", 10),
-    String("Turno", 1),
-    String("Numero", 15),
-    Integer("nfce"),
+    AutoInc("Controle"),        String("CodigoNota", 10), Float("CodigoCliente"),
+    Float("CodigoFuncionario"), String("Descricao", 50),  Date("Data"),
+    Float("Credito"),           Float("Debito"),          String("Opcao", 1),
+    String("Tipo", 10),         String("Usuario", 50),    String("Tp", 1),
+    String("Condicao", 25),     String("Hora", 10),       String("Turno", 1),
+    String("Numero", 15),       Integer("nfce"),
 };
 
 // ---- produto as the main window's product detail declares it ----
@@ -268,35 +254,22 @@ constexpr FieldDecl kTbProdutoFields[] = {
 // The report form's list. The data module declares the same without Numero,
 // which therefore stays last here.
 constexpr FieldDecl kConfiguracaoFields[] = {
-    AutoInc("Controle"),
-    String("Nome", 50),
-    String("Endereco", 50),
-    String("Bairro", 40),
-    String("Cidade", 40),
-    String("Estado", 2),
-    String("Cep", 8),
-    String("Tel1", 15),
-    String("Tel2", 15),
-    String("Fax", 15),
-    String("Email", 50),
-    String("Setor", 50),
-    String("Cpf", 14),
-    String("Cnpj", 15),
-    String("Insc", 15),
-    String("Numero", 4),
+    AutoInc("Controle"),  String("Nome", 50),  String("Endereco", 50), String("Bairro", 40),
+    String("Cidade", 40), String("Estado", 2), String("Cep", 8),       String("Tel1", 15),
+    String("Tel2", 15),   String("Fax", 15),   String("Email", 50),    String("Setor", 50),
+    String("Cpf", 14),    String("Cnpj", 15),  String("Insc", 15),     String("Numero", 4),
 };
 constexpr std::span<const FieldDecl> kConfiguracaoWithoutNumero =
     std::span(kConfiguracaoFields).first(std::size(kConfiguracaoFields) - 1);
 
 // ---- setup_i ----
 constexpr FieldDecl kSetupIFields[] = {
-    AutoInc("Codigo"),  String("USUARIO", 15), String("SENHA", 15), String("CODFUN", 3),
-    String("CLI", 8),   String("FOR_", 8),     String("FUN", 8),    String("DEP", 8),
-    String("FIL", 8),   String("REC", 8),      String("SUB", 8),    String("GRU", 8),
-    String("GRI", 8),   String("ORC", 8),      String("ENT", 8),    String("PRO", 8),
-    String("TRF", 8),   String("CMO", 8),      String("BAI", 8),    String("CMOC", 8),
-    String("TCO", 8),   String("CAI", 8),      String("CPG", 8),    String("CHQ", 8),
-    String("TSF", 8),   String("TFS", 8),      String("RFS", 8),    String("UTI", 8),
+    AutoInc("Codigo"), String("USUARIO", 15), String("SENHA", 15), String("CODFUN", 3), String("CLI", 8),
+    String("FOR_", 8), String("FUN", 8),      String("DEP", 8),    String("FIL", 8),    String("REC", 8),
+    String("SUB", 8),  String("GRU", 8),      String("GRI", 8),    String("ORC", 8),    String("ENT", 8),
+    String("PRO", 8),  String("TRF", 8),      String("CMO", 8),    String("BAI", 8),    String("CMOC", 8),
+    String("TCO", 8),  String("CAI", 8),      String("CPG", 8),    String("CHQ", 8),    String("TSF", 8),
+    String("TFS", 8),  String("RFS", 8),      String("UTI", 8),
 };
 
 // ---- cliente ----
@@ -455,42 +428,19 @@ constexpr FieldDecl kCancelNotaFields[] = {
 
 // ---- log, the suite's audit log ----
 constexpr FieldDecl kLogFields[] = {
-    AutoInc("Contador"),
-    String("Controle", 15),
-    String("Codigonota", 15),
-    Date("Datainclusao"),
-    String("Horainclusao", 8),
-    Float("CodigoCliente"),
-    String("NomeCliente", 50),
-    Date("Dataalteracao"),
-    String("Horaalteracao", 8),
-    Date("Datadelecao"),
-    String("Horadeletado", 8),
-    Date("DataOperacao"),
-    Date("DataEmissao"),
-    Float("CodigoLocal"),
-    Float("CodigoMesa"),
-    Float("CodigoProduto"),
-    String("Usuario", 30),
-    String("Turno", 1),
-    Float("CodigoFuncionario"),
-    String("NomeFuncionario", 50),
-    String("Operacao", 30),
-    String("Tabela", 30),
-    Float("Totalnota"),
+    AutoInc("Contador"),        String("Controle", 15), String("Codigonota", 15),   Date("Datainclusao"),
+    String("Horainclusao", 8),  Float("CodigoCliente"), String("NomeCliente", 50),  Date("Dataalteracao"),
+    String("Horaalteracao", 8), Date("Datadelecao"),    String("Horadeletado", 8),  Date("DataOperacao"),
+    Date("DataEmissao"),        Float("CodigoLocal"),   Float("CodigoMesa"),        Float("CodigoProduto"),
+    String("Usuario", 30),      String("Turno", 1),     Float("CodigoFuncionario"), String("NomeFuncionario", 50),
+    String("Operacao", 30),     String("Tabela", 30),   Float("Totalnota"),
 };
 
 // ---- the A4 report's items query ----
 constexpr std::string_view kReportMask = "#,#0.00";
 constexpr FieldDecl kVendaGrupoFields[] = {
-    Float("codigonota"),
-    Date("data"),
-    Float("codigocliente"),
-    String("cliente", 50),
-    Float("codigoproduto"),
-    String("produto", 100),
-    Float("qt", kReportMask),
-    Float("preco", kReportMask),
+    Float("codigonota"),    Date("data"),           Float("codigocliente"),   String("cliente", 50),
+    Float("codigoproduto"), String("produto", 100), Float("qt", kReportMask), Float("preco", kReportMask),
 };
 
 // ---- item totals per sale (declared, never opened) ----
@@ -502,20 +452,15 @@ constexpr FieldDecl kTotalSaidaFields[] = {
 }  // namespace
 
 constinit const DatasetDecl kMySaida{"CancelamentoNota", "MySaida", "saida", kSaidaFields};
-constinit const DatasetDecl kMyItensSaida{"CancelamentoNota", "MyItensSaida", "itenssaida",
-                                          kItensSaidaFields};
+constinit const DatasetDecl kMyItensSaida{"CancelamentoNota", "MyItensSaida", "itenssaida", kItensSaidaFields};
 constinit const DatasetDecl kMyReceber{"CancelamentoNota", "MyReceber", "receber", kReceberFields};
 constinit const DatasetDecl kMyCaixa{"CancelamentoNota", "MyCaixa", "caixa", kCaixaFields};
-constinit const DatasetDecl kMyProduto{"CancelamentoNota", "MyProduto", "produto",
-                                       kMyProdutoFields};
-constinit const DatasetDecl kQryTotalSaida{"CancelamentoNota", "QryTotalSaida", "itenssaida",
-                                           kTotalSaidaFields};
-constinit const DatasetDecl kMyCancelNota{"CancelamentoNota", "MyCancelNota", "cancelnota",
-                                          kCancelNotaFields};
+constinit const DatasetDecl kMyProduto{"CancelamentoNota", "MyProduto", "produto", kMyProdutoFields};
+constinit const DatasetDecl kQryTotalSaida{"CancelamentoNota", "QryTotalSaida", "itenssaida", kTotalSaidaFields};
+constinit const DatasetDecl kMyCancelNota{"CancelamentoNota", "MyCancelNota", "cancelnota", kCancelNotaFields};
 constinit const DatasetDecl kMyLog{"CancelamentoNota", "MyLog", "log", kLogFields};
 
-constinit const DatasetDecl kTbConfiguracao{"DM", "tbConfiguracao", "configuracao",
-                                            kConfiguracaoWithoutNumero};
+constinit const DatasetDecl kTbConfiguracao{"DM", "tbConfiguracao", "configuracao", kConfiguracaoWithoutNumero};
 constinit const DatasetDecl kTbSetupI{"DM", "tbsetup_i", "setup_i", kSetupIFields};
 constinit const DatasetDecl kTbCliente{"DM", "tbCliente", "cliente", kClienteFields};
 constinit const DatasetDecl kTbProduto{"DM", "tbProduto", "produto", kTbProdutoFields};
@@ -524,18 +469,14 @@ constinit const DatasetDecl kTbSubGrupo{"DM", "tbSubGrupo", "subgrupo", kSubGrup
 constinit const DatasetDecl kTbFornecedor{"DM", "tbFornecedor", "fornecedor", kFornecedorFields};
 constinit const DatasetDecl kTbPermissoes{"DM", "tbPermissoes", "permissoes", kPermissoesFields};
 
-constinit const DatasetDecl kVendaGrupo{"RptVendaA4", "VendaGrupo", "itenssaida",
-                                        kVendaGrupoFields};
-constinit const DatasetDecl kRptTbConfiguracao{"RptVendaA4", "tbConfiguracao", "configuracao",
-                                               kConfiguracaoFields};
+constinit const DatasetDecl kVendaGrupo{"RptVendaA4", "VendaGrupo", "itenssaida", kVendaGrupoFields};
+constinit const DatasetDecl kRptTbConfiguracao{"RptVendaA4", "tbConfiguracao", "configuracao", kConfiguracaoFields};
 
 std::span<const DatasetDecl* const> AllDatasets() {
     static constexpr const DatasetDecl* kAll[] = {
-        &kMySaida,        &kMyItensSaida,  &kMyReceber,         &kMyCaixa,
-        &kMyProduto,      &kQryTotalSaida, &kMyCancelNota,      &kMyLog,
-        &kTbConfiguracao, &kTbSetupI,      &kTbCliente,         &kTbProduto,
-        &kTbGrupo,        &kTbSubGrupo,    &kTbFornecedor,      &kTbPermissoes,
-        &kVendaGrupo,     &kRptTbConfiguracao,
+        &kMySaida,      &kMyItensSaida, &kMyReceber,      &kMyCaixa,      &kMyProduto,  &kQryTotalSaida,
+        &kMyCancelNota, &kMyLog,        &kTbConfiguracao, &kTbSetupI,     &kTbCliente,  &kTbProduto,
+        &kTbGrupo,      &kTbSubGrupo,   &kTbFornecedor,   &kTbPermissoes, &kVendaGrupo, &kRptTbConfiguracao,
     };
     return kAll;
 }

@@ -20,8 +20,8 @@ enum class FieldKind {
     String,    // Windows-1252 text of a declared width
     Date,
     DateTime,
-    Memo,      // unbounded text
-    Blob,      // unbounded bytes
+    Memo,  // unbounded text
+    Blob,  // unbounded bytes
 };
 
 // Where a field's value comes from.

@@ -34,7 +34,8 @@ bool ReadBool(const TIniFile& ini, const char* section, const char* key) {
 
 AnsiString ReadErrorText(int err) {
     switch (err) {
-        case EACCES: case EPERM: return Ansi("sem permissão de leitura");
+        case EACCES:
+        case EPERM: return Ansi("sem permissão de leitura");
         case EISDIR: return Ansi("o nome é uma pasta");
         default: return Ansi(std::strerror(err));
     }
@@ -45,8 +46,8 @@ AnsiString ReadErrorText(int err) {
 TAdminSettings ReadAdminSettings(const std::string& path) {
     const TIniFile ini(path);
     if (ini.ReadError() != 0)
-        throw EAdminSettingsError(Ansi("Não foi possível ler o arquivo de configuração ") + Utf8ToCp1252(path) +
-                                  " (" + ReadErrorText(ini.ReadError()) + ").");
+        throw EAdminSettingsError(Ansi("Não foi possível ler o arquivo de configuração ") + Utf8ToCp1252(path) + " (" +
+                                  ReadErrorText(ini.ReadError()) + ").");
     TAdminSettings s;
     s.PortaServidor = ReadInteger(ini, "LOCAL", "PORTA", 0);
     s.Servidor = ini.ReadString("LOCAL", "SERVIDOR", "");

@@ -12,12 +12,12 @@ namespace nota {
 
 struct TAdminSettings {
     // [LOCAL]
-    int32_t PortaServidor = 0;          // PORTA, the database port
-    AnsiString Servidor;                // SERVIDOR
-    AnsiString Banco;                   // BANCO
-    double Troco = 0;                   // TROCO (not used by this module)
-    AnsiString TipoImpressao = "A";     // IMPRIMIR (not used)
-    AnsiString NumCaixa = "001";        // NumCaixa (not used)
+    int32_t PortaServidor = 0;       // PORTA, the database port
+    AnsiString Servidor;             // SERVIDOR
+    AnsiString Banco;                // BANCO
+    double Troco = 0;                // TROCO (not used by this module)
+    AnsiString TipoImpressao = "A";  // IMPRIMIR (not used)
+    AnsiString NumCaixa = "001";     // NumCaixa (not used)
     // [GERAL]
     AnsiString EnviaEmail = "S";        // ENVIAEMAIL (not used: the notice always goes)
     AnsiString Email1, Email2, Email3;  // notice recipients
@@ -26,21 +26,21 @@ struct TAdminSettings {
     AnsiString RelatorioMinimo = "S";
     AnsiString RelatorioVendasVendedor = "S";
     AnsiString EntradaProdutos = "S";
-    AnsiString PortaEmail = "465";      // PORTA of GERAL, the SMTP port as text
-    bool Ssl = true;                    // implicit TLS
-    bool Tls = true;                    // STARTTLS
+    AnsiString PortaEmail = "465";  // PORTA of GERAL, the SMTP port as text
+    bool Ssl = true;                // implicit TLS
+    bool Tls = true;                // STARTTLS
 
     // [CANCELAMENTO]: the store's own credentials. No password is built
     // into the program: the database login must be in the file (an empty
     // DBSENHA= is a choice, an absent one is not), and a relay without
     // SMTPSENHA is reached without a password.
-    AnsiString DbUsuario = kBuiltInDbUser;          // DBUSUARIO
-    AnsiString DbSenha;                             // DBSENHA
-    bool DbSenhaDefinida = false;                   // whether DBSENHA is in the file
-    AnsiString SmtpHost = kBuiltInSmtpHost;         // SMTPHOST
-    AnsiString SmtpRemetente = kBuiltInSender;      // SMTPREMETENTE, the sender mailbox
+    AnsiString DbUsuario = kBuiltInDbUser;                 // DBUSUARIO
+    AnsiString DbSenha;                                    // DBSENHA
+    bool DbSenhaDefinida = false;                          // whether DBSENHA is in the file
+    AnsiString SmtpHost = kBuiltInSmtpHost;                // SMTPHOST
+    AnsiString SmtpRemetente = kBuiltInSender;             // SMTPREMETENTE, the sender mailbox
     AnsiString SmtpUsuario = SmtpLoginOf(kBuiltInSender);  // SMTPUSUARIO
-    AnsiString SmtpSenha;                           // SMTPSENHA
+    AnsiString SmtpSenha;                                  // SMTPSENHA
     // How the notices travel.
     // SMTPTIMEOUT: seconds any one wait of a notice's delivery may last
     // (connect, handshake, each reply, each send). 60 by default: a slow

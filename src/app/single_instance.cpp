@@ -26,8 +26,10 @@ constexpr char kRaise[] = "RAISE\n";
 constexpr size_t kMaxLine = 64;
 
 void BringToFront(QWidget* window) {
-    if (window->isMinimized()) window->showNormal();
-    else window->show();
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
     window->raise();
     window->activateWindow();
 }

@@ -10,8 +10,10 @@ AnsiString QuotedLiteral(std::string_view text, bool backslashEscapes) {
     out.reserve(text.size() + 2);
     out += '\'';
     for (char c : text) {
-        if (c == '\'') out += '\'';
-        else if (c == '\\' && backslashEscapes) out += '\\';
+        if (c == '\'')
+            out += '\'';
+        else if (c == '\\' && backslashEscapes)
+            out += '\\';
         out += c;
     }
     out += '\'';

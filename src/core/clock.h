@@ -8,8 +8,7 @@ namespace nota {
 
 inline uint32_t GetTickCount() {
     using namespace std::chrono;
-    return static_cast<uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 // Milliseconds from `start` to now, correct across the 49.7-day wrap.

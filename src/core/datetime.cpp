@@ -35,13 +35,26 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-const char* const kShortMonths[] = {"jan", "fev", "mar", "abr", "mai", "jun",
-                                    "jul", "ago", "set", "out", "nov", "dez"};
-const char* const kLongMonths[] = {"janeiro", "fevereiro", "mar\xE7o", "abril", "maio", "junho",
-                                   "julho", "agosto", "setembro", "outubro", "novembro", "dezembro"};
-const char* const kShortDays[] = {"dom", "seg", "ter", "qua", "qui", "sex", "s\xE1" "b"};
-const char* const kLongDays[] = {"domingo", "segunda-feira", "ter\xE7" "a-feira", "quarta-feira",
-                                 "quinta-feira", "sexta-feira", "s\xE1" "bado"};
+const char* const kShortMonths[] = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
+const char* const kLongMonths[] = {"janeiro", "fevereiro", "mar\xE7o", "abril",   "maio",     "junho",
+                                   "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+const char* const kShortDays[] = {"dom",
+                                  "seg",
+                                  "ter",
+                                  "qua",
+                                  "qui",
+                                  "sex",
+                                  "s\xE1"
+                                  "b"};
+const char* const kLongDays[] = {"domingo",
+                                 "segunda-feira",
+                                 "ter\xE7"
+                                 "a-feira",
+                                 "quarta-feira",
+                                 "quinta-feira",
+                                 "sexta-feira",
+                                 "s\xE1"
+                                 "bado"};
 
 std::string Pad(int v, int width) {
     std::string s = std::to_string(v);
@@ -74,8 +87,7 @@ TDateTime EncodeDate(int year, int month, int day) {
 }
 
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& out) {
-    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999)
-        return false;
+    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999) return false;
     out = static_cast<double>(((hour * 60 + min) * 60 + sec) * 1000 + msec) / kMsPerDay;
     return true;
 }
@@ -100,7 +112,10 @@ void SplitDayAndTime(TDateTime value, int64_t& days, int64_t& ms) {
         // fraction is still the time of that day.
         days = static_cast<int64_t>(std::trunc(value));
         ms = std::llround(std::fabs(value - std::trunc(value)) * kMsPerDay);
-        if (ms >= kMsPerDay) { ms -= kMsPerDay; --days; }
+        if (ms >= kMsPerDay) {
+            ms -= kMsPerDay;
+            --days;
+        }
     }
 }
 
@@ -165,8 +180,16 @@ void Format(std::string& out, std::string_view f, const DateParts& p, int dow, i
             i = stop + 1;
             continue;
         }
-        if (c == '/') { out += fs.DateSeparator; ++i; continue; }
-        if (c == ':') { out += fs.TimeSeparator; ++i; continue; }
+        if (c == '/') {
+            out += fs.DateSeparator;
+            ++i;
+            continue;
+        }
+        if (c == ':') {
+            out += fs.TimeSeparator;
+            ++i;
+            continue;
+        }
         if (lc == 'c' && depth == 0) {
             Format(out, fs.ShortDateFormat, p, dow, 1);
             if (p.Hour || p.Minute || p.Second || p.MSec) {
@@ -190,21 +213,30 @@ void Format(std::string& out, std::string_view f, const DateParts& p, int dow, i
         }
         if (lc == 'd') {
             const size_t n = countRun('d');
-            if (n == 1) out += std::to_string(p.Day);
-            else if (n == 2) out += Pad(p.Day, 2);
-            else if (n == 3) out += kShortDays[dow - 1];
-            else out += kLongDays[dow - 1];
+            if (n == 1)
+                out += std::to_string(p.Day);
+            else if (n == 2)
+                out += Pad(p.Day, 2);
+            else if (n == 3)
+                out += kShortDays[dow - 1];
+            else
+                out += kLongDays[dow - 1];
             i += n;
             lastWasHour = false;
             continue;
         }
         if (lc == 'm') {
             const size_t n = countRun('m');
-            if (lastWasHour && n <= 2) out += n == 1 ? std::to_string(p.Minute) : Pad(p.Minute, 2);
-            else if (n == 1) out += std::to_string(p.Month);
-            else if (n == 2) out += Pad(p.Month, 2);
-            else if (n == 3) out += kShortMonths[p.Month - 1];
-            else out += kLongMonths[p.Month - 1];
+            if (lastWasHour && n <= 2)
+                out += n == 1 ? std::to_string(p.Minute) : Pad(p.Minute, 2);
+            else if (n == 1)
+                out += std::to_string(p.Month);
+            else if (n == 2)
+                out += Pad(p.Month, 2);
+            else if (n == 3)
+                out += kShortMonths[p.Month - 1];
+            else
+                out += kLongMonths[p.Month - 1];
             i += n;
             lastWasHour = false;
             continue;

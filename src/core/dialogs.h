@@ -91,8 +91,8 @@ IDialogService& Dialogs();
 void SetDialogService(IDialogService* service);
 
 // Shorthand for Dialogs().ShowMessage.
-TModalResult MessageBox(const AnsiString& caption, const AnsiString& text, TMsgDlgType type,
-                        unsigned buttons = mbOK, TModalResult defaultButton = mrOK);
+TModalResult MessageBox(const AnsiString& caption, const AnsiString& text, TMsgDlgType type, unsigned buttons = mbOK,
+                        TModalResult defaultButton = mrOK);
 
 // For tests: records every box and answers from a queue; with the queue
 // empty it answers with the box's default button. The other questions are

@@ -29,19 +29,39 @@ std::string FormatFromStrftime(const char* p, char& separator) {
         ++p;
         if (*p == 'E' || *p == 'O') ++p;
         switch (*p) {
-            case 'd': case 'e': out += "dd"; break;
+            case 'd':
+            case 'e': out += "dd"; break;
             case 'm': out += "mm"; break;
             case 'y': out += "yy"; break;
             case 'Y': out += "yyyy"; break;
-            case 'H': case 'I': case 'k': case 'l': out += "hh"; break;
+            case 'H':
+            case 'I':
+            case 'k':
+            case 'l': out += "hh"; break;
             case 'M': out += "nn"; break;
             case 'S': out += "ss"; break;
             case 'p': out += "AM/PM"; break;
-            case 'D': out += "mm/dd/yy"; separator = '/'; break;
-            case 'T': case 'X': out += "hh:nn:ss"; separator = ':'; break;
-            case 'r': out += "hh:nn:ss AM/PM"; separator = ':'; break;
-            case 'x': out += "dd/mm/yyyy"; separator = '/'; break;
-            case 'R': out += "hh:nn"; separator = ':'; break;
+            case 'D':
+                out += "mm/dd/yy";
+                separator = '/';
+                break;
+            case 'T':
+            case 'X':
+                out += "hh:nn:ss";
+                separator = ':';
+                break;
+            case 'r':
+                out += "hh:nn:ss AM/PM";
+                separator = ':';
+                break;
+            case 'x':
+                out += "dd/mm/yyyy";
+                separator = '/';
+                break;
+            case 'R':
+                out += "hh:nn";
+                separator = ':';
+                break;
             case '\0': return out;
             default: break;
         }
@@ -75,8 +95,10 @@ TFormatSettings SystemFormatSettings() {
     const char* dec = nl_langinfo_l(RADIXCHAR, loc);
     const char* thou = nl_langinfo_l(THOUSEP, loc);
     if (dec && std::strlen(dec) == 1) s.DecimalSeparator = dec[0];
-    if (thou && std::strlen(thou) == 1) s.ThousandSeparator = thou[0];
-    else s.ThousandSeparator = s.DecimalSeparator == ',' ? '.' : ',';
+    if (thou && std::strlen(thou) == 1)
+        s.ThousandSeparator = thou[0];
+    else
+        s.ThousandSeparator = s.DecimalSeparator == ',' ? '.' : ',';
     // A pattern that yields nothing we know keeps the default rather than
     // leaving dates or times printed as empty text.
     if (const char* d = nl_langinfo_l(D_FMT, loc); d && *d) {

@@ -111,7 +111,7 @@ struct SectionShape {
     int intPlaceholders = 0;
     int minIntDigits = 0;  // placeholders from the first "0" to the point
     int maxDecimals = 0;
-    int minDecimals = 0;   // up to the last "0" after the point
+    int minDecimals = 0;  // up to the last "0" after the point
     bool grouping = false;
 };
 
@@ -125,9 +125,18 @@ SectionShape Analyse(std::string_view sec) {
             if (c == quote) quote = 0;
             continue;
         }
-        if (c == '"' || c == '\'') { quote = c; continue; }
-        if (c == '.' && !afterPoint) { afterPoint = true; continue; }
-        if (c == ',' && !afterPoint) { s.grouping = true; continue; }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            continue;
+        }
+        if (c == '.' && !afterPoint) {
+            afterPoint = true;
+            continue;
+        }
+        if (c == ',' && !afterPoint) {
+            s.grouping = true;
+            continue;
+        }
         if (c != '0' && c != '#') continue;
         if (afterPoint) {
             ++s.maxDecimals;
@@ -162,11 +171,16 @@ std::string Render(std::string_view sec, const SectionShape& shape, const Decima
     char quote = 0;
     for (char c : sec) {
         if (quote) {
-            if (c == quote) quote = 0;
-            else out += c;
+            if (c == quote)
+                quote = 0;
+            else
+                out += c;
             continue;
         }
-        if (c == '"' || c == '\'') { quote = c; continue; }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            continue;
+        }
         if (c == '.' && !afterPoint) {
             afterPoint = true;
             if (!frac.empty()) out += fs.DecimalSeparator;
@@ -201,10 +215,14 @@ bool ParseDigits(std::string_view s, int base, uint64_t limit, uint64_t& out) {
     uint64_t v = 0;
     for (char c : s) {
         int dgt;
-        if (c >= '0' && c <= '9') dgt = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') dgt = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') dgt = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            dgt = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            dgt = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            dgt = c - 'A' + 10;
+        else
+            return false;
         v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(dgt);
         if (v > limit) return false;
     }
@@ -235,8 +253,10 @@ bool ParseInteger(std::string_view text, int bits, int64_t& out) {
     uint64_t v;
     if (!ParseDigits(s, base, limit, v)) return false;
     int64_t r;
-    if (base == 16 && bits == 32) r = static_cast<int32_t>(static_cast<uint32_t>(v));
-    else r = static_cast<int64_t>(v);
+    if (base == 16 && bits == 32)
+        r = static_cast<int32_t>(static_cast<uint32_t>(v));
+    else
+        r = static_cast<int64_t>(v);
     // Negated in unsigned arithmetic: the smallest 64-bit value has no
     // positive counterpart to negate.
     out = neg ? static_cast<int64_t>(0u - static_cast<uint64_t>(r)) : r;
@@ -270,8 +290,10 @@ std::string FormatFloat(std::string_view mask, double value, const TFormatSettin
     std::string_view sec = sections[0];
     bool sign = false;
     if (value < 0) {
-        if (sections.size() > 1 && !sections[1].empty()) sec = sections[1];
-        else sign = true;
+        if (sections.size() > 1 && !sections[1].empty())
+            sec = sections[1];
+        else
+            sign = true;
     }
     SectionShape shape = Analyse(sec);
     Decimal d = ToDecimal(value);
@@ -302,11 +324,17 @@ bool TryStrToFloat(std::string_view text, double& out, const TFormatSettings& fs
     std::string buf;
     if (i < n && (text[i] == '+' || text[i] == '-')) buf += text[i++];
     size_t digits = 0;
-    while (i < n && text[i] >= '0' && text[i] <= '9') { buf += text[i++]; ++digits; }
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
+        buf += text[i++];
+        ++digits;
+    }
     if (i < n && text[i] == fs.DecimalSeparator) {
         buf += '.';
         ++i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') { buf += text[i++]; ++digits; }
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            buf += text[i++];
+            ++digits;
+        }
     }
     if (digits == 0) return false;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
@@ -314,7 +342,10 @@ bool TryStrToFloat(std::string_view text, double& out, const TFormatSettings& fs
         ++i;
         if (i < n && (text[i] == '+' || text[i] == '-')) buf += text[i++];
         size_t expDigits = 0;
-        while (i < n && text[i] >= '0' && text[i] <= '9') { buf += text[i++]; ++expDigits; }
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            buf += text[i++];
+            ++expDigits;
+        }
         if (expDigits == 0) return false;
     }
     if (i != n) return false;

@@ -38,7 +38,7 @@ struct TMyConnectionOptions {
 // The encrypted link (Protocol mpSSL) and the server's key for
 // caching_sha2_password on a plain one; see TLoginParams.
 struct TMySSLOptions {
-    std::string CA;               // trusted authorities; the system's store when empty
+    std::string CA;                 // trusted authorities; the system's store when empty
     bool VerifyServerCert = false;  // check the certificate against CA
     bool VerifyHost = false;        // and its name against the server's name
     std::string ServerPublicKeyFile;

@@ -8,7 +8,8 @@ namespace nota {
 
 TMyLocalConnectionPool::TMyLocalConnectionPool(const TMyConnectionParameters& params,
                                                std::shared_ptr<const TPoolTimings> timings)
-    : params_(params), timings_(std::move(timings)) {
+    : params_(params),
+      timings_(std::move(timings)) {
     ring_.resize(params_.Pooling.MaxPoolSize > 0 ? static_cast<size_t>(params_.Pooling.MaxPoolSize) : 0);
 }
 

@@ -17,7 +17,7 @@ struct TMyConnectionPoolManager::State {
     // that a look at the list never waits for a take that is waiting.
     mutable std::mutex listGuard;
     std::vector<std::shared_ptr<TMyLocalConnectionPool>> pools;  // creation order
-    bool shutDown = false;  // under poolListLock
+    bool shutDown = false;                                       // under poolListLock
     // Validation passes and clearing all pools.
     std::mutex validationLock;
 
@@ -49,7 +49,8 @@ struct TMyConnectionPoolManager::State {
 };
 
 TMyConnectionPoolManager::TMyConnectionPoolManager()
-    : timings_(std::make_shared<TPoolTimings>()), state_(std::make_shared<State>()) {
+    : timings_(std::make_shared<TPoolTimings>()),
+      state_(std::make_shared<State>()) {
     state_->timings = timings_;
     std::shared_ptr<State> state = state_;
     thread_ = std::make_unique<TValidateThread>(
@@ -98,7 +99,8 @@ void TMyConnectionPoolManager::Shutdown() {
     for (const auto& pool : pools) pool->Close();
 }
 
-std::shared_ptr<TMyLocalConnectionPool> TMyConnectionPoolManager::FindPool(const TMyConnectionParameters& params) const {
+std::shared_ptr<TMyLocalConnectionPool> TMyConnectionPoolManager::FindPool(
+    const TMyConnectionParameters& params) const {
     std::lock_guard<std::mutex> guard(state_->listGuard);
     for (const auto& pool : state_->pools)
         if (pool->Parameters().Equals(params)) return pool;

@@ -15,8 +15,7 @@ bool TMyConnectionParameters::Equals(const TMyConnectionParameters& other) const
     if (!AnsiSameText(l.Username, ol.Username) || !AnsiSameText(l.Server, ol.Server) || l.Password != ol.Password ||
         !AnsiSameText(l.Database, ol.Database))
         return false;
-    if (l.Port != ol.Port || IOHandler != other.IOHandler || l.ConnectionTimeout != ol.ConnectionTimeout)
-        return false;
+    if (l.Port != ol.Port || IOHandler != other.IOHandler || l.ConnectionTimeout != ol.ConnectionTimeout) return false;
     if (l.Compress != ol.Compress || l.UseUnicode != ol.UseUnicode || l.Charset != ol.Charset ||
         l.Protocol != ol.Protocol || l.Embedded != ol.Embedded || l.Direct != ol.Direct)
         return false;

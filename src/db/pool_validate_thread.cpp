@@ -73,8 +73,8 @@ bool TValidateThread::Stop(uint32_t waitMs) {
     control_->stop = true;
     control_->terminated = true;
     control_->changed.notify_all();
-    const bool ended = control_->changed.wait_for(lock, std::chrono::milliseconds(waitMs),
-                                                  [&] { return control_->finished; });
+    const bool ended =
+        control_->changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return control_->finished; });
     lock.unlock();
     if (ended)
         thread_.join();

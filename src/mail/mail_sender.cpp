@@ -12,14 +12,16 @@ namespace nota {
 
 const char* MailStatusName(TMailStatus status) {
     static constexpr const char* kNames[] = {
-        "pmsStartProcess", "pmsConfigHeaders", "pmsAddingMimeParts", "pmsLoginSMTP", "pmsStartSends",
-        "pmsSendTo",       "pmsSendCC",        "pmsSendBCC",         "pmsSendReplyTo", "pmsSendData",
-        "pmsLogoutSMTP",   "pmsDone",          "pmsError"};
+        "pmsStartProcess", "pmsConfigHeaders", "pmsAddingMimeParts", "pmsLoginSMTP", "pmsStartSends", "pmsSendTo",
+        "pmsSendCC",       "pmsSendBCC",       "pmsSendReplyTo",     "pmsSendData",  "pmsLogoutSMTP", "pmsDone",
+        "pmsError"};
     return status <= pmsError ? kNames[status] : "";
 }
 
 TMailSender::TMailSender(TComponentBase* owner)
-    : TComponentBase(owner), smtp_(std::make_unique<TSmtpClient>()), message_(std::make_unique<TMimeMessage>()) {
+    : TComponentBase(owner),
+      smtp_(std::make_unique<TSmtpClient>()),
+      message_(std::make_unique<TMimeMessage>()) {
     message_->Header.Priority = TMessPriority::MP_normal;
 }
 

@@ -42,9 +42,9 @@ enum TMailStatus : uint8_t {
     pmsLoginSMTP = 3,
     pmsStartSends = 4,
     pmsSendTo = 5,
-    pmsSendCC = 6,      // only when the copy list has entries
-    pmsSendBCC = 7,     // only when the blind-copy list has entries
-    pmsSendReplyTo = 8, // never reported
+    pmsSendCC = 6,       // only when the copy list has entries
+    pmsSendBCC = 7,      // only when the blind-copy list has entries
+    pmsSendReplyTo = 8,  // never reported
     pmsSendData = 9,
     pmsLogoutSMTP = 10,
     pmsDone = 11,
@@ -120,7 +120,7 @@ public:
     // At 0 every wait is still bounded, by the SMTP client's 60 s.
     int TimeOut = 0;
     // Texts are in IDECharset: CP1252 bytes (AnsiString) in this program.
-    AnsiString From;         // bare address
+    AnsiString From;  // bare address
     AnsiString FromName;
     AnsiString Subject;
     TMimeChar DefaultCharset = TMimeChar::UTF_8;  // the set subject and bodies are sent in
@@ -262,7 +262,7 @@ private:
     bool loginWithoutTls_ = false;
     bool certificateUnchecked_ = false;
     std::string certificateFingerprint_;
-    std::string collected_;  // the failures of the send under way
+    std::string collected_;        // the failures of the send under way
     std::map<int, int> failures_;  // failed tries of each step of the send under way
     // Stop against the end of the message data: whichever comes first wins.
     std::mutex stopMutex_;

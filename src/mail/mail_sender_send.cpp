@@ -47,8 +47,7 @@ bool TMailSender::StopAsked() {
     return stopAsked_;
 }
 
-TSmtpResult TMailSender::RunStep(int id, const std::function<TSmtpResult()>& step, const char* failure,
-                                 StepKind kind) {
+TSmtpResult TMailSender::RunStep(int id, const std::function<TSmtpResult()>& step, const char* failure, StepKind kind) {
     for (;;) {
         // A stop asked before the step skips it (the step then reads as
         // done, and the check below ends the send); one asked while it ran
@@ -100,7 +99,9 @@ TSmtpResult TMailSender::SendToList(int firstId, const std::vector<std::string>&
     for (const std::string& entry : list) {
         for (const TAddressItem& item : ParseAddressList(entry)) {
             const std::string& address = item.Mailbox.Address;
-            if (TSmtpResult sent = RunStep(id++, [&] { return smtp_->SendRcptTo(address); }, failure); !sent)
+            if (TSmtpResult sent = RunStep(
+                    id++, [&] { return smtp_->SendRcptTo(address); }, failure);
+                !sent)
                 return sent;
         }
     }
@@ -147,7 +148,8 @@ void TMailSender::NoteLink(const TSmtpResult& signOn) {
 }
 
 TSmtpResult TMailSender::RunTransaction() {
-    NoteLink(RunStep(0, [&] { return smtp_->SignOn(); }, "SMTP Error: Unable to Login.", StepKind::Login));
+    NoteLink(RunStep(
+        0, [&] { return smtp_->SignOn(); }, "SMTP Error: Unable to Login.", StepKind::Login));
     if (DeliveryConfirmation) {
         if (smtp_->FindCapability("DSN").empty())
             Fail("SMTP Error: The SMTP Server does not support Delivery Status Notification");
@@ -155,8 +157,8 @@ TSmtpResult TMailSender::RunTransaction() {
     }
     Report(pmsStartSends);
     const int size = static_cast<int>(encodedSize_);
-    if (TSmtpResult sent = RunStep(1, [&] { return smtp_->SendMailFrom(From, size); },
-                                   "SMTP Error: Unable to send MailFrom.");
+    if (TSmtpResult sent = RunStep(
+            1, [&] { return smtp_->SendMailFrom(From, size); }, "SMTP Error: Unable to send MailFrom.");
         !sent)
         return sent;
     Report(pmsSendTo);
@@ -169,12 +171,11 @@ TSmtpResult TMailSender::RunTransaction() {
     }
     if (!BccList.empty()) {
         Report(pmsSendBCC);
-        if (TSmtpResult sent = SendToList(300000, BccList, "SMTP Error: Unable to send BCC list."); !sent)
-            return sent;
+        if (TSmtpResult sent = SendToList(300000, BccList, "SMTP Error: Unable to send BCC list."); !sent) return sent;
     }
     Report(pmsSendData);
-    return RunStep(2, [&] { return smtp_->SendData(message_->Lines); }, "SMTP Error: Unable to send Mail data.",
-                   StepKind::Data);
+    return RunStep(
+        2, [&] { return smtp_->SendData(message_->Lines); }, "SMTP Error: Unable to send Mail data.", StepKind::Data);
 }
 
 void TMailSender::SendBlocking() {
@@ -220,7 +221,8 @@ void TMailSender::SendBlocking() {
         // still counts as a failed send. It ends here either way: a broken
         // link fails it rather than starting over.
         Report(pmsLogoutSMTP);
-        (void)RunStep(3, [&] { return smtp_->SignOff(); }, "SMTP Error: Unable to Logout.", StepKind::Logout);
+        (void)RunStep(
+            3, [&] { return smtp_->SignOff(); }, "SMTP Error: Unable to Logout.", StepKind::Logout);
         Report(pmsDone);
         if (OnAfterMailProcess) OnAfterMailProcess(this);
     } catch (...) {

@@ -277,9 +277,7 @@ void TBandReport::DetailLoop() {
     }
 }
 
-int TBandReport::SpaceLeft() const {
-    return PageLength() - Round(Page.BottomMargin) - footerReserve_ - currentY_;
-}
+int TBandReport::SpaceLeft() const { return PageLength() - Round(Page.BottomMargin) - footerReserve_ - currentY_; }
 
 void TBandReport::PrintBand(TRptBand* band) {
     if (band == nullptr || !band->Enabled) return;
@@ -299,9 +297,9 @@ void TBandReport::PrintBand(TRptBand* band) {
     if (band->BandType == rbDetail)
         for (TRptExpr* e : aggregates_) e->Aggregate();
 
-    int width = band->Width > 0 ? Round(band->Width)
-                                : PageWidth() - Round(Page.LeftMargin) - Round(Page.RightMargin);
-    int limit = band->BandType == rbPageFooter ? PageLength() : PageLength() - Round(Page.BottomMargin) - footerReserve_;
+    int width = band->Width > 0 ? Round(band->Width) : PageWidth() - Round(Page.LeftMargin) - Round(Page.RightMargin);
+    int limit =
+        band->BandType == rbPageFooter ? PageLength() : PageLength() - Round(Page.BottomMargin) - footerReserve_;
     std::vector<TRptPrintable*> pending;
     bool first = true;
     for (;;) {

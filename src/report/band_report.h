@@ -25,13 +25,76 @@ class TRptExpr;
 class TRptPrintContext;
 
 enum class TRptPaperSize {
-    Default, Letter, LetterSmall, Tabloid, Ledger, Legal, Statement, Executive, A3, A4, A4Small, A5, B4, B5,
-    Folio, Quarto, ps10X14, ps11X17, Note, Env9, Env10, Env11, Env12, Env14, CSheet, DSheet, ESheet, EnvDL,
-    EnvC5, EnvC3, EnvC4, EnvC6, EnvC65, EnvB4, EnvB5, EnvB6, EnvItaly, EnvMonarch, EnvPersonal, FanfoldUSStd,
-    FanfoldGerStd, FanfoldGerLegal, B4ISO, PostcardJap, ps9X11, ps10X11, ps15X11, EnvInvite, Reserved1,
-    Reserved2, LetterExtra, LegalExtra, TabloidExtra, A4Extra, LetterTrans, A4Trans, LetterExtraTrans,
-    SuperASuperAA4, SuperBSuperBA3, LetterPlus, A4Plus, A5Trans, B5Trans, A3Extra, A5Extra, B5Extra, A2,
-    A3Trans, A3ExtraTrans, Custom
+    Default,
+    Letter,
+    LetterSmall,
+    Tabloid,
+    Ledger,
+    Legal,
+    Statement,
+    Executive,
+    A3,
+    A4,
+    A4Small,
+    A5,
+    B4,
+    B5,
+    Folio,
+    Quarto,
+    ps10X14,
+    ps11X17,
+    Note,
+    Env9,
+    Env10,
+    Env11,
+    Env12,
+    Env14,
+    CSheet,
+    DSheet,
+    ESheet,
+    EnvDL,
+    EnvC5,
+    EnvC3,
+    EnvC4,
+    EnvC6,
+    EnvC65,
+    EnvB4,
+    EnvB5,
+    EnvB6,
+    EnvItaly,
+    EnvMonarch,
+    EnvPersonal,
+    FanfoldUSStd,
+    FanfoldGerStd,
+    FanfoldGerLegal,
+    B4ISO,
+    PostcardJap,
+    ps9X11,
+    ps10X11,
+    ps15X11,
+    EnvInvite,
+    Reserved1,
+    Reserved2,
+    LetterExtra,
+    LegalExtra,
+    TabloidExtra,
+    A4Extra,
+    LetterTrans,
+    A4Trans,
+    LetterExtraTrans,
+    SuperASuperAA4,
+    SuperBSuperBA3,
+    LetterPlus,
+    A4Plus,
+    A5Trans,
+    B5Trans,
+    A3Extra,
+    A5Extra,
+    B5Extra,
+    A2,
+    A3Trans,
+    A3ExtraTrans,
+    Custom
 };
 // Width and length in millimetres of a named paper (portrait); false for
 // Custom and the reserved codes.
@@ -45,12 +108,12 @@ struct TRptPageSettings {
     int Columns = 1;
     // Page.Values, tenths of a millimetre; Length and Width are the paper's
     // as designed (Custom paper uses them).
-    double BottomMargin = 100, Length = 2970, TopMargin = 100, Width = 2100, LeftMargin = 100,
-           RightMargin = 100, ColumnSpace = 0;
+    double BottomMargin = 100, Length = 2970, TopMargin = 100, Width = 2100, LeftMargin = 100, RightMargin = 100,
+           ColumnSpace = 0;
     void SetValues(double bottom, double length, double top, double width, double left, double right,
                    double columnSpace) {
-        BottomMargin = bottom, Length = length, TopMargin = top, Width = width, LeftMargin = left,
-        RightMargin = right, ColumnSpace = columnSpace;
+        BottomMargin = bottom, Length = length, TopMargin = top, Width = width, LeftMargin = left, RightMargin = right,
+        ColumnSpace = columnSpace;
     }
 };
 

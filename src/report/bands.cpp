@@ -45,10 +45,10 @@ bool TRptGroup::CheckChanged() {
     bool changed = value.Kind != key_.Kind;
     if (!changed) {
         switch (value.Kind) {
-        case TRptResultKind::Integer: changed = value.IntValue != key_.IntValue; break;
-        case TRptResultKind::Floating: changed = value.FloatValue != key_.FloatValue; break;
-        case TRptResultKind::Boolean: changed = value.BoolValue != key_.BoolValue; break;
-        default: changed = value.StrValue != key_.StrValue; break;
+            case TRptResultKind::Integer: changed = value.IntValue != key_.IntValue; break;
+            case TRptResultKind::Floating: changed = value.FloatValue != key_.FloatValue; break;
+            case TRptResultKind::Boolean: changed = value.BoolValue != key_.BoolValue; break;
+            default: changed = value.StrValue != key_.StrValue; break;
         }
     }
     if (changed) key_ = std::move(value);

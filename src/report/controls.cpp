@@ -37,8 +37,10 @@ std::vector<AnsiString> Paragraphs(const AnsiString& text) {
     std::vector<AnsiString> out(1);
     for (char c : text) {
         if (c == '\n') continue;
-        if (c == '\r') out.emplace_back();
-        else out.back().push_back(c);
+        if (c == '\r')
+            out.emplace_back();
+        else
+            out.back().push_back(c);
     }
     return out;
 }
@@ -48,8 +50,10 @@ AnsiString FitChars(TRptTextMeasure& m, const TRptFont& font, const AnsiString& 
     size_t lo = 0, hi = word.size();
     while (lo < hi) {
         size_t mid = (lo + hi + 1) / 2;
-        if (m.TextWidth(font, std::string_view(word).substr(0, mid)) <= width) lo = mid;
-        else hi = mid - 1;
+        if (m.TextWidth(font, std::string_view(word).substr(0, mid)) <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
     return word.substr(0, lo);
 }
@@ -119,8 +123,10 @@ bool TRptCustomLabel::Print(TRptPrintContext& ctx, double bandX, double bandY) {
         for (const AnsiString& l : lines_) widest = std::max(widest, m.TextWidth(Font, l));
         if (Frame.DrawLeft) widest += Frame.Native();
         if (Frame.DrawRight) widest += Frame.Native();
-        if (Alignment == taRightJustify) printedLeft_ = Left + Width - widest;
-        else if (Alignment == taCenter) printedLeft_ = Left + (Width - widest) / 2;
+        if (Alignment == taRightJustify)
+            printedLeft_ = Left + Width - widest;
+        else if (Alignment == taCenter)
+            printedLeft_ = Left + (Width - widest) / 2;
         printedWidth_ = widest;
         printedHeight_ = std::max(Height, lineH + 1);
     }
@@ -213,19 +219,19 @@ void TRptExpr::Reset() { evaluator_->Reset(); }
 AnsiString TRptExpr::GetText(TRptPrintContext&) {
     TRptResult v = evaluator_->Value();
     switch (v.Kind) {
-    case TRptResultKind::Integer: return FormatFloat(Mask, v.IntValue);
-    case TRptResultKind::Floating: {
-        size_t at = Mask.find("%m");
-        if (at != std::string::npos) {
-            // The money format of this locale: grouped, two decimals.
-            std::string out = Mask;
-            out.replace(at, 2, FormatFloat("#,##0.00", v.FloatValue));
-            return out;
+        case TRptResultKind::Integer: return FormatFloat(Mask, v.IntValue);
+        case TRptResultKind::Floating: {
+            size_t at = Mask.find("%m");
+            if (at != std::string::npos) {
+                // The money format of this locale: grouped, two decimals.
+                std::string out = Mask;
+                out.replace(at, 2, FormatFloat("#,##0.00", v.FloatValue));
+                return out;
+            }
+            return FormatFloat(Mask, v.FloatValue);
         }
-        return FormatFloat(Mask, v.FloatValue);
-    }
-    case TRptResultKind::Boolean: return v.BoolValue ? "True" : "False";
-    default: return v.StrValue;
+        case TRptResultKind::Boolean: return v.BoolValue ? "True" : "False";
+        default: return v.StrValue;
     }
 }
 
@@ -237,13 +243,13 @@ AnsiString TRptSysData::GetText(TRptPrintContext& ctx) {
     TBandReport& r = ctx.Report();
     TDateTime now = Now();
     switch (Data) {
-    case sdTime: return Text + FormatDateTime("hh:nn", now);
-    case sdDate: return Text + DateToStr(now);
-    case sdDateTime: return Text + DateTimeToStr(now);
-    case sdPageNumber: return Text + IntToStr(r.PageNumber());
-    case sdReportTitle: return Text + r.ReportTitle;
-    case sdDetailCount: return Text + IntToStr(r.RecordCount());
-    case sdDetailNo: return Text + IntToStr(r.DetailNo());
+        case sdTime: return Text + FormatDateTime("hh:nn", now);
+        case sdDate: return Text + DateToStr(now);
+        case sdDateTime: return Text + DateTimeToStr(now);
+        case sdPageNumber: return Text + IntToStr(r.PageNumber());
+        case sdReportTitle: return Text + r.ReportTitle;
+        case sdDetailCount: return Text + IntToStr(r.RecordCount());
+        case sdDetailNo: return Text + IntToStr(r.DetailNo());
     }
     return Text;
 }
@@ -256,21 +262,21 @@ TRptShape::TRptShape(TRptBand* band) : TRptPrintable(band) {
 bool TRptShape::Print(TRptPrintContext& ctx, double bandX, double bandY) {
     double x = bandX + Left, y = bandY + Top + VertAdjust, w = Width, h = Height;
     switch (Shape) {
-    case shRectangle: ctx.Shape(TRptOpKind::Rectangle, x, y, w, h, Pen, Brush); break;
-    case shCircle: ctx.Shape(TRptOpKind::Ellipse, x, y, w, h, Pen, Brush); break;
-    case shRoundRect:
-        ctx.Shape(TRptOpKind::RoundRect, x, y, w, h, Pen, Brush, std::min(w, h) * RoundFactor * 2);
-        break;
-    case shVertLine: ctx.Line(x + w / 2, y, x + w / 2, y + h, Pen); break;
-    case shHorLine: ctx.Line(x, y + h / 2, x + w, y + h / 2, Pen); break;
-    case shTopAndBottom:
-        ctx.Line(x, y, x + w, y, Pen);
-        ctx.Line(x, y + h, x + w, y + h, Pen);
-        break;
-    case shRightAndLeft:
-        ctx.Line(x, y, x, y + h, Pen);
-        ctx.Line(x + w, y, x + w, y + h, Pen);
-        break;
+        case shRectangle: ctx.Shape(TRptOpKind::Rectangle, x, y, w, h, Pen, Brush); break;
+        case shCircle: ctx.Shape(TRptOpKind::Ellipse, x, y, w, h, Pen, Brush); break;
+        case shRoundRect:
+            ctx.Shape(TRptOpKind::RoundRect, x, y, w, h, Pen, Brush, std::min(w, h) * RoundFactor * 2);
+            break;
+        case shVertLine: ctx.Line(x + w / 2, y, x + w / 2, y + h, Pen); break;
+        case shHorLine: ctx.Line(x, y + h / 2, x + w, y + h / 2, Pen); break;
+        case shTopAndBottom:
+            ctx.Line(x, y, x + w, y, Pen);
+            ctx.Line(x, y + h, x + w, y + h, Pen);
+            break;
+        case shRightAndLeft:
+            ctx.Line(x, y, x, y + h, Pen);
+            ctx.Line(x + w, y, x + w, y + h, Pen);
+            break;
     }
     DrawRptFrame(ctx, Frame, x, y, w, h);
     return true;

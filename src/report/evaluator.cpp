@@ -90,8 +90,10 @@ void ScanTopLevel(std::string_view text, size_t from, F at) {
 std::string SwapTopLevel(std::string_view text, char a, char b) {
     std::string out(text);
     ScanTopLevel(text, 0, [&](size_t i) {
-        if (out[i] == a) out[i] = b;
-        else if (out[i] == b) out[i] = a;
+        if (out[i] == a)
+            out[i] = b;
+        else if (out[i] == b)
+            out[i] = a;
         return false;
     });
     return out;
@@ -134,12 +136,17 @@ public:
         size_t len = 1;
         char next = found + 1 < text.size() ? text[found + 1] : '\0';
         if (text[found] == '<') {
-            if (next == '>') op = TRptOp::NotEqual, len = 2;
-            else if (next == '=') op = TRptOp::LessEq, len = 2;
-            else op = TRptOp::Less;
+            if (next == '>')
+                op = TRptOp::NotEqual, len = 2;
+            else if (next == '=')
+                op = TRptOp::LessEq, len = 2;
+            else
+                op = TRptOp::Less;
         } else if (text[found] == '>') {
-            if (next == '=') op = TRptOp::GreaterEq, len = 2;
-            else op = TRptOp::Greater;
+            if (next == '=')
+                op = TRptOp::GreaterEq, len = 2;
+            else
+                op = TRptOp::Greater;
         }
         return MakeOp(op, Level2(text.substr(0, found)), Level2(text.substr(found + len)));
     }
@@ -191,7 +198,8 @@ public:
         // "not" is the operator only as a word of its own: a field called
         // "Notas" is a name, not the negation of "as".
         if (StartsWithWord(text, 0, "not") &&
-            (text.size() == 3 || !(std::isalnum(static_cast<unsigned char>(text[3])) || text[3] == '_' || text[3] == '.')))
+            (text.size() == 3 ||
+             !(std::isalnum(static_cast<unsigned char>(text[3])) || text[3] == '_' || text[3] == '.')))
             return MakeOp(TRptOp::Not, Level2(std::string_view(text).substr(3)), nullptr);
         if (c0 == '\'') {
             if (text.size() < 2 || text.back() != '\'') return MakeError(Format1("Missing %s", "'"));
@@ -283,8 +291,10 @@ private:
         }
         TRptResult probe;
         TRptEnvironment* env = nullptr;
-        if (owner_.environment_ != nullptr && owner_.environment_->Contains(text)) env = owner_.environment_;
-        else if (!GlobalEnvironment().Contains(text)) return MakeError(Format1("Unknown function : %s", text));
+        if (owner_.environment_ != nullptr && owner_.environment_->Contains(text))
+            env = owner_.environment_;
+        else if (!GlobalEnvironment().Contains(text))
+            return MakeError(Format1("Unknown function : %s", text));
         auto node = std::make_unique<TRptNode>();
         node->kind = TRptNode::EnvEntry;
         node->name = text;
@@ -317,15 +327,15 @@ TRptResult FieldValue(const TRptNode& node) {
 
 std::string_view OpName(TRptOp op) {
     switch (op) {
-    case TRptOp::Less: return "<";
-    case TRptOp::LessEq: return "<=";
-    case TRptOp::Greater: return ">";
-    case TRptOp::GreaterEq: return ">=";
-    case TRptOp::Equal: return "=";
-    case TRptOp::NotEqual: return "<>";
-    case TRptOp::Or: return "OR";
-    case TRptOp::And: return "AND";
-    default: return "";
+        case TRptOp::Less: return "<";
+        case TRptOp::LessEq: return "<=";
+        case TRptOp::Greater: return ">";
+        case TRptOp::GreaterEq: return ">=";
+        case TRptOp::Equal: return "=";
+        case TRptOp::NotEqual: return "<>";
+        case TRptOp::Or: return "OR";
+        case TRptOp::And: return "AND";
+        default: return "";
     }
 }
 
@@ -349,12 +359,12 @@ int32_t Checked(int64_t v) {
 template <class T>
 bool Compare(TRptOp op, const T& a, const T& b) {
     switch (op) {
-    case TRptOp::Less: return a < b;
-    case TRptOp::LessEq: return a <= b;
-    case TRptOp::Greater: return a > b;
-    case TRptOp::GreaterEq: return a >= b;
-    case TRptOp::Equal: return a == b;
-    default: return a != b;
+        case TRptOp::Less: return a < b;
+        case TRptOp::LessEq: return a <= b;
+        case TRptOp::Greater: return a > b;
+        case TRptOp::GreaterEq: return a >= b;
+        case TRptOp::Equal: return a == b;
+        default: return a != b;
     }
 }
 
@@ -373,40 +383,47 @@ TRptResult Apply(TRptOp op, TRptResult l, TRptResult r) {
     }
     K k = l.Kind;
     switch (op) {
-    case TRptOp::Less: case TRptOp::LessEq: case TRptOp::Greater:
-    case TRptOp::GreaterEq: case TRptOp::Equal: case TRptOp::NotEqual:
-        if (k == K::Integer) return TRptResult::Bool(Compare(op, l.IntValue, r.IntValue));
-        if (k == K::Floating) return TRptResult::Bool(Compare(op, l.FloatValue, r.FloatValue));
-        if (k == K::String) return TRptResult::Bool(Compare(op, l.StrValue, r.StrValue));
-        if (op != TRptOp::Equal && op != TRptOp::NotEqual) return NotCompatible(op, "boolean");
-        return TRptResult::Bool(Compare(op, l.BoolValue, r.BoolValue));
-    case TRptOp::Plus:
-        if (k == K::Integer) return TRptResult::Int(Checked(int64_t(l.IntValue) + r.IntValue));
-        if (k == K::Floating) return TRptResult::Float(l.FloatValue + r.FloatValue);
-        if (k == K::String) return TRptResult::Str(l.StrValue + r.StrValue);
-        return Cannot("add", "boolean");
-    case TRptOp::Minus:
-    case TRptOp::Times: {
-        bool minus = op == TRptOp::Minus;
-        if (k == K::Integer)
-            return TRptResult::Int(Checked(minus ? int64_t(l.IntValue) - r.IntValue : int64_t(l.IntValue) * r.IntValue));
-        if (k == K::Floating) return TRptResult::Float(minus ? l.FloatValue - r.FloatValue : l.FloatValue * r.FloatValue);
-        return Cannot(minus ? "subtract" : "multiply", KindName(k));
-    }
-    case TRptOp::Divide:
-        if (k == K::Integer || k == K::Floating) {
-            if (r.AsDouble() == 0) return TRptResult::Error("Cannot divide by 0");
-            return TRptResult::Float(l.AsDouble() / r.AsDouble());
+        case TRptOp::Less:
+        case TRptOp::LessEq:
+        case TRptOp::Greater:
+        case TRptOp::GreaterEq:
+        case TRptOp::Equal:
+        case TRptOp::NotEqual:
+            if (k == K::Integer) return TRptResult::Bool(Compare(op, l.IntValue, r.IntValue));
+            if (k == K::Floating) return TRptResult::Bool(Compare(op, l.FloatValue, r.FloatValue));
+            if (k == K::String) return TRptResult::Bool(Compare(op, l.StrValue, r.StrValue));
+            if (op != TRptOp::Equal && op != TRptOp::NotEqual) return NotCompatible(op, "boolean");
+            return TRptResult::Bool(Compare(op, l.BoolValue, r.BoolValue));
+        case TRptOp::Plus:
+            if (k == K::Integer) return TRptResult::Int(Checked(int64_t(l.IntValue) + r.IntValue));
+            if (k == K::Floating) return TRptResult::Float(l.FloatValue + r.FloatValue);
+            if (k == K::String) return TRptResult::Str(l.StrValue + r.StrValue);
+            return Cannot("add", "boolean");
+        case TRptOp::Minus:
+        case TRptOp::Times: {
+            bool minus = op == TRptOp::Minus;
+            if (k == K::Integer)
+                return TRptResult::Int(
+                    Checked(minus ? int64_t(l.IntValue) - r.IntValue : int64_t(l.IntValue) * r.IntValue));
+            if (k == K::Floating)
+                return TRptResult::Float(minus ? l.FloatValue - r.FloatValue : l.FloatValue * r.FloatValue);
+            return Cannot(minus ? "subtract" : "multiply", KindName(k));
         }
-        return Cannot("divide", KindName(k));
-    case TRptOp::Or:
-    case TRptOp::And: {
-        bool isOr = op == TRptOp::Or;
-        if (k == K::Integer) return TRptResult::Int(isOr ? (l.IntValue | r.IntValue) : (l.IntValue & r.IntValue));
-        if (k == K::Boolean) return TRptResult::Bool(isOr ? (l.BoolValue || r.BoolValue) : (l.BoolValue && r.BoolValue));
-        return NotCompatible(op, k == K::String ? "string" : "numeric");
-    }
-    default: return TRptResult::Error("Error in expression : ");
+        case TRptOp::Divide:
+            if (k == K::Integer || k == K::Floating) {
+                if (r.AsDouble() == 0) return TRptResult::Error("Cannot divide by 0");
+                return TRptResult::Float(l.AsDouble() / r.AsDouble());
+            }
+            return Cannot("divide", KindName(k));
+        case TRptOp::Or:
+        case TRptOp::And: {
+            bool isOr = op == TRptOp::Or;
+            if (k == K::Integer) return TRptResult::Int(isOr ? (l.IntValue | r.IntValue) : (l.IntValue & r.IntValue));
+            if (k == K::Boolean)
+                return TRptResult::Bool(isOr ? (l.BoolValue || r.BoolValue) : (l.BoolValue && r.BoolValue));
+            return NotCompatible(op, k == K::String ? "string" : "numeric");
+        }
+        default: return TRptResult::Error("Error in expression : ");
     }
 }
 
@@ -421,27 +438,27 @@ TRptResult EvaluateEntry(TRptNode& node) {
 
 TRptResult Evaluate(TRptNode& node, bool aggregating) {
     switch (node.kind) {
-    case TRptNode::Constant:
-    case TRptNode::ErrorElement: return node.value;
-    case TRptNode::Field: return FieldValue(node);
-    case TRptNode::EnvEntry: return EvaluateEntry(node);
-    case TRptNode::Operator: {
-        if (node.op == TRptOp::Not) {
-            TRptResult v = Evaluate(*node.args[0], aggregating);
-            if (v.IsError()) return v;
-            if (v.Kind != TRptResultKind::Boolean) return TRptResult::Error("Invalid use of NOT");
-            return TRptResult::Bool(!v.BoolValue);
+        case TRptNode::Constant:
+        case TRptNode::ErrorElement: return node.value;
+        case TRptNode::Field: return FieldValue(node);
+        case TRptNode::EnvEntry: return EvaluateEntry(node);
+        case TRptNode::Operator: {
+            if (node.op == TRptOp::Not) {
+                TRptResult v = Evaluate(*node.args[0], aggregating);
+                if (v.IsError()) return v;
+                if (v.Kind != TRptResultKind::Boolean) return TRptResult::Error("Invalid use of NOT");
+                return TRptResult::Bool(!v.BoolValue);
+            }
+            TRptResult l = Evaluate(*node.args[0], aggregating);
+            TRptResult r = Evaluate(*node.args[1], aggregating);
+            return Apply(node.op, std::move(l), std::move(r));
         }
-        TRptResult l = Evaluate(*node.args[0], aggregating);
-        TRptResult r = Evaluate(*node.args[1], aggregating);
-        return Apply(node.op, std::move(l), std::move(r));
-    }
-    case TRptNode::Function: {
-        std::vector<TRptResult> args;
-        args.reserve(node.args.size());
-        for (auto& a : node.args) args.push_back(Evaluate(*a, aggregating));
-        return CallRptFunction(node, args, aggregating);
-    }
+        case TRptNode::Function: {
+            std::vector<TRptResult> args;
+            args.reserve(node.args.size());
+            for (auto& a : node.args) args.push_back(Evaluate(*a, aggregating));
+            return CallRptFunction(node, args, aggregating);
+        }
     }
     return TRptResult::Error("Error in expression : ");
 }
@@ -465,8 +482,10 @@ TRptEvaluator::~TRptEvaluator() = default;
 
 void TRptEvaluator::Prepare(std::string_view expression) {
     TRptParser parser(*this);
-    if (Trim(expression).empty()) root_ = MakeConst(TRptResult::Str(" "));
-    else root_ = parser.Level1(expression);
+    if (Trim(expression).empty())
+        root_ = MakeConst(TRptResult::Str(" "));
+    else
+        root_ = parser.Level1(expression);
 }
 
 void TRptEvaluator::Unprepare() { root_.reset(); }

@@ -57,8 +57,8 @@ private:
 // What a library function is, for the expression builder and the parser.
 struct TRptFunctionInfo {
     const char* Name;
-    const char* Signature;    // "SUM(<X>)|Sums the numeric <X>"
-    const char* Category;     // "3N": category, then argument type letters
+    const char* Signature;  // "SUM(<X>)|Sums the numeric <X>"
+    const char* Category;   // "3N": category, then argument type letters
     bool IsAggregate;
 };
 const std::vector<TRptFunctionInfo>& RptFunctionLibrary();

@@ -70,48 +70,47 @@ void TakeIn(TRptNode& node, std::vector<TRptResult>& args) {
     TRptAggregateState& s = node.aggregate;
     if (s.Failed) return;
     switch (node.func) {
-    case TRptFunc::Count:
-        ++s.Count;
-        return;
-    case TRptFunc::Sum:
-    case TRptFunc::Average: {
-        if (args.size() != 1) return Fail(s, WithName("Wrong arguments for %s", node.name));
-        const TRptResult& v = args[0];
-        if (v.IsError()) return Fail(s, v.StrValue);
-        if (!v.IsNumber()) return Fail(s, WithName("Wrong arguments for %s", node.name));
-        ++s.Count;
-        if (!s.Set) {
-            s.Set = true;
-            s.Value = v;
-        } else if (s.Value.Kind == TRptResultKind::Integer && v.Kind == TRptResultKind::Integer) {
-            int64_t total = int64_t(s.Value.IntValue) + v.IntValue;
-            // A total that outgrows 32 bits carries on as a floating value
-            // rather than wrapping.
-            if (total < std::numeric_limits<int32_t>::min() || total > std::numeric_limits<int32_t>::max())
-                s.Value = TRptResult::Float(static_cast<double>(total));
-            else s.Value.IntValue = static_cast<int32_t>(total);
-        } else {
-            s.Value = TRptResult::Float(s.Value.AsDouble() + v.AsDouble());
-        }
-        return;
-    }
-    case TRptFunc::Max:
-    case TRptFunc::Min: {
-        if (args.size() != 1) return Fail(s, WithName("Wrong arguments for %s", node.name));
-        const TRptResult& v = args[0];
-        if (v.IsError()) return Fail(s, v.StrValue);
-        if (!s.Set) {
-            s.Set = true;
-            s.Value = v;
+        case TRptFunc::Count: ++s.Count; return;
+        case TRptFunc::Sum:
+        case TRptFunc::Average: {
+            if (args.size() != 1) return Fail(s, WithName("Wrong arguments for %s", node.name));
+            const TRptResult& v = args[0];
+            if (v.IsError()) return Fail(s, v.StrValue);
+            if (!v.IsNumber()) return Fail(s, WithName("Wrong arguments for %s", node.name));
+            ++s.Count;
+            if (!s.Set) {
+                s.Set = true;
+                s.Value = v;
+            } else if (s.Value.Kind == TRptResultKind::Integer && v.Kind == TRptResultKind::Integer) {
+                int64_t total = int64_t(s.Value.IntValue) + v.IntValue;
+                // A total that outgrows 32 bits carries on as a floating value
+                // rather than wrapping.
+                if (total < std::numeric_limits<int32_t>::min() || total > std::numeric_limits<int32_t>::max())
+                    s.Value = TRptResult::Float(static_cast<double>(total));
+                else
+                    s.Value.IntValue = static_cast<int32_t>(total);
+            } else {
+                s.Value = TRptResult::Float(s.Value.AsDouble() + v.AsDouble());
+            }
             return;
         }
-        bool comparable = v.Kind == s.Value.Kind || (v.IsNumber() && s.Value.IsNumber());
-        if (!comparable) return Fail(s, WithName("Wrong arguments for %s", node.name));
-        int c = Order(v, s.Value);
-        if ((node.func == TRptFunc::Max && c > 0) || (node.func == TRptFunc::Min && c < 0)) s.Value = v;
-        return;
-    }
-    default: return;
+        case TRptFunc::Max:
+        case TRptFunc::Min: {
+            if (args.size() != 1) return Fail(s, WithName("Wrong arguments for %s", node.name));
+            const TRptResult& v = args[0];
+            if (v.IsError()) return Fail(s, v.StrValue);
+            if (!s.Set) {
+                s.Set = true;
+                s.Value = v;
+                return;
+            }
+            bool comparable = v.Kind == s.Value.Kind || (v.IsNumber() && s.Value.IsNumber());
+            if (!comparable) return Fail(s, WithName("Wrong arguments for %s", node.name));
+            int c = Order(v, s.Value);
+            if ((node.func == TRptFunc::Max && c > 0) || (node.func == TRptFunc::Min && c < 0)) s.Value = v;
+            return;
+        }
+        default: return;
     }
 }
 
@@ -119,10 +118,9 @@ TRptResult AggregateValue(const TRptNode& node) {
     const TRptAggregateState& s = node.aggregate;
     if (s.Failed) return TRptResult::Error(s.Message);
     switch (node.func) {
-    case TRptFunc::Count: return TRptResult::Int(s.Count);
-    case TRptFunc::Average:
-        return TRptResult::Float(s.Count == 0 ? 0.0 : s.Value.AsDouble() / s.Count);
-    default: return s.Set ? s.Value : TRptResult::Int(0);
+        case TRptFunc::Count: return TRptResult::Int(s.Count);
+        case TRptFunc::Average: return TRptResult::Float(s.Count == 0 ? 0.0 : s.Value.AsDouble() / s.Count);
+        default: return s.Set ? s.Value : TRptResult::Int(0);
     }
 }
 
@@ -166,80 +164,80 @@ TRptResult CallRptFunction(TRptNode& node, std::vector<TRptResult>& args, bool a
         if (a.IsError() && node.func != TRptFunc::TypeOf) return a;
     auto wrong = [&] { return TRptResult::Error(WithName("Wrong arguments for %s", name)); };
     switch (node.func) {
-    case TRptFunc::If:
-        if (args.size() != 3 || args[0].Kind != TRptResultKind::Boolean) return wrong();
-        return args[0].BoolValue ? args[1] : args[2];
-    case TRptFunc::Str:
-        if (args.size() != 1 || IsText(args[0])) return TRptResult::Error("Conversion error");
-        return TRptResult::Str(args[0].AsText());
-    case TRptFunc::Upper:
-    case TRptFunc::Lower:
-    case TRptFunc::Pretty: {
-        if (args.empty()) return TRptResult::Error(WithName("Missing argument for %s", name));
-        if (args.size() != 1 || !IsText(args[0])) return wrong();
-        const std::string& s = args[0].StrValue;
-        if (node.func == TRptFunc::Upper) return TRptResult::Str(AnsiUpperCase(s));
-        if (node.func == TRptFunc::Lower) return TRptResult::Str(AnsiLowerCase(s));
-        // CP1252 has no double-byte characters, so the first byte is the first letter.
-        std::string out = AnsiLowerCase(s);
-        if (!out.empty()) out[0] = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(out[0])));
-        return TRptResult::Str(out);
-    }
-    case TRptFunc::Time: return TRptResult::Str(TimeToStr(Now()));
-    case TRptFunc::Date: return TRptResult::Str(DateToStr(Now()));
-    case TRptFunc::Copy: {
-        if (args.size() != 3 || !IsText(args[0]) || args[1].Kind != TRptResultKind::Integer ||
-            args[2].Kind != TRptResultKind::Integer)
-            return wrong();
-        const std::string& s = args[0].StrValue;
-        int start = std::max(1, args[1].IntValue);
-        int len = std::max(0, args[2].IntValue);
-        if (static_cast<size_t>(start) > s.size()) return TRptResult::Str("");
-        return TRptResult::Str(s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(len)));
-    }
-    case TRptFunc::True:
-    case TRptFunc::False:
-        if (!args.empty()) return TRptResult::Error("Too many arguments");
-        return TRptResult::Bool(node.func == TRptFunc::True);
-    case TRptFunc::Int: {
-        if (args.size() != 1 || !args[0].IsNumber()) return wrong();
-        double t = std::trunc(args[0].AsDouble());
-        if (t < std::numeric_limits<int32_t>::min() || t > std::numeric_limits<int32_t>::max())
-            return TRptResult::Error("Conversion error");
-        return TRptResult::Int(static_cast<int32_t>(t));
-    }
-    case TRptFunc::Frac:
-        if (args.size() != 1 || !args[0].IsNumber()) return wrong();
-        if (args[0].Kind == TRptResultKind::Integer) return TRptResult::Float(0);
-        return TRptResult::Float(args[0].FloatValue - std::trunc(args[0].FloatValue));
-    case TRptFunc::Sqrt:
-        if (args.size() != 1 || !args[0].IsNumber() || args[0].AsDouble() < 0)
-            return TRptResult::Error("Invalid argument to SQRT function");
-        return TRptResult::Float(std::sqrt(args[0].AsDouble()));
-    case TRptFunc::Div: {
-        if (args.size() != 2 || !args[0].IsNumber() || !args[1].IsNumber()) return wrong();
-        double a = std::round(args[0].AsDouble()), b = std::round(args[1].AsDouble());
-        if (b == 0) return TRptResult::Error("Division by Zero");
-        double q = std::trunc(a / b);
-        if (q < std::numeric_limits<int32_t>::min() || q > std::numeric_limits<int32_t>::max())
-            return TRptResult::Error("Conversion error");
-        return TRptResult::Int(static_cast<int32_t>(q));
-    }
-    case TRptFunc::TypeOf: {
-        if (args.size() != 1) return wrong();
-        static const char* names[] = {"INTEGER", "FLOAT", "STRING", "BOOLEAN", "ERROR"};
-        return TRptResult::Str(names[static_cast<int>(args[0].Kind)]);
-    }
-    case TRptFunc::FormatNumeric: {
-        if (args.size() != 2 || !IsText(args[0]) || !args[1].IsNumber())
-            return TRptResult::Error("Invalid format or value specified");
-        try {
-            return TRptResult::Str(FormatFloat(args[0].StrValue, args[1].AsDouble()));
-        } catch (const Exception&) {
-            return TRptResult::Error("Invalid format or value specified");
+        case TRptFunc::If:
+            if (args.size() != 3 || args[0].Kind != TRptResultKind::Boolean) return wrong();
+            return args[0].BoolValue ? args[1] : args[2];
+        case TRptFunc::Str:
+            if (args.size() != 1 || IsText(args[0])) return TRptResult::Error("Conversion error");
+            return TRptResult::Str(args[0].AsText());
+        case TRptFunc::Upper:
+        case TRptFunc::Lower:
+        case TRptFunc::Pretty: {
+            if (args.empty()) return TRptResult::Error(WithName("Missing argument for %s", name));
+            if (args.size() != 1 || !IsText(args[0])) return wrong();
+            const std::string& s = args[0].StrValue;
+            if (node.func == TRptFunc::Upper) return TRptResult::Str(AnsiUpperCase(s));
+            if (node.func == TRptFunc::Lower) return TRptResult::Str(AnsiLowerCase(s));
+            // CP1252 has no double-byte characters, so the first byte is the first letter.
+            std::string out = AnsiLowerCase(s);
+            if (!out.empty()) out[0] = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(out[0])));
+            return TRptResult::Str(out);
         }
-    }
-    default: return wrong();
+        case TRptFunc::Time: return TRptResult::Str(TimeToStr(Now()));
+        case TRptFunc::Date: return TRptResult::Str(DateToStr(Now()));
+        case TRptFunc::Copy: {
+            if (args.size() != 3 || !IsText(args[0]) || args[1].Kind != TRptResultKind::Integer ||
+                args[2].Kind != TRptResultKind::Integer)
+                return wrong();
+            const std::string& s = args[0].StrValue;
+            int start = std::max(1, args[1].IntValue);
+            int len = std::max(0, args[2].IntValue);
+            if (static_cast<size_t>(start) > s.size()) return TRptResult::Str("");
+            return TRptResult::Str(s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(len)));
+        }
+        case TRptFunc::True:
+        case TRptFunc::False:
+            if (!args.empty()) return TRptResult::Error("Too many arguments");
+            return TRptResult::Bool(node.func == TRptFunc::True);
+        case TRptFunc::Int: {
+            if (args.size() != 1 || !args[0].IsNumber()) return wrong();
+            double t = std::trunc(args[0].AsDouble());
+            if (t < std::numeric_limits<int32_t>::min() || t > std::numeric_limits<int32_t>::max())
+                return TRptResult::Error("Conversion error");
+            return TRptResult::Int(static_cast<int32_t>(t));
+        }
+        case TRptFunc::Frac:
+            if (args.size() != 1 || !args[0].IsNumber()) return wrong();
+            if (args[0].Kind == TRptResultKind::Integer) return TRptResult::Float(0);
+            return TRptResult::Float(args[0].FloatValue - std::trunc(args[0].FloatValue));
+        case TRptFunc::Sqrt:
+            if (args.size() != 1 || !args[0].IsNumber() || args[0].AsDouble() < 0)
+                return TRptResult::Error("Invalid argument to SQRT function");
+            return TRptResult::Float(std::sqrt(args[0].AsDouble()));
+        case TRptFunc::Div: {
+            if (args.size() != 2 || !args[0].IsNumber() || !args[1].IsNumber()) return wrong();
+            double a = std::round(args[0].AsDouble()), b = std::round(args[1].AsDouble());
+            if (b == 0) return TRptResult::Error("Division by Zero");
+            double q = std::trunc(a / b);
+            if (q < std::numeric_limits<int32_t>::min() || q > std::numeric_limits<int32_t>::max())
+                return TRptResult::Error("Conversion error");
+            return TRptResult::Int(static_cast<int32_t>(q));
+        }
+        case TRptFunc::TypeOf: {
+            if (args.size() != 1) return wrong();
+            static const char* names[] = {"INTEGER", "FLOAT", "STRING", "BOOLEAN", "ERROR"};
+            return TRptResult::Str(names[static_cast<int>(args[0].Kind)]);
+        }
+        case TRptFunc::FormatNumeric: {
+            if (args.size() != 2 || !IsText(args[0]) || !args[1].IsNumber())
+                return TRptResult::Error("Invalid format or value specified");
+            try {
+                return TRptResult::Str(FormatFloat(args[0].StrValue, args[1].AsDouble()));
+            } catch (const Exception&) {
+                return TRptResult::Error("Invalid format or value specified");
+            }
+        }
+        default: return wrong();
     }
 }
 

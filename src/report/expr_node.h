@@ -19,21 +19,40 @@ struct TRptAggregateState {
     bool Set = false;
     bool Failed = false;
     std::string Message;
-    TRptResult Value;   // SUM total, MAX/MIN value
-    int Count = 0;      // COUNT, AVERAGE
+    TRptResult Value;  // SUM total, MAX/MIN value
+    int Count = 0;     // COUNT, AVERAGE
 };
 
 enum class TRptFunc {
-    If, Str, Upper, Lower, Pretty, Time, Date, Copy, Sum, Count, Max, Min, Average,
-    True, False, Int, Frac, Sqrt, Div, TypeOf, FormatNumeric
+    If,
+    Str,
+    Upper,
+    Lower,
+    Pretty,
+    Time,
+    Date,
+    Copy,
+    Sum,
+    Count,
+    Max,
+    Min,
+    Average,
+    True,
+    False,
+    Int,
+    Frac,
+    Sqrt,
+    Div,
+    TypeOf,
+    FormatNumeric
 };
 
 struct TRptNode {
     enum Kind { Constant, Field, Operator, Function, EnvEntry, ErrorElement } kind = Constant;
-    TRptResult value;           // Constant and ErrorElement
-    TDataSet* dataSet = nullptr;  // Field
-    std::string name;           // Field: field name; EnvEntry: entry name; Function: its name
-    std::string text;           // Field: the reference as written
+    TRptResult value;                        // Constant and ErrorElement
+    TDataSet* dataSet = nullptr;             // Field
+    std::string name;                        // Field: field name; EnvEntry: entry name; Function: its name
+    std::string text;                        // Field: the reference as written
     TRptEnvironment* environment = nullptr;  // EnvEntry found here (nullptr: global)
     TRptOp op = TRptOp::Plus;
     TRptFunc func = TRptFunc::If;

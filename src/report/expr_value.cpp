@@ -41,20 +41,20 @@ TRptResult TRptResult::Error(std::string_view message) {
 
 std::string TRptResult::AsText() const {
     switch (Kind) {
-    case TRptResultKind::Integer: return IntToStr(IntValue);
-    case TRptResultKind::Floating: return FloatToStr(FloatValue);
-    case TRptResultKind::Boolean: return BoolValue ? "True" : "False";
-    default: return StrValue;
+        case TRptResultKind::Integer: return IntToStr(IntValue);
+        case TRptResultKind::Floating: return FloatToStr(FloatValue);
+        case TRptResultKind::Boolean: return BoolValue ? "True" : "False";
+        default: return StrValue;
     }
 }
 
 std::string_view KindName(TRptResultKind kind) {
     switch (kind) {
-    case TRptResultKind::Integer: return "integer";
-    case TRptResultKind::Floating: return "float";
-    case TRptResultKind::String: return "string";
-    case TRptResultKind::Boolean: return "boolean";
-    default: return "error";
+        case TRptResultKind::Integer: return "integer";
+        case TRptResultKind::Floating: return "float";
+        case TRptResultKind::String: return "string";
+        case TRptResultKind::Boolean: return "boolean";
+        default: return "error";
     }
 }
 

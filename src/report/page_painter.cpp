@@ -28,10 +28,10 @@ QPen MakePen(const TRptDrawOp& op, double minWidth) {
     pen.setWidthF(std::max<double>(op.PenWidth, minWidth));
     pen.setJoinStyle(Qt::MiterJoin);
     switch (op.PenStyle) {
-    case TRptPenStyle::Dash: pen.setStyle(Qt::DashLine); break;
-    case TRptPenStyle::Dot: pen.setStyle(Qt::DotLine); break;
-    case TRptPenStyle::DashDot: pen.setStyle(Qt::DashDotLine); break;
-    default: pen.setStyle(Qt::SolidLine); break;
+        case TRptPenStyle::Dash: pen.setStyle(Qt::DashLine); break;
+        case TRptPenStyle::Dot: pen.setStyle(Qt::DotLine); break;
+        case TRptPenStyle::DashDot: pen.setStyle(Qt::DashDotLine); break;
+        default: pen.setStyle(Qt::SolidLine); break;
     }
     return pen;
 }
@@ -51,42 +51,48 @@ void PaintReportPage(QPainter& painter, const TRptPageStore& store, int index, d
     int currentFont = -1;
     for (const TRptDrawOp& op : page.Ops()) {
         switch (op.Kind) {
-        case TRptOpKind::FillRect: {
-            double w = std::max<double>(op.W, onePixel), h = std::max<double>(op.H, onePixel);
-            painter.fillRect(QRectF(op.X, op.Y, w, h), ToQColor(op.Color));
-            break;
-        }
-        case TRptOpKind::Text: {
-            if (currentFont != op.Font) {
-                painter.setFont(ReportQFont(store.FontAt(op.Font), deviceDpi));
-                currentFont = op.Font;
+            case TRptOpKind::FillRect: {
+                double w = std::max<double>(op.W, onePixel), h = std::max<double>(op.H, onePixel);
+                painter.fillRect(QRectF(op.X, op.Y, w, h), ToQColor(op.Color));
+                break;
             }
-            painter.setPen(ToQColor(store.FontAt(op.Font).Color));
-            int align = op.Align == TRptTextAlign::Right    ? Qt::AlignRight
-                        : op.Align == TRptTextAlign::Center ? Qt::AlignHCenter
-                                                            : Qt::AlignLeft;
-            painter.drawText(QRectF(op.X, op.Y, op.W, op.H), align | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine,
-                             ToQString(page.TextOf(op)));
-            break;
-        }
-        case TRptOpKind::Line:
-            painter.setPen(MakePen(op, onePixel));
-            painter.drawLine(QPointF(op.X, op.Y), QPointF(op.X + op.W, op.Y + op.H));
-            break;
-        case TRptOpKind::Rectangle:
-        case TRptOpKind::Ellipse:
-        case TRptOpKind::RoundRect: {
-            painter.setPen(MakePen(op, onePixel));
-            if (op.BrushStyle == TRptBrushStyle::Clear) painter.setBrush(Qt::NoBrush);
-            else painter.setBrush(ToQColor(op.Color));
-            // The pen lies inside the shape's box, as the design placed it.
-            double inset = op.PenStyle == TRptPenStyle::Clear ? 0 : std::max<double>(op.PenWidth, onePixel) / 2;
-            QRectF r(op.X + inset, op.Y + inset, std::max(0.0, op.W - 2 * inset), std::max(0.0, op.H - 2 * inset));
-            if (op.Kind == TRptOpKind::Rectangle) painter.drawRect(r);
-            else if (op.Kind == TRptOpKind::Ellipse) painter.drawEllipse(r);
-            else painter.drawRoundedRect(r, op.Round / 2.0, op.Round / 2.0);
-            break;
-        }
+            case TRptOpKind::Text: {
+                if (currentFont != op.Font) {
+                    painter.setFont(ReportQFont(store.FontAt(op.Font), deviceDpi));
+                    currentFont = op.Font;
+                }
+                painter.setPen(ToQColor(store.FontAt(op.Font).Color));
+                int align = op.Align == TRptTextAlign::Right    ? Qt::AlignRight
+                            : op.Align == TRptTextAlign::Center ? Qt::AlignHCenter
+                                                                : Qt::AlignLeft;
+                painter.drawText(QRectF(op.X, op.Y, op.W, op.H),
+                                 align | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine,
+                                 ToQString(page.TextOf(op)));
+                break;
+            }
+            case TRptOpKind::Line:
+                painter.setPen(MakePen(op, onePixel));
+                painter.drawLine(QPointF(op.X, op.Y), QPointF(op.X + op.W, op.Y + op.H));
+                break;
+            case TRptOpKind::Rectangle:
+            case TRptOpKind::Ellipse:
+            case TRptOpKind::RoundRect: {
+                painter.setPen(MakePen(op, onePixel));
+                if (op.BrushStyle == TRptBrushStyle::Clear)
+                    painter.setBrush(Qt::NoBrush);
+                else
+                    painter.setBrush(ToQColor(op.Color));
+                // The pen lies inside the shape's box, as the design placed it.
+                double inset = op.PenStyle == TRptPenStyle::Clear ? 0 : std::max<double>(op.PenWidth, onePixel) / 2;
+                QRectF r(op.X + inset, op.Y + inset, std::max(0.0, op.W - 2 * inset), std::max(0.0, op.H - 2 * inset));
+                if (op.Kind == TRptOpKind::Rectangle)
+                    painter.drawRect(r);
+                else if (op.Kind == TRptOpKind::Ellipse)
+                    painter.drawEllipse(r);
+                else
+                    painter.drawRoundedRect(r, op.Round / 2.0, op.Round / 2.0);
+                break;
+            }
         }
     }
     for (const TRptMark& m : marks) {
@@ -115,7 +121,8 @@ void SaveReportPdf(const TRptPageStore& store, const std::string& path, int firs
     double wmm = store.PaperWidth / 10.0, lmm = store.PaperLength / 10.0;
     bool landscape = wmm > lmm;
     QPageSize size(QSizeF(std::min(wmm, lmm), std::max(wmm, lmm)), QPageSize::Millimeter);
-    writer.setPageLayout(QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(
+        QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&writer)) throw ERptFileError(Ansi("Não foi possível gravar o arquivo ") + path);
     for (int i = from; i <= to; ++i) {

@@ -36,9 +36,7 @@ void TRptPageStore::Finish() {
     if (OnFinished) OnFinished();
 }
 
-void TRptPageStore::Release(int index) {
-    pages_.at(static_cast<size_t>(index)) = std::make_unique<TRptStoredPage>();
-}
+void TRptPageStore::Release(int index) { pages_.at(static_cast<size_t>(index)) = std::make_unique<TRptStoredPage>(); }
 
 uint16_t TRptPageStore::FontIndex(const TRptFont& font) {
     for (size_t i = 0; i < fonts_.size(); ++i)
@@ -72,12 +70,12 @@ void TRptPageStore::Assign(TRptPageStore&& other) {
 uint32_t ColorToRgb(TColor color) {
     if ((color & 0xFF000000u) == 0xFF000000u) {
         switch (color & 0xFF) {
-        case 0x05: return 0xFFFFFF;  // window background
-        case 0x08: return 0x000000;  // window text
-        case 0x0F: return 0xF0F0F0;  // button face
-        case 0x10: return 0xA0A0A0;  // button shadow
-        case 0x12: return 0x000000;  // button text
-        default: return 0xC0C0C0;
+            case 0x05: return 0xFFFFFF;  // window background
+            case 0x08: return 0x000000;  // window text
+            case 0x0F: return 0xF0F0F0;  // button face
+            case 0x10: return 0xA0A0A0;  // button shadow
+            case 0x12: return 0x000000;  // button text
+            default: return 0xC0C0C0;
         }
     }
     uint32_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;

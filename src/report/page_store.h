@@ -52,12 +52,12 @@ struct TRptDrawOp {
     TRptTextAlign Align = TRptTextAlign::Left;
     TRptPenStyle PenStyle = TRptPenStyle::Solid;
     TRptBrushStyle BrushStyle = TRptBrushStyle::Solid;
-    uint16_t Font = 0;        // Text: index into the store's font table
-    int16_t PenWidth = 0;     // shapes
+    uint16_t Font = 0;     // Text: index into the store's font table
+    int16_t PenWidth = 0;  // shapes
     int32_t X = 0, Y = 0, W = 0, H = 0;
-    TColor Color = 0;         // fill or text colour
+    TColor Color = 0;  // fill or text colour
     TColor PenColor = 0;
-    int32_t Round = 0;        // RoundRect corner size
+    int32_t Round = 0;                        // RoundRect corner size
     uint32_t TextOffset = 0, TextLength = 0;  // Text: bytes in the page's text
     // Line: from (X, Y) to (X + W, Y + H).
 };

@@ -229,7 +229,8 @@ public:
         }
         size_t body = bytes.size() - r.Remaining();
         uint64_t lo = r.U32(), hi = r.U32();
-        if (r.Take(8) != std::string_view(kMagic, 8) || !r.AtEnd() || (lo | (hi << 32)) != Checksum(bytes.substr(0, body)))
+        if (r.Take(8) != std::string_view(kMagic, 8) || !r.AtEnd() ||
+            (lo | (hi << 32)) != Checksum(bytes.substr(0, body)))
             throw ERptFileError(Ansi("O arquivo do relatório está corrompido."));
     }
 };

@@ -10,7 +10,7 @@
 
 namespace nota {
 
-using ByteString = std::string;   // bytes for a printer, not text
+using ByteString = std::string;  // bytes for a printer, not text
 
 // The fourteen codes of a model plus the derived default-style code.
 struct TControlCodes {

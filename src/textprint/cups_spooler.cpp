@@ -15,7 +15,8 @@ AnsiString g_selected;
 
 AnsiString LastCupsError() {
     const char* text = cupsLastErrorString();
-    return "Error " + std::to_string(static_cast<int>(cupsLastError())) + (text && *text ? " - " + Utf8ToCp1252(text) : "");
+    return "Error " + std::to_string(static_cast<int>(cupsLastError())) +
+           (text && *text ? " - " + Utf8ToCp1252(text) : "");
 }
 
 class TSpoolerOutput : public TPrinterOutput {

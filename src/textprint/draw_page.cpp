@@ -12,7 +12,7 @@ namespace nota {
 namespace {
 
 constexpr TColor kLightGrey = 0x00C0C0C0;
-constexpr TColor kStripe = 0x00ECFEE9;   // red 233, green 254, blue 236
+constexpr TColor kStripe = 0x00ECFEE9;  // red 233, green 254, blue 236
 
 struct Stroke {
     int x1, y1, x2, y2;
@@ -24,7 +24,15 @@ const std::vector<Stroke>& StrokesOf(char letter) {
     static const std::vector<std::pair<char, std::vector<Stroke>>> table = {
         {'=', {{0, 5, 8, 5}, {0, 8, 8, 8}}},
         {'I', {{3, 0, 3, 16}, {6, 0, 6, 16}}},
-        {'#', {{0, 5, 3, 5}, {3, 0, 3, 5}, {6, 5, 8, 5}, {6, 0, 6, 5}, {6, 8, 8, 8}, {6, 8, 6, 16}, {0, 8, 3, 8}, {3, 8, 3, 16}}},
+        {'#',
+         {{0, 5, 3, 5},
+          {3, 0, 3, 5},
+          {6, 5, 8, 5},
+          {6, 0, 6, 5},
+          {6, 8, 8, 8},
+          {6, 8, 6, 16},
+          {0, 8, 3, 8},
+          {3, 8, 3, 16}}},
         {'[', {{3, 0, 3, 16}, {6, 5, 8, 5}, {6, 0, 6, 5}, {6, 8, 8, 8}, {6, 8, 6, 16}}},
         {']', {{0, 5, 3, 5}, {3, 0, 3, 5}, {0, 8, 3, 8}, {3, 8, 3, 16}, {6, 0, 6, 16}}},
         {'T', {{6, 8, 8, 8}, {6, 8, 6, 16}, {0, 8, 3, 8}, {3, 8, 3, 16}, {0, 5, 8, 5}}},
@@ -145,11 +153,26 @@ void TTextPrinter::DrawEntries(int pagina, TPageCanvas& canvas, bool preview, in
         double r = 1.0;
         int code = e.style;
         int fontStyle = 0;
-        if (code >= 128) { r = job.widthFactors[4]; code -= 128; }
-        if (code >= 64) { r = job.widthFactors[3]; code -= 64; }
-        if (code >= 32) { r = job.widthFactors[2]; code -= 32; }
-        if (code >= 16) { r = job.widthFactors[1]; code -= 16; }
-        if (code >= 8) { r = job.widthFactors[0]; code -= 8; }
+        if (code >= 128) {
+            r = job.widthFactors[4];
+            code -= 128;
+        }
+        if (code >= 64) {
+            r = job.widthFactors[3];
+            code -= 64;
+        }
+        if (code >= 32) {
+            r = job.widthFactors[2];
+            code -= 32;
+        }
+        if (code >= 16) {
+            r = job.widthFactors[1];
+            code -= 16;
+        }
+        if (code >= 8) {
+            r = job.widthFactors[0];
+            code -= 8;
+        }
         fontStyle = code & 7;
         const double len = static_cast<double>(e.text.size());
         TRectF rect{std::round(8.0 * (e.column - 1) + tx), std::round(16.0 * (e.line - 1) + ty),

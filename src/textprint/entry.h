@@ -20,7 +20,7 @@ struct TEntry {
     int page = 0;
     int line = 0;
     int column = 0;
-    int style = 0;     // stored style code (bold 2, italic 1)
+    int style = 0;  // stored style code (bold 2, italic 1)
     char kind = 'T';
     std::string_view text;
 };

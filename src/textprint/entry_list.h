@@ -41,7 +41,7 @@ public:
 private:
     const char* Store(std::string_view entry);
 
-    std::vector<const char*> index_;   // each points at a uint32 length, then the bytes
+    std::vector<const char*> index_;  // each points at a uint32 length, then the bytes
     std::vector<std::unique_ptr<char[]>> blocks_;
     size_t blockUsed_ = 0;
     size_t blockSize_ = 0;

@@ -36,8 +36,8 @@ public:
 
 // What the graphics printer channel needs from a printer driver.
 struct TGraphicsPageInfo {
-    int pageWidth = 0, pageHeight = 0;   // device pixels, physical page
-    int offsetX = 0, offsetY = 0;        // unprintable margin, device pixels
+    int pageWidth = 0, pageHeight = 0;  // device pixels, physical page
+    int offsetX = 0, offsetY = 0;       // unprintable margin, device pixels
     int dpiX = 0, dpiY = 0;
 };
 

@@ -21,11 +21,13 @@ namespace {
 AnsiString ErrnoText(int err) {
     switch (err) {
         case ENOENT: return Ansi("dispositivo ou pasta não encontrado");
-        case EACCES: case EPERM: return Ansi("sem permissão de escrita");
+        case EACCES:
+        case EPERM: return Ansi("sem permissão de escrita");
         case ENOSPC: return Ansi("sem espaço para gravar");
         case EIO: return Ansi("erro de entrada/saída na impressora");
         case EBUSY: return Ansi("dispositivo ocupado");
-        case ENXIO: case ENODEV: return Ansi("impressora não conectada");
+        case ENXIO:
+        case ENODEV: return Ansi("impressora não conectada");
         case EISDIR: return Ansi("o nome é uma pasta");
         case ELOOP: return Ansi("o nome é um link simbólico");
         case EROFS: return Ansi("dispositivo somente para leitura");
@@ -110,8 +112,10 @@ public:
     }
 
     void Cancel() override {
-        if (file_) file_.reset();
-        else if (fd_ >= 0) ::close(fd_);
+        if (file_)
+            file_.reset();
+        else if (fd_ >= 0)
+            ::close(fd_);
         fd_ = -1;
     }
 
@@ -120,7 +124,7 @@ private:
 
     void Fail(int err) { SetError(err, path_ + ": " + ErrnoText(err)); }
 
-    AnsiString path_;   // Windows-1252, as the port property holds it
+    AnsiString path_;                       // Windows-1252, as the port property holds it
     std::unique_ptr<TReplacingFile> file_;  // for a file; owns fd_ then
     int fd_ = -1;
     std::string buffer_;

@@ -22,7 +22,7 @@ bool IsParallelPortName(const AnsiString& port) {
 }  // namespace
 
 bool TTextPrinter::TestarImpressora(const AnsiString& porta) {
-    if (portReader_ == nullptr) return true;   // the status cannot be read here
+    if (portReader_ == nullptr) return true;  // the status cannot be read here
     portStatus_ = Ansi("Não é possível testar impressora em ") + porta;
     if (!IsParallelPortName(porta)) return true;
     int status = portReader_->ReadStatus(porta);
@@ -117,8 +117,7 @@ bool TTextPrinter::IniciarSaida(const AnsiString& arquivo) {
     }
     if (UsaGerenciadorImpr) {
         lineEnd_ = "\n\r";
-        out_ = arquivo.empty() ? OpenSpoolerOutput(SelectedPrinter(), TitulodoRelatorio)
-                               : OpenFileOutput(arquivo);
+        out_ = arquivo.empty() ? OpenSpoolerOutput(SelectedPrinter(), TitulodoRelatorio) : OpenFileOutput(arquivo);
         if (out_->ErrorCode() != 0) {
             RunError({0, arquivo.empty() ? out_->ErrorText()
                                          : Ansi("Erro na abertura do arquivo...\r\rArquivo: ") + arquivo});
@@ -183,10 +182,12 @@ void TTextPrinter::ImprimirPaginaTexto() {
         if (RunCancelled()) return;
 
         TEntry e;
-        if (!ParseEntry(job.entries[i], e)) continue;   // a damaged loaded line prints nothing
+        if (!ParseEntry(job.entries[i], e)) continue;  // a damaged loaded line prints nothing
         std::string text = ConverterAcentos(e.text);
-        if (e.kind == 'C') text = ConverterCodigos(text);
-        else if (e.kind == 'B') text = ConverterMoldura(text);
+        if (e.kind == 'C')
+            text = ConverterCodigos(text);
+        else if (e.kind == 'B')
+            text = ConverterMoldura(text);
 
         while (line < e.line) {
             if (!PortReady() || job.aborted) return;
@@ -202,13 +203,39 @@ void TTextPrinter::ImprimirPaginaTexto() {
         int pitch = job.defaultPitch;
         if (e.style != job.defaultStyleCode) {
             int code = e.style;
-            if (code >= 128) { prefix += c.cpi20; code -= 128; pitch = 20; }
-            if (code >= 64) { prefix += c.cpi17; code -= 64; pitch = 17; }
-            if (code >= 32) { prefix += c.cpi12; code -= 32; pitch = 12; }
-            if (code >= 16) { prefix += c.cpi10; code -= 16; pitch = 10; }
-            if (code >= 8) { prefix += c.expanded; code -= 8; pitch = 5; }
-            if (code >= 4) { prefix += c.underline; code -= 4; }
-            if (code >= 2) { prefix += c.bold; code -= 2; }
+            if (code >= 128) {
+                prefix += c.cpi20;
+                code -= 128;
+                pitch = 20;
+            }
+            if (code >= 64) {
+                prefix += c.cpi17;
+                code -= 64;
+                pitch = 17;
+            }
+            if (code >= 32) {
+                prefix += c.cpi12;
+                code -= 32;
+                pitch = 12;
+            }
+            if (code >= 16) {
+                prefix += c.cpi10;
+                code -= 16;
+                pitch = 10;
+            }
+            if (code >= 8) {
+                prefix += c.expanded;
+                code -= 8;
+                pitch = 5;
+            }
+            if (code >= 4) {
+                prefix += c.underline;
+                code -= 4;
+            }
+            if (code >= 2) {
+                prefix += c.bold;
+                code -= 2;
+            }
             if (code >= 1) prefix += c.italic;
         }
         if (pitch == job.defaultPitch) {
@@ -253,7 +280,7 @@ void TTextPrinter::ImprimirPaginaGrafica() {
     const int fitLines = continueTallPages_ ? std::min(L, kFullPageLines) : L;
     const double fitHeight = std::round(static_cast<double>(info.dpiY) * fitLines / linesPerInch);
     double s = 1;
-    if (printableWidth <= 0 || printableHeight <= 0) return;   // a driver that reports no paper
+    if (printableWidth <= 0 || printableHeight <= 0) return;  // a driver that reports no paper
     if (printableWidth < targetWidth) s = targetWidth / printableWidth;
     if (printableHeight < fitHeight && fitHeight / printableHeight > s) s = fitHeight / printableHeight;
     if (s > 1) {
@@ -276,8 +303,8 @@ void TTextPrinter::ImprimirPaginaGrafica() {
             PrintFailure();
             return;
         }
-        g->DrawPicture(left, top, static_cast<int>(targetWidth), static_cast<int>(std::round(lineHeight * (last - first + 1))),
-                       C * 8, (last - first + 1) * 16,
+        g->DrawPicture(left, top, static_cast<int>(targetWidth),
+                       static_cast<int>(std::round(lineHeight * (last - first + 1))), C * 8, (last - first + 1) * 16,
                        [&](TPageCanvas& canvas) { DesenharLinhas(page, canvas, first, last); });
         graphicPagePrinted_ = true;
         if (RunCancelled()) return;

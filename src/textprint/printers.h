@@ -10,9 +10,9 @@
 namespace nota {
 
 struct TPrinterInfo {
-    AnsiString name;        // the spooler's queue name
-    AnsiString info;        // its description, may be empty
-    AnsiString deviceUri;   // where the spooler sends it ("socket://...", "usb://...")
+    AnsiString name;       // the spooler's queue name
+    AnsiString info;       // its description, may be empty
+    AnsiString deviceUri;  // where the spooler sends it ("socket://...", "usb://...")
     bool isDefault = false;
 };
 

@@ -28,8 +28,12 @@ File OpenFile(const AnsiString& name, const char* mode) { return File(std::fopen
 bool Put(FILE* f, std::string_view s) { return std::fwrite(s.data(), 1, s.size(), f) == s.size(); }
 
 [[noreturn]] void Fail(const AnsiString& message) { throw ETextPrinterError(0, message); }
-[[noreturn]] void OpenError(const AnsiString& arquivo) { Fail(Ansi("Erro na abertura do arquivo...\r\rArquivo: ") + arquivo); }
-[[noreturn]] void WriteError(const AnsiString& arquivo) { Fail(Ansi("Erro na gravaçao do arquivo...\r\rArquivo: ") + arquivo); }
+[[noreturn]] void OpenError(const AnsiString& arquivo) {
+    Fail(Ansi("Erro na abertura do arquivo...\r\rArquivo: ") + arquivo);
+}
+[[noreturn]] void WriteError(const AnsiString& arquivo) {
+    Fail(Ansi("Erro na gravaçao do arquivo...\r\rArquivo: ") + arquivo);
+}
 
 // Puts properties of a run back when it ends, also when it raises.
 template <typename F>
@@ -52,11 +56,26 @@ AnsiString BoxLettersAsText(std::string_view text) {
         switch (c) {
             case '=': c = '='; break;
             case '-': c = '-'; break;
-            case 'I': case 'i': c = '|'; break;
-            case 'A': case 'B': case 'C': case 'D': case 'T': case 'V': case '[': case ']': case '#':
-            case 'a': case 'b': case 'c': case 'd': case 't': case 'v': case '<': case '>': case '+':
-                c = '+';
-                break;
+            case 'I':
+            case 'i': c = '|'; break;
+            case 'A':
+            case 'B':
+            case 'C':
+            case 'D':
+            case 'T':
+            case 'V':
+            case '[':
+            case ']':
+            case '#':
+            case 'a':
+            case 'b':
+            case 'c':
+            case 'd':
+            case 't':
+            case 'v':
+            case '<':
+            case '>':
+            case '+': c = '+'; break;
             default: break;
         }
     }
@@ -87,7 +106,7 @@ bool TTextPrinter::SalvarRTX(const AnsiString& nome) {
     if (!f) OpenError(arquivo);
     const int count = job.entries.Count();
     if (!Put(f, RtxHeader(TitulodoRelatorio, count, TamanhoQteLinhas, TamanhoQteColunas, TamanhoQteLPP,
-                                FonteTamanhoPadrao, FonteEstiloPadrao)))
+                          FonteTamanhoPadrao, FonteEstiloPadrao)))
         Fail(Ansi("Erro na gravação do Registro de Controle..."));
     TProgressRequest pr{"Gravando", arquivo, count, CorForm, CorFonte};
     auto progress = Ui().OpenProgress(pr);
@@ -266,7 +285,7 @@ bool TTextPrinter::SalvarTXT(const AnsiString& nome) {
         if (buffer.size() < col)
             buffer.append(col - buffer.size(), ' ');
         else
-            buffer.resize(col);   // a later text overwrites an earlier one
+            buffer.resize(col);  // a later text overwrites an earlier one
         buffer += text;
         if (out.size() >= 64 * 1024) {
             ok = Put(f, out);

@@ -121,7 +121,7 @@ bool ParseRtx(std::string_view bytes, TRtxReport& out, AnsiString& error) {
     if (header[7].find('S') != std::string_view::npos) out.styles.Include(TEstilo::Ssublinhado);
 
     while (reader.Next(line)) {
-        if (line.empty()) continue;   // a blank line (an editor's last line end) holds no entry
+        if (line.empty()) continue;  // a blank line (an editor's last line end) holds no entry
         TEntry e;
         bool ok = ParseEntry(line, e) && e.line >= 1 && e.column >= 1;
         // Control bytes in a text would reach the printer as commands of

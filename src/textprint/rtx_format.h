@@ -28,17 +28,17 @@ namespace nota {
 const AnsiString& RtxFirstLine();
 const AnsiString& RtxSecondLine();
 
-constexpr int kRtxMaxEntries = 999999;   // what the six-digit count can say
+constexpr int kRtxMaxEntries = 999999;  // what the six-digit count can say
 
 struct TRtxReport {
     AnsiString title;
     int lines = 66;
     int columns = 80;
     TLinha spacing = TLinha::Seis;
-    std::optional<TSize> size;   // none: a code this format does not know
+    std::optional<TSize> size;  // none: a code this format does not know
     TStyle styles;
     int declaredCount = 0;
-    std::vector<std::string_view> entries;   // views into the parsed bytes
+    std::vector<std::string_view> entries;  // views into the parsed bytes
 };
 
 // Lines 1 to 9, each ended by CR LF. Line breaks inside the title become

@@ -86,8 +86,8 @@ bool TTextPrinter::ImpF(int linha, int coluna, const AnsiString& texto, TEstiloT
     if (!job.open) return NumberedError(6, Ansi("Erro #06 - (IMP/IMPF) Relatório não foi aberto..."));
     if (texto.empty()) return true;
     if (job.currentPage < 1 || job.currentPage > kMaxPage) InvalidPosition();
-    job.entries.Add(MakeEntry(job.currentPage, linha, coluna, StoredStyleCode(static_cast<TEstiloTexto>(flags)), 'T',
-                              texto));
+    job.entries.Add(
+        MakeEntry(job.currentPage, linha, coluna, StoredStyleCode(static_cast<TEstiloTexto>(flags)), 'T', texto));
     return true;
 }
 
@@ -149,7 +149,7 @@ bool TTextPrinter::Fechar() {
         if (OpcoesPreview.Preview)
             Visualizar();
         else
-            (void)Imprimir();   // a cancelled run still closes the job
+            (void)Imprimir();  // a cancelled run still closes the job
     } catch (...) {
         end();
         throw;
@@ -167,8 +167,10 @@ bool TTextPrinter::Abortar() {
     // OnErro hears of the error before OnCancel; raised, it leaves after the
     // job has been marked aborted all the same.
     const bool toEvent = !done && OnErro;
-    if (done) job.entries.Clear();
-    else if (toEvent) OnErro(this, notOpen);
+    if (done)
+        job.entries.Clear();
+    else if (toEvent)
+        OnErro(this, notOpen);
     job.open = false;
     job.aborted = true;
     if (OnCancel) OnCancel(this);

@@ -38,7 +38,9 @@ struct TTextJob;
 class ETextPrinterError : public Exception {
 public:
     ETextPrinterError(int numero, std::string message, TMessageKind kind = TMessageKind::Error)
-        : Exception(std::move(message)), numero_(numero), kind_(kind) {}
+        : Exception(std::move(message)),
+          numero_(numero),
+          kind_(kind) {}
     int Numero() const { return numero_; }
     TMessageKind Kind() const { return kind_; }
 
@@ -64,7 +66,7 @@ class IPortStatusReader {
 public:
     virtual ~IPortStatusReader() = default;
     virtual int ReadStatus(const AnsiString& port) = 0;
-    virtual void Pause() = 0;   // the 100 ms between two reads
+    virtual void Pause() = 0;  // the 100 ms between two reads
 };
 
 class TTextPrinter : public TComponentBase {
@@ -165,7 +167,7 @@ public:
     // printer, for instance), whatever the job's model. `useFile` is told
     // the file name once OnSave has had its say.
     [[nodiscard]] bool ExportarGrafico(const AnsiString& arquivo, IGraphicsPrinter& target,
-                         const std::function<void(const AnsiString&)>& useFile);
+                                       const std::function<void(const AnsiString&)>& useFile);
 
     // Services. Without its own, a component uses the process-wide ones.
     void SetUi(ITextPrinterUi* ui) { ui_ = ui; }
@@ -192,8 +194,7 @@ private:
     // The steps every save starts with: the pending page event, OnSave, and
     // the empty-name check. False when there is nothing to write to.
     bool PrepareSave(AnsiString& arquivo);
-    void DrawEntries(int pagina, TPageCanvas& canvas, bool preview, int primeira, int ultima, double tx,
-                     double ty);
+    void DrawEntries(int pagina, TPageCanvas& canvas, bool preview, int primeira, int ultima, double tx, double ty);
 
     bool lastPagePending_ = false;
     bool continuar_ = true;
@@ -214,7 +215,6 @@ private:
     bool runFailed_ = false;
     std::optional<ETextPrinterError> runError_;
     ByteString lineEnd_;
-
 };
 
 }  // namespace nota

@@ -28,8 +28,8 @@ public:
 };
 
 struct TProgressRequest {
-    AnsiString caption;   // "Imprimindo", "Gravando" or "Lendo"
-    AnsiString title;     // report title or file name
+    AnsiString caption;  // "Imprimindo", "Gravando" or "Lendo"
+    AnsiString title;    // report title or file name
     int maximum = 0;
     TColor windowColor = clBtnFace;
     TColor fontColor = clBlack;
@@ -45,16 +45,16 @@ struct TSetupRequest {
     int lastPage = 9999;
     int copies = 1;
     bool preview = false;
-    bool showCancel = true;   // hidden while the preview window is up
+    bool showCancel = true;  // hidden while the preview window is up
     TColor windowColor = clBtnFace;
     TColor fontColor = clBlack;
 };
 
 struct TSetupChoice {
-    AnsiString printer;       // the printer chosen in the list (may be empty)
+    AnsiString printer;  // the printer chosen in the list (may be empty)
     TModelo model = TModelo::Epson;
     bool allPages = true;
-    AnsiString firstPage = "1";   // the edits' texts, read as numbers after OK
+    AnsiString firstPage = "1";  // the edits' texts, read as numbers after OK
     AnsiString lastPage = "9999";
     AnsiString copies = "1";
     bool preview = false;

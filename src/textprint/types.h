@@ -82,7 +82,7 @@ struct TPreviewOptions {
     bool PaginaZebrada = false;
     bool Remalina = false;
     AnsiString CaptionPreview = "TextPrinter Preview";
-    int PreviewZoom = 100;        // 0 whole page, -1 fit width, 1..400 percent
+    int PreviewZoom = 100;  // 0 whole page, -1 fit width, 1..400 percent
     TColor CorPapelPreview = clWhite;
     TColor CorLetraPreview = clBlack;
     bool Preview = false;

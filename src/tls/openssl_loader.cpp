@@ -42,8 +42,10 @@ LoaderState& State() {
 void LockingCallback(int mode, int n, const char*, int) {
     LoaderState& s = State();
     if (n < 0 || n >= s.lockCount) return;
-    if (mode & 1) s.locks[n].lock();  // CRYPTO_LOCK
-    else s.locks[n].unlock();
+    if (mode & 1)
+        s.locks[n].lock();  // CRYPTO_LOCK
+    else
+        s.locks[n].unlock();
 }
 
 template <typename F>
@@ -144,10 +146,14 @@ void TakeEntryPoints(void* ssl, void* crypto, TOpenSslApi& a) {
 
 void Initialise(LoaderState& s) {
     TOpenSslApi& a = s.api;
-    if (a.SSL_library_init) a.SSL_library_init();
-    else if (a.OPENSSL_init_ssl) a.OPENSSL_init_ssl(0, nullptr);
-    if (a.SSL_load_error_strings) a.SSL_load_error_strings();
-    else if (a.OPENSSL_init_ssl) a.OPENSSL_init_ssl(kInitLoadSslStrings | kInitLoadCryptoStrings, nullptr);
+    if (a.SSL_library_init)
+        a.SSL_library_init();
+    else if (a.OPENSSL_init_ssl)
+        a.OPENSSL_init_ssl(0, nullptr);
+    if (a.SSL_load_error_strings)
+        a.SSL_load_error_strings();
+    else if (a.OPENSSL_init_ssl)
+        a.OPENSSL_init_ssl(kInitLoadSslStrings | kInitLoadCryptoStrings, nullptr);
     if (a.OPENSSL_add_all_algorithms_noconf) a.OPENSSL_add_all_algorithms_noconf();
     if (a.RAND_poll) a.RAND_poll();
     if (a.CRYPTO_num_locks && a.CRYPTO_set_locking_callback) {

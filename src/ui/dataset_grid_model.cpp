@@ -5,7 +5,8 @@
 namespace nota {
 
 TDataSetGridModel::TDataSetGridModel(TDataSource* source, std::vector<TGridColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)) {
+    : QAbstractTableModel(parent),
+      columns_(std::move(columns)) {
     SetDataSource(source);
     Reset();
 }

@@ -33,9 +33,7 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
     setPalette(p);
 }
 
-TDBGrid::~TDBGrid() {
-    setModel(nullptr);
-}
+TDBGrid::~TDBGrid() { setModel(nullptr); }
 
 void TDBGrid::SetDataSource(TDataSource* source, std::vector<TGridColumn> columns) {
     auto model = std::make_unique<TDataSetGridModel>(source, std::move(columns));

@@ -5,7 +5,9 @@
 namespace nota {
 
 TErrorReport::TErrorReport(AnsiString title, IDialogService& dialogs, TErrorPreface preface)
-    : title_(std::move(title)), dialogs_(dialogs), preface_(std::move(preface)) {}
+    : title_(std::move(title)),
+      dialogs_(dialogs),
+      preface_(std::move(preface)) {}
 
 void TErrorReport::Show(const std::exception_ptr& error) const {
     AnsiString text;
@@ -16,8 +18,10 @@ void TErrorReport::Show(const std::exception_ptr& error) const {
     } catch (const std::exception& e) {
         const AnsiString preface = preface_ ? preface_(e) : AnsiString();
         const AnsiString original = e.what();
-        if (preface.empty()) text = original;
-        else text = original.empty() ? preface : preface + "\n\n" + original;
+        if (preface.empty())
+            text = original;
+        else
+            text = original.empty() ? preface : preface + "\n\n" + original;
     } catch (...) {
         text = Ansi("A operação não foi concluída.\n\nUnknown error");
     }
@@ -37,7 +41,8 @@ bool TErrorReport::Run(const std::function<void()>& action) const {
 }
 
 TApplication::TApplication(int& argc, char** argv, const TErrorReport& report)
-    : QApplication(argc, argv), report_(report) {}
+    : QApplication(argc, argv),
+      report_(report) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -7,7 +7,10 @@
 namespace nota {
 
 TFocusRing::TFocusRing(QWidget* window, QColor colour, int width)
-    : QWidget(window), window_(window), colour_(colour), width_(width) {
+    : QWidget(window),
+      window_(window),
+      colour_(colour),
+      width_(width) {
     setObjectName("FocusRing");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -47,11 +50,8 @@ bool TFocusRing::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Move:
             case QEvent::Resize:
             case QEvent::Show:
-            case QEvent::Hide:
-                Place();
-                break;
-            default:
-                break;
+            case QEvent::Hide: Place(); break;
+            default: break;
         }
     }
     return QWidget::eventFilter(watched, event);

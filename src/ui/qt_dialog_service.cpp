@@ -29,12 +29,9 @@ struct ButtonMap {
     TModalResult result;
 };
 constexpr ButtonMap kButtons[] = {
-    {mbYes, QMessageBox::Yes, mrYes},
-    {mbNo, QMessageBox::No, mrNo},
-    {mbOK, QMessageBox::Ok, mrOK},
-    {mbCancel, QMessageBox::Cancel, mrCancel},
-    {mbAbort, QMessageBox::Abort, mrAbort},
-    {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbYes, QMessageBox::Yes, mrYes},       {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOK},          {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort}, {mbRetry, QMessageBox::Retry, mrRetry},
 };
 
 // A message's line breaks as the engines write them: "\r\n" or a lone "\r"
@@ -66,8 +63,8 @@ QString Path(const std::string& utf8) { return QString::fromStdString(utf8); }
 }  // namespace
 
 TModalResult TQtDialogService::ShowMessage(const TMessageRequest& request) {
-    QMessageBox box(IconOf(request.Type), ToQString(request.Caption), MessageText(request.Text),
-                    QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(IconOf(request.Type), ToQString(request.Caption), MessageText(request.Text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
     for (const ButtonMap& b : kButtons) {
         if (!(request.Buttons & b.button)) continue;
         box.addButton(b.qt);
@@ -75,17 +72,21 @@ TModalResult TQtDialogService::ShowMessage(const TMessageRequest& request) {
     }
     // Escape or the title bar's close button: Cancel, else No, else Abort,
     // as the platform's own message boxes answer.
-    if (request.Buttons & mbCancel) box.setEscapeButton(QMessageBox::Cancel);
-    else if (request.Buttons & mbNo) box.setEscapeButton(QMessageBox::No);
-    else if (request.Buttons & mbAbort) box.setEscapeButton(QMessageBox::Abort);
-    else if (request.Buttons & mbOK) box.setEscapeButton(QMessageBox::Ok);
+    if (request.Buttons & mbCancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (request.Buttons & mbNo)
+        box.setEscapeButton(QMessageBox::No);
+    else if (request.Buttons & mbAbort)
+        box.setEscapeButton(QMessageBox::Abort);
+    else if (request.Buttons & mbOK)
+        box.setEscapeButton(QMessageBox::Ok);
     const int pressed = box.exec();
     for (const ButtonMap& b : kButtons)
         if (pressed == b.qt) return b.result;
-    return (request.Buttons & mbCancel) ? mrCancel
-           : (request.Buttons & mbNo)   ? mrNo
+    return (request.Buttons & mbCancel)  ? mrCancel
+           : (request.Buttons & mbNo)    ? mrNo
            : (request.Buttons & mbAbort) ? mrAbort
-                                        : mrOK;
+                                         : mrOK;
 }
 
 bool TQtDialogService::InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value) {

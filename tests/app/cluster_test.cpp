@@ -86,9 +86,10 @@ protected:
         test::StoreTest::SetUp();
         if (HasFatalFailure()) return;
         SetUiDispatcher(&ui);
-        connection.ExecSQL("INSERT INTO configuracao (Nome) VALUES ('LOJA CENTRO');"
-                           "INSERT INTO produto (CodigoProduto, Descricao, Quantidade) VALUES (501, 'CAMISA', 1000),"
-                           " (502, 'MEIA', 1000), (503, 'BONE', 1000)");
+        connection.ExecSQL(
+            "INSERT INTO configuracao (Nome) VALUES ('LOJA CENTRO');"
+            "INSERT INTO produto (CodigoProduto, Descricao, Quantidade) VALUES (501, 'CAMISA', 1000),"
+            " (502, 'MEIA', 1000), (503, 'BONE', 1000)");
     }
     void TearDown() override {
         if (ports.size() != 3) return;
@@ -106,12 +107,18 @@ protected:
         std::string sql;
         for (int n = first; n < first + count; ++n) {
             const std::string s = std::to_string(n);
-            sql += "INSERT INTO saida (Codigonota, Data, Cliente, Total, Parcela, Descparcela, Tipopagamento) VALUES (" +
-                   s + ", '2024-03-06', 'MARIA', 40, 40, 'A VISTA', 'DINHEIRO');"
-                   "INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco) VALUES (" + s +
-                   ", 501, 'CAMISA', 1, 10), (" + s + ", 502, 'MEIA', 2, 10), (" + s + ", 503, 'BONE', 1, 10);"
-                   "INSERT INTO receber (CodigoNota, Nome, Valor) VALUES ('" + s + "', 'MARIA', 40);"
-                   "INSERT INTO caixa (CodigoNota, Descricao) VALUES ('" + s + "', 'VENDA " + s + "');";
+            sql +=
+                "INSERT INTO saida (Codigonota, Data, Cliente, Total, Parcela, Descparcela, Tipopagamento) VALUES (" +
+                s +
+                ", '2024-03-06', 'MARIA', 40, 40, 'A VISTA', 'DINHEIRO');"
+                "INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco) VALUES (" +
+                s + ", 501, 'CAMISA', 1, 10), (" + s + ", 502, 'MEIA', 2, 10), (" + s +
+                ", 503, 'BONE', 1, 10);"
+                "INSERT INTO receber (CodigoNota, Nome, Valor) VALUES ('" +
+                s +
+                "', 'MARIA', 40);"
+                "INSERT INTO caixa (CodigoNota, Descricao) VALUES ('" +
+                s + "', 'VENDA " + s + "');";
         }
         connection.ExecSQL(sql);
     }
@@ -119,12 +126,14 @@ protected:
     // A register whose SERVIDOR lists the nodes at `order` (indexes into ports).
     Register& RegisterOn(const std::vector<int>& order) {
         std::string servers;
-        for (int i : order) servers += (servers.empty() ? "" : ", ") + std::string("127.0.0.1:") + std::to_string(ports[i]);
+        for (int i : order)
+            servers += (servers.empty() ? "" : ", ") + std::string("127.0.0.1:") + std::to_string(ports[i]);
         const std::string path = ini + std::to_string(registers.size());
-        std::ofstream(path) << "[LOCAL]\nPORTA=" << ports[0] << "\nSERVIDOR=" << servers << "\nBANCO=" << database
-                            << "\n[GERAL]\nEMAIL1=gerente@loja.test\nCONTATO1=GERENTE\nPORTA=" << smtp.Port()
-                            << "\nSSL=0\nTLS=0\n[CANCELAMENTO]\nDBUSUARIO=" << env.User << "\nDBSENHA=" << env.Password
-                            << "\nSMTPHOST=127.0.0.1\nSMTPREMETENTE=avisos@loja.test\nSMTPUSUARIO=ana\nSMTPSENHA=s3nha\n";
+        std::ofstream(path)
+            << "[LOCAL]\nPORTA=" << ports[0] << "\nSERVIDOR=" << servers << "\nBANCO=" << database
+            << "\n[GERAL]\nEMAIL1=gerente@loja.test\nCONTATO1=GERENTE\nPORTA=" << smtp.Port()
+            << "\nSSL=0\nTLS=0\n[CANCELAMENTO]\nDBUSUARIO=" << env.User << "\nDBSENHA=" << env.Password
+            << "\nSMTPHOST=127.0.0.1\nSMTPREMETENTE=avisos@loja.test\nSMTPUSUARIO=ana\nSMTPSENHA=s3nha\n";
         registers.push_back(std::make_unique<Register>(
             path, ::testing::TempDir() + database + "_logs" + std::to_string(registers.size())));
         return *registers.back();
@@ -164,8 +173,9 @@ protected:
             SCOPED_TRACE("node " + std::to_string(i + 1));
             std::unique_ptr<TMyConnection> c = NodeConnection(i);
             for (int p = 0; p < 3; ++p)
-                EXPECT_EQ(ScalarOn(*c, "SELECT Quantidade FROM produto WHERE CodigoProduto = " + std::to_string(501 + p)),
-                          expected[p])
+                EXPECT_EQ(
+                    ScalarOn(*c, "SELECT Quantidade FROM produto WHERE CodigoProduto = " + std::to_string(501 + p)),
+                    expected[p])
                     << "product " << 501 + p;
         }
     }
@@ -214,8 +224,7 @@ TEST_F(ClusterTest, CancellationsOnOneNodeWhileAnotherNodeSells) {
                 ++conflicts;
                 try {
                     seller->ExecSQL("ROLLBACK");
-                } catch (const EMyError&) {
-                }
+                } catch (const EMyError&) {}
             }
         }
     });
@@ -245,9 +254,10 @@ TEST_F(ClusterTest, CancellationsOnOneNodeWhileAnotherNodeSells) {
                             double(kStartStock - sold[2] + kSales)});
     std::unique_ptr<TMyConnection> node3 = NodeConnection(2);
     for (int n = 100; n < 100 + kSales; ++n) EXPECT_EQ(LeftOn(*node3, n), "2/0/0/0") << "sale " << n;
-    std::printf("[ cluster  ] other store sold %d units, %d of its sales lost to certification; "
-                "cancellation retries: %d\n",
-                soldWhileCancelling, conflicts.load(), r.Logged("nova tentativa"));
+    std::printf(
+        "[ cluster  ] other store sold %d units, %d of its sales lost to certification; "
+        "cancellation retries: %d\n",
+        soldWhileCancelling, conflicts.load(), r.Logged("nova tentativa"));
 }
 
 // Two stores cancel the same sale at the same moment through two nodes.
@@ -352,8 +362,8 @@ TEST_F(ClusterTest, NodeInUseKilledDuringSeriesLosesNothing) {
     EXPECT_GE(lostLinks, 1);
     EXPECT_NE(r.dm->MyConnection1.ServerInUse(), "127.0.0.1:" + std::to_string(ports[2]));
 
-    ExpectStockOnEveryNode({double(kStartStock + kSales), double(kStartStock + 2 * kSales), double(kStartStock + kSales)},
-                           {0, 1});
+    ExpectStockOnEveryNode(
+        {double(kStartStock + kSales), double(kStartStock + 2 * kSales), double(kStartStock + kSales)}, {0, 1});
     std::unique_ptr<TMyConnection> node1 = NodeConnection(0);
     for (int n = 300; n < 300 + kSales; ++n) EXPECT_EQ(LeftOn(*node1, n), "2/0/0/0") << "sale " << n;
 

@@ -16,7 +16,8 @@ using DataModuleLinkTest = StoreTest;
 TEST_F(DataModuleLinkTest, LogsInOverTlsCheckedAgainstTheConfiguredAuthority) {
     ASSERT_FALSE(env.Ca.empty()) << "NOTA_DB_CA is not set";
     // DBVERIFICAR alone asks for TLS too.
-    for (const std::string& keys : {"DBTLS=1\nDBCA=" + env.Ca + "\nDBVERIFICAR=1\n", "DBCA=" + env.Ca + "\nDBVERIFICAR=1\n"}) {
+    for (const std::string& keys :
+         {"DBTLS=1\nDBCA=" + env.Ca + "\nDBVERIFICAR=1\n", "DBCA=" + env.Ca + "\nDBVERIFICAR=1\n"}) {
         SCOPED_TRACE(keys);
         WriteIni({}, keys);
         OpenStore();

@@ -13,8 +13,7 @@ namespace nota::test {
 namespace {
 
 std::string Generate(const std::string& args) {
-    const RunResult r =
-        RunCommand("python3 " + ShellQuote(SourceDir() + "/scripts/gen-demo-data.py") + " " + args);
+    const RunResult r = RunCommand("python3 " + ShellQuote(SourceDir() + "/scripts/gen-demo-data.py") + " " + args);
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
 }
@@ -66,14 +65,18 @@ TEST_F(DemoStoreTest, HasAStoreWithEveryKindOfSale) {
         {"products", "SELECT COUNT(*) FROM produto", 200},
         {"customers", "SELECT COUNT(*) FROM cliente", 200},
         {"items", "SELECT COUNT(*) FROM itenssaida", 300},
-        {"installment sales", "SELECT COUNT(*) FROM (SELECT CodigoNota FROM receber GROUP BY CodigoNota"
-                              " HAVING COUNT(*) > 1) s", 1},
+        {"installment sales",
+         "SELECT COUNT(*) FROM (SELECT CodigoNota FROM receber GROUP BY CodigoNota"
+         " HAVING COUNT(*) > 1) s",
+         1},
         {"cash-book entries", "SELECT COUNT(*) FROM caixa", 1},
         {"cancelled sales", "SELECT COUNT(*) FROM saida WHERE tipopagamento = 'CANCELADO'", 1},
         {"their items in cancelnota", "SELECT COUNT(*) FROM cancelnota", 1},
         {"sales with an NFC-e", "SELECT COUNT(*) FROM saida WHERE nfce IS NOT NULL", 1},
-        {"sales the module can find", "SELECT COUNT(*) FROM saida WHERE ((nfce is null) or (nfce =\"\"))"
-                                      " AND tipopagamento <> 'CANCELADO'", 150},
+        {"sales the module can find",
+         "SELECT COUNT(*) FROM saida WHERE ((nfce is null) or (nfce =\"\"))"
+         " AND tipopagamento <> 'CANCELADO'",
+         150},
         {"cash sales spelt without the accent",
          "SELECT COUNT(*) FROM saida WHERE BINARY tipopagamento = 'VENDA A VISTA'", 1},
         {"customer names with an apostrophe", "SELECT COUNT(*) FROM saida WHERE Cliente LIKE '%''%'", 1},

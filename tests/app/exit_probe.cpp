@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     Configure(PooledOut());
     PooledOut().Pooling = true;
     PooledOut().Open();
-    (void)OpenJobPrinter().Abrir();   // left open on purpose: the exit must cope
+    (void)OpenJobPrinter().Abrir();  // left open on purpose: the exit must cope
     OpenJobPrinter().Imp(1, 1, "deixado aberto");
 
     qAddPreRoutine(AnswerBoxes);

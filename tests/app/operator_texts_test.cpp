@@ -46,8 +46,7 @@ TEST(ErrorPreface, SaysWhatFailedAndWhereItIsSet) {
          "O banco de dados (servidor 10.0.0.5, porta 3307) recusou a operação.", ""},
         {"mail", [] { throw Exception("SMTP Error: Unable to Login."); },
          "O aviso por e-mail não foi enviado (servidor de e-mail smtp.loja.test, porta 465).", "SMTPHOST"},
-        {"anything else", [] { throw Exception("List index out of bounds (3)"); }, "A operação não foi concluída.",
-         ""},
+        {"anything else", [] { throw Exception("List index out of bounds (3)"); }, "A operação não foi concluída.", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,11 +86,10 @@ TEST(StatusLine, NoticeOutcomesAndSearches) {
         {"cancelled", [](TStatusLine& s) { s.StartBlinking("Aguarde um Momento, Por Favor !!!"); }, M::Blinking,
          "Aguarde um Momento, Por Favor !!!"},
         {"notice leaves", [](TStatusLine& s) { s.NoticeEvent(pmsStartProcess, 404, ""); }, M::Blinking, nullptr},
-        {"stored", [](TStatusLine& s) { s.SetText("Verifique se a Nota Foi Cancelada Corretamente !!!"); },
-         M::Blinking, "Verifique se a Nota Foi Cancelada Corretamente !!!"},
+        {"stored", [](TStatusLine& s) { s.SetText("Verifique se a Nota Foi Cancelada Corretamente !!!"); }, M::Blinking,
+         "Verifique se a Nota Foi Cancelada Corretamente !!!"},
         {"search while on its way", [](TStatusLine& s) { s.SearchStarted(); }, M::Blinking, nullptr},
-        {"delivered after that search", [](TStatusLine& s) { s.NoticeEvent(pmsDone, 404, ""); }, M::Hidden,
-         nullptr},
+        {"delivered after that search", [](TStatusLine& s) { s.NoticeEvent(pmsDone, 404, ""); }, M::Hidden, nullptr},
         {"second cancellation", [](TStatusLine& s) { s.StartBlinking("Aguarde"); }, M::Blinking, nullptr},
         {"its notice leaves", [](TStatusLine& s) { s.NoticeEvent(pmsStartSends, 405, ""); }, M::Blinking, nullptr},
         {"refused", [](TStatusLine& s) { s.NoticeEvent(pmsError, 405, "SMTP Error: Unable to send MailTo.\r\n550 x"); },
@@ -154,8 +152,8 @@ TEST(SearchBox, EnterSearchesByNumberOnlyForDigits) {
         const char* typed;
         bool byNumber;
     };
-    for (const Case& c : {Case{"404", true}, Case{" 404 ", true}, Case{"", true}, Case{"   ", true},
-                          Case{"40A", false}, Case{"FULANO", false}, Case{"4,5", false}, Case{"-4", false}}) {
+    for (const Case& c : {Case{"404", true}, Case{" 404 ", true}, Case{"", true}, Case{"   ", true}, Case{"40A", false},
+                          Case{"FULANO", false}, Case{"4,5", false}, Case{"-4", false}}) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(SearchesByNumber(c.typed), c.byNumber);
     }

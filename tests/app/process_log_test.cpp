@@ -88,9 +88,7 @@ TEST_F(ProcessLogFiles, LinesAppendToTheDayFileWithoutTouchingItsPermissions) {
     TProcessLog log(dir_.string());
     // Yesterday's operator made the file and kept it to themselves: we
     // append, and never change permissions we did not set.
-    {
-        std::ofstream(log.FileFor(Now()), std::ios::binary) << "linha anterior\n";
-    }
+    { std::ofstream(log.FileFor(Now()), std::ios::binary) << "linha anterior\n"; }
     ASSERT_EQ(::chmod(log.FileFor(Now()).c_str(), 0600), 0);
     std::vector<AnsiString> shown;
     log.OnLine = [&](const AnsiString& line) { shown.push_back(line); };

@@ -50,20 +50,24 @@ protected:
     }
     void AddSale(const std::string& cliente, const std::string& descparcela, double desconto = 0,
                  const std::string& tipodesconto = "") {
-        connection.ExecSQL(Ansi("INSERT INTO saida (Codigonota, Data, Codigocliente, Cliente, Descparcela, desconto, "
-                                "tipodesconto, Tipopagamento) VALUES (11, '2024-03-05', 7, '" +
-                                cliente + "', '" + descparcela + "', " + std::to_string(desconto) + ", '" +
-                                tipodesconto + "', 'CREDIARIO')"));
+        connection.ExecSQL(
+            Ansi("INSERT INTO saida (Codigonota, Data, Codigocliente, Cliente, Descparcela, desconto, "
+                 "tipodesconto, Tipopagamento) VALUES (11, '2024-03-05', 7, '" +
+                 cliente + "', '" + descparcela + "', " + std::to_string(desconto) + ", '" + tipodesconto +
+                 "', 'CREDIARIO')"));
     }
     void AddItem(int code, const char* name, const char* qt, const char* preco) {
         connection.ExecSQL(std::string("INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco) VALUES "
-                                       "(11, ") + std::to_string(code) + ", '" + name + "', " + qt + ", " + preco + ")");
+                                       "(11, ") +
+                           std::to_string(code) + ", '" + name + "', " + qt + ", " + preco + ")");
     }
     // An installment; `paid` NULL or a quoted date.
     void AddInstallment(const std::string& desc, const char* due, double valor, const char* paid) {
-        connection.ExecSQL(Ansi("INSERT INTO receber (CodigoNota, DataEmissao, CodigoFuncionario, CodigoCliente, Nome, "
-                                "DescParcela, DataVenc, Valor, DataQuitacao) VALUES ('11', '2024-03-05', 4, 7, "
-                                "'ANA', '" + desc + "', '" + due + "', " + std::to_string(valor) + ", " + paid + ")"));
+        connection.ExecSQL(
+            Ansi("INSERT INTO receber (CodigoNota, DataEmissao, CodigoFuncionario, CodigoCliente, Nome, "
+                 "DescParcela, DataVenc, Valor, DataQuitacao) VALUES ('11', '2024-03-05', 4, 7, "
+                 "'ANA', '" +
+                 desc + "', '" + due + "', " + std::to_string(valor) + ", " + paid + ")"));
     }
     // Loads sale 11 as "Nº da Nota" does and builds its receipt.
     void Build() {
@@ -214,7 +218,8 @@ TEST_F(ReceiptRollTest, DiscountLineByItsKindAndNotSubtracted) {
     struct Case {
         const char* tipo;
         const char* label;
-    } cases[] = {{"PERCENTUAL", "Desconto %        "}, {"VALOR", "Desconto R$        "}, {"percentual", "Desconto R$        "}};
+    } cases[] = {
+        {"PERCENTUAL", "Desconto %        "}, {"VALOR", "Desconto R$        "}, {"percentual", "Desconto R$        "}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tipo);
         connection.ExecSQL("DELETE FROM saida; DELETE FROM itenssaida");

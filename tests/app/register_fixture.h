@@ -43,12 +43,8 @@ struct Register {
         dm.reset();
     }
     TNoticeContext NoticeContext() const { return {app->Settings(), dm->StoreName(), app->NomeUsuario()}; }
-    TCancelOutcome Cancel() {
-        return CancelSale(*data, mail, *log, NoticeContext(), {});
-    }
-    TDeleteOutcome Delete() {
-        return DeleteSale(*data, mail, *log, NoticeContext(), {});
-    }
+    TCancelOutcome Cancel() { return CancelSale(*data, mail, *log, NoticeContext(), {}); }
+    TDeleteOutcome Delete() { return DeleteSale(*data, mail, *log, NoticeContext(), {}); }
     // How many log lines hold `part`.
     int Logged(const std::string& part) const {
         std::lock_guard<std::mutex> lock(linesMutex_);

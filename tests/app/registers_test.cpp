@@ -108,7 +108,9 @@ protected:
         return r;
     }
     // Runs the background notices' status events until every delivery ended.
-    void Pump() { ASSERT_TRUE(WaitForMailSenderThreads(20000, [this] { ui.WaitAndProcess(20); })); }
+    void Pump() {
+        ASSERT_TRUE(WaitForMailSenderThreads(20000, [this] { ui.WaitAndProcess(20); }));
+    }
     double Stock(int product) {
         return Scalar(std::string("SELECT Quantidade FROM produto WHERE CodigoProduto = ") + std::to_string(product));
     }
@@ -118,9 +120,12 @@ protected:
         const std::string s = std::to_string(n);
         return std::to_string(static_cast<int>(
                    Scalar("SELECT IF(tipopagamento = 'CANCELADO', 2, 1) FROM saida WHERE Codigonota = " + s))) +
-               "/" + std::to_string(static_cast<int>(Scalar("SELECT COUNT(*) FROM itenssaida WHERE Codigonota = " + s))) +
-               "/" + std::to_string(static_cast<int>(Scalar("SELECT COUNT(*) FROM receber WHERE CodigoNota = '" + s + "'"))) +
-               "/" + std::to_string(static_cast<int>(Scalar("SELECT COUNT(*) FROM caixa WHERE CodigoNota = '" + s + "'")));
+               "/" +
+               std::to_string(static_cast<int>(Scalar("SELECT COUNT(*) FROM itenssaida WHERE Codigonota = " + s))) +
+               "/" +
+               std::to_string(static_cast<int>(Scalar("SELECT COUNT(*) FROM receber WHERE CodigoNota = '" + s + "'"))) +
+               "/" +
+               std::to_string(static_cast<int>(Scalar("SELECT COUNT(*) FROM caixa WHERE CodigoNota = '" + s + "'")));
     }
     // Sale 12 as the fixture made it, whatever an earlier case did to it.
     void RestoreSale12() {
@@ -393,8 +398,9 @@ TEST_F(RegistersTest, UndoneDeletionNoticeSaysTheSaleIsStillRecorded) {
     ComposeNotice(m, TNoticeKind::DeletionUndone, v, TNoticeContext{app->Settings(), "LOJA", "MARIA"});
     EXPECT_EQ(m.Tag, 0) << "its delivery marks no sale";
     ASSERT_GE(m.TextBody.size(), 3u);
-    EXPECT_EQ(Cp1252ToUtf8(m.TextBody[2]).rfind("A exclusão da venda 12 NÃO foi concluída: a venda continua registrada", 0),
-              0u);
+    EXPECT_EQ(
+        Cp1252ToUtf8(m.TextBody[2]).rfind("A exclusão da venda 12 NÃO foi concluída: a venda continua registrada", 0),
+        0u);
     EXPECT_EQ(m.Header().ToList.size(), 1u);
 }
 
@@ -424,7 +430,6 @@ TEST_F(RegistersTest, DetailsFollowTheSelectedSale) {
     EXPECT_EQ(Left(12), "1/2/2/1");
     EXPECT_EQ(Stock(501), 101);
     EXPECT_EQ(Stock(502), 101);
-
 }
 
 // The link to the server is killed under a loaded sale: the action says the

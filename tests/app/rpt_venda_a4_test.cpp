@@ -47,9 +47,10 @@ protected:
         std::stringstream ddl;
         ddl << in.rdbuf();
         connection.ExecSQL(ddl.str());
-        connection.ExecSQL(Ansi("INSERT INTO configuracao (Nome, Endereco, Numero, Bairro, Cidade, Estado, Cep) VALUES "
-                                "('SUPERMERCADO BOA COMPRA LTDA', 'AVENIDA GETÚLIO VARGAS', '1234', 'CENTRO', "
-                                "'SÃO JOSÉ DOS CAMPOS', 'SP', '12245000')"));
+        connection.ExecSQL(
+            Ansi("INSERT INTO configuracao (Nome, Endereco, Numero, Bairro, Cidade, Estado, Cep) VALUES "
+                 "('SUPERMERCADO BOA COMPRA LTDA', 'AVENIDA GETÚLIO VARGAS', '1234', 'CENTRO', "
+                 "'SÃO JOSÉ DOS CAMPOS', 'SP', '12245000')"));
     }
 
     // Items named "ITEM 01".. of a sale, quantities 1.. and price 2.50; the

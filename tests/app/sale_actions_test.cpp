@@ -137,19 +137,19 @@ protected:
             "INSERT INTO produto (CodigoProduto, Descricao, Quantidade) VALUES (5, 'CAMISA', 10), (6, 'MEIA', 20);");
         smtp_ = std::make_unique<test::FakeSmtpServer>(test::FakeSmtpConfig{});
         ini_ = (dir_ / "Admin.ini").string();
-        std::ofstream(ini_) << "[LOCAL]\nPORTA=" << Env("NOTA_DB_PORT") << "\nSERVIDOR=" << Env("NOTA_DB_HOST")
-                            << "\nBANCO=" << database_ << "\n[GERAL]\nEMAIL1=gerente@loja.test\nCONTATO1=GERENTE\n"
-                            << "EMAIL2=\nCONTATO2=NINGUEM\nEMAIL3=fiscal@loja.test\nCONTATO3=FISCAL\n"
-                            << "PORTA=" << smtp_->Port() << "\nSSL=0\nTLS=0\n"
-                            << "[CANCELAMENTO]\nDBUSUARIO=" << Env("NOTA_DB_USER")
-                            << "\nDBSENHA=" << Env("NOTA_DB_PASSWORD")
-                            << "\nSMTPHOST=127.0.0.1\nSMTPREMETENTE=avisos@loja.test\nSMTPUSUARIO=ana\nSMTPSENHA=s3nha\n";
+        std::ofstream(ini_)
+            << "[LOCAL]\nPORTA=" << Env("NOTA_DB_PORT") << "\nSERVIDOR=" << Env("NOTA_DB_HOST")
+            << "\nBANCO=" << database_ << "\n[GERAL]\nEMAIL1=gerente@loja.test\nCONTATO1=GERENTE\n"
+            << "EMAIL2=\nCONTATO2=NINGUEM\nEMAIL3=fiscal@loja.test\nCONTATO3=FISCAL\n"
+            << "PORTA=" << smtp_->Port() << "\nSSL=0\nTLS=0\n"
+            << "[CANCELAMENTO]\nDBUSUARIO=" << Env("NOTA_DB_USER") << "\nDBSENHA=" << Env("NOTA_DB_PASSWORD")
+            << "\nSMTPHOST=127.0.0.1\nSMTPREMETENTE=avisos@loja.test\nSMTPUSUARIO=ana\nSMTPSENHA=s3nha\n";
         app_ = std::make_unique<TAppContext>("MARIA", dialogs_);
         dm_ = std::make_unique<TDM>(*app_, ini_);
         dm_->DataModuleCreate();
         data_ = std::make_unique<TSaleDatasets>(*dm_);
-        for (TMyQuery* q : {&data_->MySaida, &data_->MyItensSaida, &data_->MyReceber, &data_->MyCaixa,
-                            &data_->MyProduto})
+        for (TMyQuery* q :
+             {&data_->MySaida, &data_->MyItensSaida, &data_->MyReceber, &data_->MyCaixa, &data_->MyProduto})
             q->OnStatement = [this](const std::string& text) { statements_.push_back(text); };
         log_ = std::make_unique<TProcessLog>((dir_ / "logs").string());
         log_->OnLine = [this](const AnsiString& line) { logLines_.push_back(line); };
@@ -180,7 +180,9 @@ protected:
     }
 
     // Runs the background notices' events until every delivery has ended.
-    void Pump() { ASSERT_TRUE(WaitForMailSenderThreads(20000, [this] { ui_.WaitAndProcess(20); })); }
+    void Pump() {
+        ASSERT_TRUE(WaitForMailSenderThreads(20000, [this] { ui_.WaitAndProcess(20); }));
+    }
 
     AnsiString Value(const std::string& sql) {
         TMyQuery q;
@@ -218,10 +220,11 @@ protected:
     }
     // Everything the cancellation may touch, as one text to compare.
     AnsiString Stored() {
-        return Value("SELECT CONCAT_WS('/', (SELECT GROUP_CONCAT(CodigoProduto, '=', Quantidade ORDER BY controle)"
-                     " FROM produto), (SELECT COUNT(*) FROM itenssaida), (SELECT COUNT(*) FROM receber),"
-                     " (SELECT COUNT(*) FROM caixa), (SELECT GROUP_CONCAT(Codigonota, tipopagamento,"
-                     " IFNULL(cancelado, '-') ORDER BY Codigonota) FROM saida))");
+        return Value(
+            "SELECT CONCAT_WS('/', (SELECT GROUP_CONCAT(CodigoProduto, '=', Quantidade ORDER BY controle)"
+            " FROM produto), (SELECT COUNT(*) FROM itenssaida), (SELECT COUNT(*) FROM receber),"
+            " (SELECT COUNT(*) FROM caixa), (SELECT GROUP_CONCAT(Codigonota, tipopagamento,"
+            " IFNULL(cancelado, '-') ORDER BY Codigonota) FROM saida))");
     }
     std::vector<int> SaleList() {
         std::vector<int> out;
@@ -230,7 +233,8 @@ protected:
         return out;
     }
     TCancelOutcome Cancel() {
-        return CancelSale(*data_, mail_, *log_, TNoticeContext{app_->Settings(), dm_->StoreName(), app_->NomeUsuario()}, view_);
+        return CancelSale(*data_, mail_, *log_, TNoticeContext{app_->Settings(), dm_->StoreName(), app_->NomeUsuario()},
+                          view_);
     }
     std::vector<AnsiString> Boxes() {
         std::vector<AnsiString> out;
@@ -296,15 +300,15 @@ TEST(NumberPrefixRanges, EveryNumberWhoseTextStartsWithTheDigits) {
     };
     const Case cases[] = {
         {"12", 99999, {{12, 12}, {120, 129}, {1200, 1299}, {12000, 12999}}},
-        {"12", 1250, {{12, 12}, {120, 129}, {1200, 1250}}},   // the last range stops at the largest
+        {"12", 1250, {{12, 12}, {120, 129}, {1200, 1250}}},  // the last range stops at the largest
         {"1", 100, {{1, 1}, {10, 19}, {100, 100}}},
-        {"9", 89, {{9, 9}}},                                  // 90.. is past the largest
-        {"0", 1000, {{0, 0}}},                                // only 0 is written with a leading 0
+        {"9", 89, {{9, 9}}},    // 90.. is past the largest
+        {"0", 1000, {{0, 0}}},  // only 0 is written with a leading 0
         {"007", 1000, {}},
         {"2147483647", 2147483647, {{2147483647, 2147483647}}},
         {"214748364", 2147483647, {{214748364, 214748364}, {2147483640, 2147483647}}},
         {"2147483648", 2147483647, {}},
-        {"99999999999999999999999999", 2147483647, {}},   // would overflow any integer
+        {"99999999999999999999999999", 2147483647, {}},  // would overflow any integer
         {"", 100, {}},
         {"1a", 100, {}},
         {"-1", 100, {}},
@@ -337,11 +341,13 @@ TEST_F(SaleActionsTest, NumberSearchReadsTheKeyAndGivesThePatternsRows) {
 
     struct Case {
         const char* typed;
-        size_t atLeast;   // rows the pattern finds, so an empty answer cannot pass
+        size_t atLeast;  // rows the pattern finds, so an empty answer cannot pass
     };
     const Case cases[] = {
-        {"1", 5000},  {"12", 5},       {"987654", 2},   {"999999", 2}, {"2147483647", 1},
-        {"0", 1},     {"0012", 0},     {"21474836470", 0}, {"99999999999999999999", 0}, {" 3 ", 1000},
+        {"1", 5000},   {"12", 5},          {"987654", 2},
+        {"999999", 2}, {"2147483647", 1},  {"0", 1},
+        {"0012", 0},   {"21474836470", 0}, {"99999999999999999999", 0},
+        {" 3 ", 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -359,7 +365,7 @@ TEST_F(SaleActionsTest, NumberSearchReadsTheKeyAndGivesThePatternsRows) {
         const auto [type, key] = Plan(sent);
         EXPECT_NE(type, "ALL") << "a scan of every sale";
         if (!expected.empty()) {
-            EXPECT_TRUE(type == "range" || type == "const") << type;   // const: one number, one row at most
+            EXPECT_TRUE(type == "range" || type == "const") << type;  // const: one number, one row at most
             EXPECT_EQ(key, "PRIMARY");
         }
     }
@@ -369,8 +375,8 @@ TEST_F(SaleActionsTest, NumberSearchReadsTheKeyAndGivesThePatternsRows) {
 // are compared with the number: every way of writing 12 that the server
 // takes as 12 is still found, and the server reads the key to find them.
 TEST_F(SaleActionsTest, NumberSearchDetailsGiveTheComparisonsRowsThroughTheKey) {
-    const char* const twelve[] = {"12", " 12", "\\t12", "012", "+12", "12.0", "1.2e1", "1.2E1", "12abc",
-                                  "120e-1", ".12e2", "12 ", "0.12E+2"};
+    const char* const twelve[] = {"12",    " 12",   "\\t12",  "012",   "+12", "12.0",   "1.2e1",
+                                  "1.2E1", "12abc", "120e-1", ".12e2", "12 ", "0.12E+2"};
     const char* const others[] = {"120", "1", "21", "abc", "", "1.3e1", "-12", "112"};
     for (const char* table : {"receber", "caixa"}) {
         std::string values;
@@ -462,8 +468,9 @@ TEST_F(SaleActionsTest, SearchCases) {
 // A backslash in a name is found as typed, whether the server reads
 // backslashes as escapes or not.
 TEST_F(SaleActionsTest, BackslashInANameIsSearchedLiterally) {
-    Admin().ExecSQL("INSERT INTO saida (Codigonota, Cliente, Tipopagamento) VALUES (300, 'BARRA\\\\', 'DINHEIRO'),"
-                    " (301, 'BARRAX', 'DINHEIRO')");
+    Admin().ExecSQL(
+        "INSERT INTO saida (Codigonota, Cliente, Tipopagamento) VALUES (300, 'BARRA\\\\', 'DINHEIRO'),"
+        " (301, 'BARRAX', 'DINHEIRO')");
     for (bool noEscapes : {false, true}) {
         SCOPED_TRACE(noEscapes);
         data_ = std::make_unique<TSaleDatasets>(*dm_);
@@ -520,22 +527,23 @@ TEST_F(SaleActionsTest, CancellationReturnsStockDeletesTheDetailsMarksTheSaleAnd
     for (const std::string& s : statements_)
         if (s.rfind("UPDATE Produto", 0) == 0) ++productUpdates;
     EXPECT_EQ(productUpdates, 2);
-    EXPECT_EQ(Stored(), "5=13,6=20/1/1/1/12DINHEIRO-,13CANCELADO-,50DINHEIRO-,77CANCELADO-,120DINHEIRO-,"
-                        "125DINHEIRO-,130CANCELADO-,1200DINHEIRO-,1234CREDIARIO-");
+    EXPECT_EQ(Stored(),
+              "5=13,6=20/1/1/1/12DINHEIRO-,13CANCELADO-,50DINHEIRO-,77CANCELADO-,120DINHEIRO-,"
+              "125DINHEIRO-,130CANCELADO-,1200DINHEIRO-,1234CREDIARIO-");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM produto WHERE CodigoProduto = 999"), "0");
 
     Pump();
     EXPECT_EQ(Value("SELECT cancelado FROM saida WHERE Codigonota = 77"), "S");
     ASSERT_EQ(smtp_->Messages().size(), 1u);
     // Every line of the notice's own progress names the sale it is about.
-    EXPECT_EQ(logLines_, (std::vector<AnsiString>{"Iniciando envio do email...Cancelamento de Notas - venda 77",
-                                                  "Configurando envio de email - venda 77",
-                                                  "Configurando envio de email - venda 77",
-                                                  "Configurando envio de email - venda 77",
-                                                  "Iniciando envio do email...Cancelamento de Notas - venda 77",
-                                                  // The scripted relay takes the login in clear text.
-                                                  "Aviso: a senha do email foi enviada sem TLS (SSL=0 e TLS=0 em [GERAL])",
-                                                  "Email enviado com sucesso - Cancelamento de Notas - venda 77"}));
+    EXPECT_EQ(logLines_, (std::vector<AnsiString>{
+                             "Iniciando envio do email...Cancelamento de Notas - venda 77",
+                             "Configurando envio de email - venda 77", "Configurando envio de email - venda 77",
+                             "Configurando envio de email - venda 77",
+                             "Iniciando envio do email...Cancelamento de Notas - venda 77",
+                             // The scripted relay takes the login in clear text.
+                             "Aviso: a senha do email foi enviada sem TLS (SSL=0 e TLS=0 em [GERAL])",
+                             "Email enviado com sucesso - Cancelamento de Notas - venda 77"}));
     // The same lines, dated, in today's log file.
     const std::vector<std::string> file = Lines(ReadFile(log_->FileFor(Now())));
     ASSERT_EQ(file.size(), logLines_.size());
@@ -559,23 +567,30 @@ TEST_F(SaleActionsTest, NoticeBodiesEntryByEntry) {
     // wire; "@" stands for the heading with the clock's time and date.
     const std::string crlf = "\r\n";
     const std::vector<std::string> text = {
-        "A/C.: GERENTE" + crlf, "", "@" + crlf, std::string(66, '-'),
+        "A/C.: GERENTE" + crlf,
+        "",
+        "@" + crlf,
+        std::string(66, '-'),
         "Nome do Cliente .......................: A & B <LTDA>" + crlf,
         "NºDocumento ...........................: 1234" + crlf,
-        "Parcelas ..............................: 2X \"SEM\" JUROS" + crlf, crlf,
+        "Parcelas ..............................: 2X \"SEM\" JUROS" + crlf,
+        crlf,
         "Data de Emissão .......................: 05/03/2024" + crlf,
         "Valor Total Nota R$ .............,.....: 1.234,50" + crlf,
-        "Valor Parcela Nota R$ .............,.....: 617,25" + crlf, crlf,
-        "Nome do Usuario .......................: MARIA" + crlf, crlf,
+        "Valor Parcela Nota R$ .............,.....: 617,25" + crlf,
+        crlf,
+        "Nome do Usuario .......................: MARIA" + crlf,
+        crlf,
     };
-    std::vector<std::string> html = {"<html>" + crlf + "<head>" + crlf + crlf +
-                                         "  <meta http-equiv=\"content-type\" content=\"text/html; charset=ISO-8859-1\">" +
-                                         crlf + "</head>" + crlf + "<body text=\"#000000\" bgcolor=\"#FFFFFF\">" + crlf,
-                                     "<p><b>A/C.: GERENTE</b></p>", "@", "<table>"};
+    std::vector<std::string> html = {
+        "<html>" + crlf + "<head>" + crlf + crlf +
+            "  <meta http-equiv=\"content-type\" content=\"text/html; charset=ISO-8859-1\">" + crlf + "</head>" + crlf +
+            "<body text=\"#000000\" bgcolor=\"#FFFFFF\">" + crlf,
+        "<p><b>A/C.: GERENTE</b></p>", "@", "<table>"};
     auto row = [&](const char* label, const char* tag, const std::string& value) {
-        for (const std::string& e : {std::string("<tr>"), std::string("<th align='left'>"), std::string(label),
-                                     std::string("</th>"), std::string(tag), value, std::string("</td>"),
-                                     std::string("</tr>")})
+        for (const std::string& e :
+             {std::string("<tr>"), std::string("<th align='left'>"), std::string(label), std::string("</th>"),
+              std::string(tag), value, std::string("</td>"), std::string("</tr>")})
             html.push_back(e);
     };
     row("Nº Documento", "<td>", "1234");
@@ -645,11 +660,11 @@ TEST_F(SaleActionsTest, OverlappingNoticesMarkTheirOwnSales) {
     EXPECT_EQ(Value("SELECT cancelado FROM saida WHERE Codigonota = 1200"), "S");
     // The failure names its sale and the server's reason.
     const std::string failed = "Erro ao enviar email - Cancelamento de Notas - venda 120: ";
-    ASSERT_EQ(std::count_if(logLines_.begin(), logLines_.end(),
-                            [&](const AnsiString& l) { return l.rfind(failed, 0) == 0; }),
-              1);
-    const auto failure = std::find_if(logLines_.begin(), logLines_.end(),
-                                      [&](const AnsiString& l) { return l.rfind(failed, 0) == 0; });
+    ASSERT_EQ(
+        std::count_if(logLines_.begin(), logLines_.end(), [&](const AnsiString& l) { return l.rfind(failed, 0) == 0; }),
+        1);
+    const auto failure =
+        std::find_if(logLines_.begin(), logLines_.end(), [&](const AnsiString& l) { return l.rfind(failed, 0) == 0; });
     EXPECT_NE(failure->find("550 no such mailbox"), std::string::npos) << *failure;
     EXPECT_EQ(std::count(logLines_.begin(), logLines_.end(),
                          "Email enviado com sucesso - Cancelamento de Notas - venda 1200"),
@@ -685,9 +700,10 @@ TEST_F(SaleActionsTest, FailureMidwayRollsEverythingBack) {
         SCOPED_TRACE(fault == kTrigger ? "trigger" : "kill");
         Admin().ExecSQL("DROP TRIGGER IF EXISTS stop_item");
         if (fault == kTrigger)
-            Admin().ExecSQL("CREATE TRIGGER stop_item BEFORE DELETE ON itenssaida FOR EACH ROW"
-                            " IF OLD.Codigoproduto = 999 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'bloqueado';"
-                            " END IF");
+            Admin().ExecSQL(
+                "CREATE TRIGGER stop_item BEFORE DELETE ON itenssaida FOR EACH ROW"
+                " IF OLD.Codigoproduto = 999 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'bloqueado';"
+                " END IF");
         data_ = std::make_unique<TSaleDatasets>(*dm_);
         const AnsiString id = [&] {
             TMyQuery q;

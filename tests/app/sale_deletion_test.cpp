@@ -67,8 +67,10 @@ protected:
     std::string Snapshot() {
         std::string s;
         for (const char* sql :
-             {"SELECT COUNT(*) FROM saida WHERE Codigonota = 77", "SELECT COUNT(*) FROM itenssaida WHERE Codigonota = 77",
-              "SELECT COUNT(*) FROM receber WHERE CodigoNota = '77'", "SELECT COUNT(*) FROM caixa WHERE CodigoNota = '77'",
+             {"SELECT COUNT(*) FROM saida WHERE Codigonota = 77",
+              "SELECT COUNT(*) FROM itenssaida WHERE Codigonota = 77",
+              "SELECT COUNT(*) FROM receber WHERE CodigoNota = '77'",
+              "SELECT COUNT(*) FROM caixa WHERE CodigoNota = '77'",
               "SELECT Quantidade FROM produto WHERE CodigoProduto = 5", "SELECT COUNT(*) FROM produto",
               "SELECT COUNT(*) FROM saida", "SELECT COUNT(*) FROM itenssaida", "SELECT COUNT(*) FROM receber",
               "SELECT COUNT(*) FROM caixa", "SELECT Quantidade FROM produto WHERE CodigoProduto = 6"})
@@ -187,7 +189,8 @@ TEST_F(SaleDeletionTest, StoppedNoticeChangesNothing) {
     EXPECT_TRUE(dialogs.Shown().empty()) << "the operator asked for it: no message box";
     EXPECT_EQ(busyCalls, (std::vector<std::string>{"stoppable", "ended"}));
     ASSERT_GE(logLines.size(), 2u);
-    EXPECT_EQ(logLines[logLines.size() - 2], "Envio do email interrompido pelo operador - Cancelamento de Notas - venda 77");
+    EXPECT_EQ(logLines[logLines.size() - 2],
+              "Envio do email interrompido pelo operador - Cancelamento de Notas - venda 77");
     EXPECT_EQ(logLines.back(), "Nota 77: exclusão cancelada pelo operador durante o envio do aviso; nada foi alterado");
     // The sale is still loaded: the operator can try again at once.
     EXPECT_EQ(data->LoadedSale, "77");

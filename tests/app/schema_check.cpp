@@ -10,12 +10,9 @@ using schema::FieldDecl;
 using schema::FieldKind;
 using schema::FieldOrigin;
 
-bool Contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-const ColumnInfo* FindColumn(const std::vector<ColumnInfo>& columns, std::string_view table,
-                             std::string_view name) {
+const ColumnInfo* FindColumn(const std::vector<ColumnInfo>& columns, std::string_view table, std::string_view name) {
     for (const ColumnInfo& c : columns) {
         if (SameText(c.table, table) && SameText(c.name, name)) return &c;
     }
@@ -35,13 +32,12 @@ bool IsText(FieldKind kind) { return kind == FieldKind::String || kind == FieldK
 
 std::vector<ColumnInfo> ReadColumns(const SqlCli& cli) {
     std::vector<ColumnInfo> columns;
-    for (const Row& r : cli.Query(
-             "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, COLUMN_TYPE,"
-             " IFNULL(CHARACTER_MAXIMUM_LENGTH, -1), IFNULL(CHARACTER_SET_NAME, ''),"
-             " COLUMN_KEY, EXTRA FROM information_schema.COLUMNS"
-             " WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME, ORDINAL_POSITION")) {
-        columns.push_back({r.at(0), r.at(1), LowerCase(r.at(2)), LowerCase(r.at(3)), std::stoll(r.at(4)),
-                           r.at(5), r.at(6), r.at(7)});
+    for (const Row& r : cli.Query("SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, COLUMN_TYPE,"
+                                  " IFNULL(CHARACTER_MAXIMUM_LENGTH, -1), IFNULL(CHARACTER_SET_NAME, ''),"
+                                  " COLUMN_KEY, EXTRA FROM information_schema.COLUMNS"
+                                  " WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME, ORDINAL_POSITION")) {
+        columns.push_back(
+            {r.at(0), r.at(1), LowerCase(r.at(2)), LowerCase(r.at(3)), std::stoll(r.at(4)), r.at(5), r.at(6), r.at(7)});
     }
     return columns;
 }

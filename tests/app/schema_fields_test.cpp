@@ -70,15 +70,14 @@ TEST_F(RetailSchemaTest, EveryDeclaredFieldFindsAColumnThatReadsAsItsType) {
 
 TEST_F(RetailSchemaTest, HoldsTheFourteenTablesAndOnlyTheColumnsSomeoneReads) {
     std::vector<std::string> tables;
-    for (const Row& r : db_->Cli().Query(
-             "SELECT TABLE_NAME, TABLE_COLLATION FROM information_schema.TABLES"
-             " WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME")) {
+    for (const Row& r : db_->Cli().Query("SELECT TABLE_NAME, TABLE_COLLATION FROM information_schema.TABLES"
+                                         " WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME")) {
         tables.push_back(r.at(0));
         EXPECT_TRUE(r.at(1).starts_with("latin1_")) << r.at(0) << " is " << r.at(1);
     }
-    EXPECT_EQ(tables, (std::vector<std::string>{"caixa", "cancelnota", "cliente", "configuracao", "fornecedor",
-                                                "grupo", "itenssaida", "log", "permissoes", "produto",
-                                                "receber", "saida", "setup_i", "subgrupo"}));
+    EXPECT_EQ(tables, (std::vector<std::string>{"caixa", "cancelnota", "cliente", "configuracao", "fornecedor", "grupo",
+                                                "itenssaida", "log", "permissoes", "produto", "receber", "saida",
+                                                "setup_i", "subgrupo"}));
     // Written by direct statements or filtered on, never declared as fields.
     EXPECT_EQ(UndeclaredColumns(schema::AllDatasets(), columns_),
               (std::vector<std::string>{"produto.Ativo", "saida.cancelado"}));
@@ -94,8 +93,11 @@ TEST_F(RetailSchemaTest, TextSurvivesAtTheWidthsTheModuleNeeds) {
     const SqlCli cli = db_->Cli();
     cli.Execute("INSERT INTO saida (Cliente, cancelado, tipopagamento) VALUES (" + QuotedStr(name) +
                 ", 'S', 'CANCELADO');"
-                "INSERT INTO itenssaida (Produto) VALUES (" + QuotedStr(product) + ");"
-                "INSERT INTO produto (Descricao) VALUES (" + QuotedStr(product) + ");");
+                "INSERT INTO itenssaida (Produto) VALUES (" +
+                QuotedStr(product) +
+                ");"
+                "INSERT INTO produto (Descricao) VALUES (" +
+                QuotedStr(product) + ");");
     EXPECT_EQ(cli.Scalar("SELECT Cliente FROM saida"), name);
     EXPECT_EQ(cli.Scalar("SELECT Produto FROM itenssaida"), product);
     EXPECT_EQ(cli.Scalar("SELECT Descricao FROM produto"), product);

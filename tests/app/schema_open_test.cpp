@@ -135,17 +135,13 @@ std::string Literal(const ColumnValue& v) {
 std::string Mismatch(const TField& f, const ColumnValue& v) {
     if (f.IsNull()) return "NULL";
     switch (v.kind) {
-        case FieldKind::Integer:
-            return f.AsInteger() == kInteger ? "" : std::to_string(f.AsInteger());
-        case FieldKind::Smallint:
-            return f.AsInteger() == kSmallint ? "" : std::to_string(f.AsInteger());
+        case FieldKind::Integer: return f.AsInteger() == kInteger ? "" : std::to_string(f.AsInteger());
+        case FieldKind::Smallint: return f.AsInteger() == kSmallint ? "" : std::to_string(f.AsInteger());
         case FieldKind::Word: return f.AsInteger() == kWord ? "" : std::to_string(f.AsInteger());
         case FieldKind::Float:
         case FieldKind::Currency: return f.AsFloat() == kFloat ? "" : std::to_string(f.AsFloat());
-        case FieldKind::String:
-            return f.AsString() == TextOfWidth(v.width) ? "" : Cp1252ToUtf8(f.AsString());
-        case FieldKind::Date:
-            return f.AsDateTime() == EncodeDate(2024, 2, 29) ? "" : std::to_string(f.AsDateTime());
+        case FieldKind::String: return f.AsString() == TextOfWidth(v.width) ? "" : Cp1252ToUtf8(f.AsString());
+        case FieldKind::Date: return f.AsDateTime() == EncodeDate(2024, 2, 29) ? "" : std::to_string(f.AsDateTime());
         case FieldKind::DateTime: {
             const double want = EncodeDate(2024, 2, 29) + EncodeTime(13, 45, 7, 0);
             return std::fabs(f.AsDateTime() - want) < 1e-8 ? "" : std::to_string(f.AsDateTime());
@@ -248,7 +244,7 @@ TEST_F(SchemaOpenTest, ValuesReadBackThroughEveryDeclaration) {
             values += (values.empty() ? "" : ", ") + Literal(value);
         }
         EXPECT_EQ(ErrorOf<std::exception>(
-                          [&] { connection.ExecSQL("INSERT INTO " + table + " (" + names + ") VALUES (" + values + ")"); }),
+                      [&] { connection.ExecSQL("INSERT INTO " + table + " (" + names + ") VALUES (" + values + ")"); }),
                   "(no error)")
             << table;
     }

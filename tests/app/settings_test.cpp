@@ -77,10 +77,13 @@ TEST_F(SettingsTest, FullFile) {
 }
 
 TEST_F(SettingsTest, DatabasePortConversions) {
-    struct Case { const char* value; int32_t port; };
+    struct Case {
+        const char* value;
+        int32_t port;
+    };
     const Case cases[] = {
-        {"0x0CEA", 3306}, {"$CEA", 3306}, {"abc", 0}, {"", 0}, {" 3307 ", 3307}, {"0x", 0},
-        {"0xZZ", 0}, {"-1", -1}, {"99999999999", 0},
+        {"0x0CEA", 3306}, {"$CEA", 3306}, {"abc", 0},         {"", 0}, {" 3307 ", 3307}, {"0x", 0},
+        {"0xZZ", 0},      {"-1", -1},     {"99999999999", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Load(std::string("[LOCAL]\nPORTA=") + c.value + "\n").PortaServidor, c.port) << c.value;
@@ -91,9 +94,12 @@ TEST_F(SettingsTest, DatabasePortConversions) {
 }
 
 TEST_F(SettingsTest, OnlyTheTextOneSwitchesTlsOn) {
-    struct Case { const char* value; bool on; };
-    const Case cases[] = {{"1", true}, {" 1 ", true}, {"\"1\"", true}, {"0", false}, {"True", false},
-                          {"S", false}, {"2", false}, {"", false}, {"01", false}};
+    struct Case {
+        const char* value;
+        bool on;
+    };
+    const Case cases[] = {{"1", true},  {" 1 ", true}, {"\"1\"", true}, {"0", false}, {"True", false},
+                          {"S", false}, {"2", false},  {"", false},     {"01", false}};
     for (const auto& c : cases) {
         const TAdminSettings s = Load(std::string("[GERAL]\nSSL=") + c.value + "\nTLS=" + c.value + "\n");
         EXPECT_EQ(s.Ssl, c.on) << c.value;
@@ -104,7 +110,11 @@ TEST_F(SettingsTest, OnlyTheTextOneSwitchesTlsOn) {
 // The mail keys of [CANCELAMENTO]: the time-out in seconds, never 0 (that
 // would wait for ever), and verification only on "1".
 TEST_F(SettingsTest, MailTimeOutAndVerification) {
-    struct Case { const char* text; int32_t timeout; bool verify; };
+    struct Case {
+        const char* text;
+        int32_t timeout;
+        bool verify;
+    };
     const Case cases[] = {
         {"[CANCELAMENTO]\nSMTPTIMEOUT=120\nSMTPVERIFICAR=1\n", 120, true},
         {"[cancelamento]\nsmtptimeout= 30 \nsmtpverificar=\"1\"\n", 30, true},
@@ -133,7 +143,13 @@ TEST_F(SettingsTest, MailCertificatePin) {
 // The database link keys of [CANCELAMENTO]: TLS and verification only on
 // "1", the CA and the server's key file as written.
 TEST_F(SettingsTest, DatabaseLinkKeys) {
-    struct Case { const char* text; bool tls; const char* ca; bool verify; const char* key; };
+    struct Case {
+        const char* text;
+        bool tls;
+        const char* ca;
+        bool verify;
+        const char* key;
+    };
     const Case cases[] = {
         {"", false, "", false, ""},
         {"[CANCELAMENTO]\nDBTLS=1\nDBCA=/etc/loja/ca.pem\nDBVERIFICAR=1\nDBCHAVE=/etc/loja/rsa.pem\n", true,
@@ -210,7 +226,8 @@ TEST_F(SettingsTest, TheDatabaseLoginMustBeInTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(no file)");
         std::remove(path_.c_str());
-        if (c.text) std::ofstream(path_, std::ios::binary) << c.text << "[LOCAL]\nBANCO=" << (c.accepted ? "ok" : "no") << "\n";
+        if (c.text)
+            std::ofstream(path_, std::ios::binary) << c.text << "[LOCAL]\nBANCO=" << (c.accepted ? "ok" : "no") << "\n";
         try {
             app.LoadSettings(path_);
             EXPECT_TRUE(c.accepted);
@@ -232,8 +249,7 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsAnError) {
     const std::string folder = path_ + ".d";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const std::string error = ErrorOf<EAdminSettingsError>([&] { ReadAdminSettings(folder); });
-    EXPECT_NE(error.find(Ansi("Não foi possível ler o arquivo de configuração ") + folder), std::string::npos)
-        << error;
+    EXPECT_NE(error.find(Ansi("Não foi possível ler o arquivo de configuração ") + folder), std::string::npos) << error;
     ::rmdir(folder.c_str());
 }
 

@@ -207,7 +207,8 @@ TEST_F(SingleInstanceTest, LoginWindowShowsTheWaitAndASecondStartRaisesIt) {
     QTimer script;
     int step = 0;
     QObject::connect(&script, &QTimer::timeout, [&] {
-        auto* w = dynamic_cast<TConnectingWindow*>(QApplication::activeWindow() ? QApplication::activeWindow() : nullptr);
+        auto* w =
+            dynamic_cast<TConnectingWindow*>(QApplication::activeWindow() ? QApplication::activeWindow() : nullptr);
         for (QWidget* top : QApplication::topLevelWidgets())
             if (!w) w = dynamic_cast<TConnectingWindow*>(top);
         if (!w || !w->isVisible()) return;
@@ -234,8 +235,8 @@ TEST_F(SingleInstanceTest, LoginWindowShowsTheWaitAndASecondStartRaisesIt) {
         silent.Release();
     });
     script.start(50);
-    const std::string error = ErrorOf<std::exception>(
-            [&] { CreateDataModuleShowingLogin(dm, &first, std::chrono::milliseconds(100)); });
+    const std::string error =
+        ErrorOf<std::exception>([&] { CreateDataModuleShowingLogin(dm, &first, std::chrono::milliseconds(100)); });
     EXPECT_EQ(message, QString("Conectando ao servidor " + QString::fromStdString(Env("NOTA_DB_HOST")) + "..."));
     EXPECT_TRUE(firstElapsed.startsWith("Tempo: 0:0")) << firstElapsed.toStdString();
     EXPECT_NE(laterElapsed, firstElapsed) << "the time counts";
@@ -319,13 +320,20 @@ TEST_F(SingleInstanceTest, ClosingWithANoticeOnItsWayShowsItAndLetsANewStartRun)
 // Environment variables changed for one test and put back after it.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const QString& value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        if (value.isNull()) qunsetenv(name);
-        else qputenv(name, value.toLocal8Bit());
+    ScopedEnv(const char* name, const QString& value)
+        : name_(name),
+          had_(qEnvironmentVariableIsSet(name)),
+          old_(qgetenv(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toLocal8Bit());
     }
     ~ScopedEnv() {
-        if (had_) qputenv(name_, old_);
-        else qunsetenv(name_);
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
     }
 
 private:

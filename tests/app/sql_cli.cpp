@@ -48,8 +48,10 @@ private:
 std::string ShellQuote(const std::string& word) {
     std::string q = "'";
     for (char c : word) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
     }
     return q + "'";
 }
@@ -59,8 +61,7 @@ RunResult RunCommand(const std::string& command, const std::string& input,
     TempFile in(input), out, err;
     std::string line;
     for (const auto& [name, value] : env) line += name + "=" + ShellQuote(value) + " ";
-    line += "exec /bin/sh -c " + ShellQuote(command) + " <" + in.path() + " >" + out.path() + " 2>" +
-            err.path();
+    line += "exec /bin/sh -c " + ShellQuote(command) + " <" + in.path() + " >" + out.path() + " 2>" + err.path();
     const int raw = std::system(line.c_str());
     RunResult r;
     r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -69,8 +70,7 @@ RunResult RunCommand(const std::string& command, const std::string& input,
     return r;
 }
 
-SqlCli::SqlCli(std::string database, DbSettings params)
-    : database_(std::move(database)), params_(std::move(params)) {}
+SqlCli::SqlCli(std::string database, DbSettings params) : database_(std::move(database)), params_(std::move(params)) {}
 
 std::map<std::string, std::string> SqlCli::Environment() const {
     return {{"NOTA_DB_HOST", params_.Host},
@@ -86,8 +86,8 @@ std::vector<Row> SqlCli::Query(const std::string& sql) const {
     if (!database_.empty()) command += " " + ShellQuote(database_);
     const RunResult r = RunCommand(command, sql, {{"MYSQL_PWD", params_.Password}});
     if (r.status != 0) {
-        throw std::runtime_error("mariadb client failed (status " + std::to_string(r.status) +
-                                 "): " + r.err + "\nstatements:\n" + sql.substr(0, 2000));
+        throw std::runtime_error("mariadb client failed (status " + std::to_string(r.status) + "): " + r.err +
+                                 "\nstatements:\n" + sql.substr(0, 2000));
     }
     std::vector<Row> rows;
     std::istringstream lines(r.out);
@@ -116,8 +116,7 @@ std::string SqlCli::Scalar(const std::string& sql) const {
 
 long long SqlCli::Count(const std::string& sql) const { return std::stoll(Scalar(sql)); }
 
-ScratchDatabase::ScratchDatabase(const std::string& tag)
-    : name_("nota_" + tag + "_" + std::to_string(getpid())) {
+ScratchDatabase::ScratchDatabase(const std::string& tag) : name_("nota_" + tag + "_" + std::to_string(getpid())) {
     SqlCli().Execute("DROP DATABASE IF EXISTS `" + name_ + "`; CREATE DATABASE `" + name_ +
                      "` CHARACTER SET latin1 COLLATE latin1_swedish_ci;");
 }

@@ -39,8 +39,9 @@ protected:
     // those sections (the mail settings, say).
     void WriteIni(const std::string& geral = {}, const std::string& cancelamento = {}) {
         std::ofstream(ini) << "[LOCAL]\nPORTA=" << env.Port << "\nSERVIDOR=" << env.Host << "\nBANCO=" << database
-                           << "\n[GERAL]\n" << geral << "[CANCELAMENTO]\nDBUSUARIO=" << env.User
-                           << "\nDBSENHA=" << env.Password << "\n" << cancelamento;
+                           << "\n[GERAL]\n"
+                           << geral << "[CANCELAMENTO]\nDBUSUARIO=" << env.User << "\nDBSENHA=" << env.Password << "\n"
+                           << cancelamento;
     }
     void TearDown() override {
         data.reset();

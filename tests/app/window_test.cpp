@@ -153,7 +153,8 @@ protected:
     }
     // Waits (serving the window) until every background notice has ended.
     static void PumpNotices() {
-        ASSERT_TRUE(WaitForMailSenderThreads(30000, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }));
+        ASSERT_TRUE(
+            WaitForMailSenderThreads(30000, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }));
         QCoreApplication::processEvents();
     }
     void Search(const char* typed, QAbstractButton* button) {
@@ -179,8 +180,9 @@ protected:
 TEST_F(WindowTest, CaptionNamesOperatorStoreDatabaseAndServer) {
     TCancelamentoNota& w = Start();
     EXPECT_TRUE(dialogs_.Shown().empty());
-    EXPECT_EQ(FromQString(w.windowTitle()), "Atualizado 09-01-2025 / 19:30  - Nome do Usuario : MARIA - LOJA CENTRO - " +
-                                                database_ + " - " + Env("NOTA_DB_HOST"));
+    EXPECT_EQ(FromQString(w.windowTitle()),
+              "Atualizado 09-01-2025 / 19:30  - Nome do Usuario : MARIA - LOJA CENTRO - " + database_ + " - " +
+                  Env("NOTA_DB_HOST"));
     EXPECT_EQ(w.App.NomeUsuario(), "MARIA");
     EXPECT_EQ(ComposeCaption("MARIA", "LOJA CENTRO", "retail", "10.0.0.5"),
               "Atualizado 09-01-2025 / 19:30  - Nome do Usuario : MARIA - LOJA CENTRO - retail - 10.0.0.5");
@@ -202,14 +204,22 @@ TEST_F(WindowTest, EveryControlWhereTheLayoutPutsIt) {
         QRect geometry;
     };
     const Case cases[] = {
-        {w.GroupBox1, &w, {0, 0, 864, 63}},           {w.Label1, w.GroupBox1, {7, 7, 147, 24}},
-        {w.edtLocalizar, w.GroupBox1, {4, 32, 605, 22}}, {w.BitBtn3, w.GroupBox1, {629, 16, 113, 41}},
-        {w.BitBtn4, w.GroupBox1, {745, 16, 113, 41}},   {w.DBGrid1, &w, {0, 63, 864, 79}},
-        {w.Label2, &w, {264, 144, 219, 29}},            {w.DBGrid2, &w, {0, 176, 859, 241}},
-        {w.Label3, &w, {256, 420, 223, 29}},            {w.DBGrid3, &w, {0, 454, 649, 132}},
-        {w.mmoProcesso, &w, {657, 436, 201, 145}},      {w.Panel1, &w, {0, 586, 864, 37}},
-        {w.BitBtn5, w.Panel1, {4, 6, 105, 25}},         {w.BitBtn6, w.Panel1, {111, 6, 105, 25}},
-        {w.BitBtn2, w.Panel1, {219, 6, 105, 25}},       {w.Label4, w.Panel1, {330, 4, 527, 25}},
+        {w.GroupBox1, &w, {0, 0, 864, 63}},
+        {w.Label1, w.GroupBox1, {7, 7, 147, 24}},
+        {w.edtLocalizar, w.GroupBox1, {4, 32, 605, 22}},
+        {w.BitBtn3, w.GroupBox1, {629, 16, 113, 41}},
+        {w.BitBtn4, w.GroupBox1, {745, 16, 113, 41}},
+        {w.DBGrid1, &w, {0, 63, 864, 79}},
+        {w.Label2, &w, {264, 144, 219, 29}},
+        {w.DBGrid2, &w, {0, 176, 859, 241}},
+        {w.Label3, &w, {256, 420, 223, 29}},
+        {w.DBGrid3, &w, {0, 454, 649, 132}},
+        {w.mmoProcesso, &w, {657, 436, 201, 145}},
+        {w.Panel1, &w, {0, 586, 864, 37}},
+        {w.BitBtn5, w.Panel1, {4, 6, 105, 25}},
+        {w.BitBtn6, w.Panel1, {111, 6, 105, 25}},
+        {w.BitBtn2, w.Panel1, {219, 6, 105, 25}},
+        {w.Label4, w.Panel1, {330, 4, 527, 25}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control->objectName().toStdString());
@@ -230,7 +240,8 @@ TEST_F(WindowTest, EveryControlWhereTheLayoutPutsIt) {
     EXPECT_EQ(w.mmoProcesso->toPlainText(), "mmoProcesso");
     EXPECT_TRUE(w.mmoProcesso->isReadOnly());
     EXPECT_EQ(w.Label4->text(), "Aguarde um momento !!!");
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{w.BitBtn2, w.BitBtn3, w.BitBtn4, w.BitBtn5, w.BitBtn6}) {
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{w.BitBtn2, w.BitBtn3, w.BitBtn4, w.BitBtn5, w.BitBtn6}) {
         EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_FALSE(b->icon().isNull());
     }
@@ -252,7 +263,8 @@ TEST_F(WindowTest, EveryControlWhereTheLayoutPutsIt) {
     // the bevel. Search bar: the caption under the picture.
     for (QPushButton* b : {w.BitBtn2, w.BitBtn5, w.BitBtn6}) {
         SCOPED_TRACE(b->objectName().toStdString());
-        const int content = b->iconSize().width() + 4 + QFontMetrics(b->font()).horizontalAdvance(b->text().remove('&'));
+        const int content =
+            b->iconSize().width() + 4 + QFontMetrics(b->font()).horizontalAdvance(b->text().remove('&'));
         EXPECT_LE(content, b->width() - 6);
     }
     for (QToolButton* b : {w.BitBtn3, w.BitBtn4}) {
@@ -266,7 +278,7 @@ TEST_F(WindowTest, TabOrderRunsSearchBarBottomBarLogThenGrids) {
     TCancelamentoNota& w = Start();
     w.BitBtn5->show();
     w.BitBtn6->show();
-    const QWidget* expected[] = {w.edtLocalizar, w.BitBtn3, w.BitBtn4, w.BitBtn2,  w.BitBtn5,
+    const QWidget* expected[] = {w.edtLocalizar, w.BitBtn3,     w.BitBtn4, w.BitBtn2, w.BitBtn5,
                                  w.BitBtn6,      w.mmoProcesso, w.DBGrid1, w.DBGrid2, w.DBGrid3};
     std::vector<const QWidget*> order;
     QWidget* at = w.edtLocalizar;
@@ -396,7 +408,8 @@ TEST_F(WindowTest, LargestTotalsFitTheirColumns) {
     dm_->MyConnection1.ExecSQL(
         "UPDATE saida SET Total = 999999.99 WHERE Codigonota = 110;"
         "INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco) VALUES (110, 4, 'SOFA', 1, 999999.99);"
-        "INSERT INTO receber (CodigoNota, Controles, Nome, Valor, Total) VALUES ('110', '110/1', 'CAIO', 5, 999999.99);");
+        "INSERT INTO receber (CodigoNota, Controles, Nome, Valor, Total) VALUES ('110', '110/1', 'CAIO', 5, "
+        "999999.99);");
     QTest::keyClicks(w.edtLocalizar, "110");
     QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
     ASSERT_TRUE(dialogs_.Shown().empty());
@@ -406,8 +419,8 @@ TEST_F(WindowTest, LargestTotalsFitTheirColumns) {
         int column;
         const char* shown;
     };
-    for (const Case& c : {Case{w.DBGrid1, 4, "999.999,99"}, Case{w.DBGrid2, 6, "999.999,99"},
-                          Case{w.DBGrid3, 4, "R$ 999.999,99"}}) {
+    for (const Case& c :
+         {Case{w.DBGrid1, 4, "999.999,99"}, Case{w.DBGrid2, 6, "999.999,99"}, Case{w.DBGrid3, 4, "R$ 999.999,99"}}) {
         SCOPED_TRACE(c.grid->objectName().toStdString());
         QAbstractItemModel* m = c.grid->model();
         ASSERT_GE(m->rowCount(), 1);
@@ -467,10 +480,13 @@ TEST_F(WindowTest, GridDeleteKeysAsATable) {
     // Each deletion is in the log, with the table, the row's key and values
     // and the operator.
     const QStringList lines = w.mmoProcesso->toPlainText().split('\n');
-    ASSERT_EQ(lines.filter(QString::fromUtf8("Parcela excluída da tabela receber")).size(), 2) << lines.join('|').toStdString();
+    ASSERT_EQ(lines.filter(QString::fromUtf8("Parcela excluída da tabela receber")).size(), 2)
+        << lines.join('|').toStdString();
     EXPECT_TRUE(lines.filter(QString::fromUtf8("Parcela excluída da tabela receber (Controle=")).size() == 2);
-    EXPECT_TRUE(lines.filter(QString::fromUtf8("a parcela 11/1 da venda 11, vencimento 05/04/2024, R$ 617,25, "
-                                               "operador MARIA")).size() == 1);
+    EXPECT_TRUE(lines
+                    .filter(QString::fromUtf8("a parcela 11/1 da venda 11, vencimento 05/04/2024, R$ 617,25, "
+                                              "operador MARIA"))
+                    .size() == 1);
     // Ctrl+Delete in the other grids deletes nothing either.
     for (TDBGrid* g : {w.DBGrid1, w.DBGrid3}) {
         dialogs_.Clear();
@@ -494,13 +510,14 @@ TEST_F(WindowTest, UnreachableServerIsReportedAndTheWindowStillOpens) {
                                 ", porta 1). Verifique se o servidor está ligado e acessível pela rede, e SERVIDOR e "
                                 "PORTA da seção [LOCAL] do Admin.ini.\n\n";
     EXPECT_EQ(shown.substr(0, preface.size()), preface);
-    EXPECT_EQ(shown.substr(preface.size()).rfind("Can't connect to MySQL server on '" + Env("NOTA_DB_HOST") + "'", 0), 0u)
+    EXPECT_EQ(shown.substr(preface.size()).rfind("Can't connect to MySQL server on '" + Env("NOTA_DB_HOST") + "'", 0),
+              0u)
         << shown;
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(dm_->tbConfiguracao.Active());
     EXPECT_FALSE(dm_->tbsetup_i.Active());
-    EXPECT_EQ(FromQString(w.windowTitle()),
-              "Atualizado 09-01-2025 / 19:30  - Nome do Usuario : MARIA -  - " + database_ + " - " + Env("NOTA_DB_HOST"));
+    EXPECT_EQ(FromQString(w.windowTitle()), "Atualizado 09-01-2025 / 19:30  - Nome do Usuario : MARIA -  - " +
+                                                database_ + " - " + Env("NOTA_DB_HOST"));
 
     // A search now fails with its own error, shown the same way; the
     // program carries on.
@@ -540,7 +557,6 @@ TEST_F(WindowTest, ClosingAfterASearchDeactivatesTheWindowsDatasets) {
     EXPECT_FALSE(w.Timer1.isActive());
     EXPECT_EQ(w.DBGrid1->model()->rowCount(), 0);
 }
-
 
 // Waits (pumping events) for the top-level window named `objectName` to be
 // up, then hands it to `use` and closes it; the reprint's previews are
@@ -631,7 +647,8 @@ TEST_F(WindowTest, PrintButtonOnA4PrintsTheLoadedSale) {
     TCancelamentoNota& w = Start();
     dm_->MyConnection1.ExecSQL(
         "INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco) VALUES (110, 4, 'SOFA', 1, 5);"
-        "INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco, nfce) VALUES (302, 6, 'MESA', 1, 8, '3524');");
+        "INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco, nfce) VALUES (302, 6, 'MESA', 1, 8, "
+        "'3524');");
     struct Case {
         const char* name;
         const char* searched;
@@ -694,7 +711,6 @@ TEST_F(WindowTest, SaleListDeleteWithTheMailServerDownChangesNothing) {
         << w.Label4->toolTip().toStdString();
     EXPECT_EQ(w.DBGrid1->model()->rowCount(), 2);
 }
-
 
 // While the deletion's notice waits on the mail server a modal window names
 // the sale and the stage, and its "Cancelar" ends the delivery at once:
@@ -983,7 +999,7 @@ TEST_F(WindowTest, FocusIsVisibleOnEveryControl) {
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     for (QWidget* c : std::initializer_list<QWidget*>{w.edtLocalizar, w.BitBtn3, w.BitBtn4, w.BitBtn2, w.BitBtn5,
-                                                       w.BitBtn6, w.mmoProcesso, w.DBGrid1, w.DBGrid2, w.DBGrid3}) {
+                                                      w.BitBtn6, w.mmoProcesso, w.DBGrid1, w.DBGrid2, w.DBGrid3}) {
         SCOPED_TRACE(c->objectName().toStdString());
         c->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();

@@ -13,11 +13,13 @@ protected:
 };
 
 TEST_F(DateTimeTest, DayCountsFromTheEpoch) {
-    struct Case { int y, m, d; double serial; };
+    struct Case {
+        int y, m, d;
+        double serial;
+    };
     const Case cases[] = {
-        {1899, 12, 30, 0}, {1899, 12, 31, 1}, {1900, 1, 1, 2}, {1899, 12, 29, -1},
-        {2000, 2, 29, 36585}, {1970, 1, 1, 25569}, {2026, 12, 12, 46368}, {1, 1, 1, -693593},
-        {9999, 12, 31, 2958465},
+        {1899, 12, 30, 0},   {1899, 12, 31, 1},     {1900, 1, 1, 2},    {1899, 12, 29, -1},      {2000, 2, 29, 36585},
+        {1970, 1, 1, 25569}, {2026, 12, 12, 46368}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.serial) << c.y << "-" << c.m << "-" << c.d;
@@ -66,7 +68,9 @@ TEST_F(DateTimeTest, FormatsInTheLocale) {
     EXPECT_EQ(FormatDateTime("d/m/yy h:n:s.zzz", t), "5/3/24 8:4:9.007");
     EXPECT_EQ(FormatDateTime("hh:mm", t), "08:04");  // m after an hour is minutes
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd 'at' hh", t), "2024-03-05 at 08");
-    EXPECT_EQ(FormatDateTime("dddd, d 'de' mmmm", t), "ter\xE7" "a-feira, 5 de mar\xE7o");
+    EXPECT_EQ(FormatDateTime("dddd, d 'de' mmmm", t),
+              "ter\xE7"
+              "a-feira, 5 de mar\xE7o");
     TFormatSettings us;
     us.DateSeparator = '-';
     SetFormatSettings(us);
@@ -74,13 +78,14 @@ TEST_F(DateTimeTest, FormatsInTheLocale) {
 }
 
 TEST_F(DateTimeTest, AnAmPmMarkerMakesTheHourTwelveHour) {
-    struct Case { int hour, minute; const char* format; const char* text; };
+    struct Case {
+        int hour, minute;
+        const char* format;
+        const char* text;
+    };
     const Case cases[] = {
-        {13, 5, "h:nn am/pm", "1:05 pm"},
-        {0, 30, "hh:nn AM/PM", "12:30 AM"},
-        {12, 0, "h:nn am/pm", "12:00 pm"},
-        {11, 59, "h:mm am/pm", "11:59 am"},
-        {13, 5, "hh:nn", "13:05"},  // no marker: the 24-hour clock
+        {13, 5, "h:nn am/pm", "1:05 pm"},   {0, 30, "hh:nn AM/PM", "12:30 AM"}, {12, 0, "h:nn am/pm", "12:00 pm"},
+        {11, 59, "h:mm am/pm", "11:59 am"}, {13, 5, "hh:nn", "13:05"},  // no marker: the 24-hour clock
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatDateTime(c.format, EncodeTime(c.hour, c.minute, 0, 0)), c.text) << c.format;
@@ -91,10 +96,14 @@ TEST_F(DateTimeTest, AnAmPmMarkerMakesTheHourTwelveHour) {
 }
 
 TEST_F(DateTimeTest, SystemTimePatternsBecomeFormats) {
-    struct Case { const char* pattern; const char* format; char separator; };
+    struct Case {
+        const char* pattern;
+        const char* format;
+        char separator;
+    };
     const Case cases[] = {
         {"%d/%m/%Y", "dd/mm/yyyy", '/'}, {"%m/%d/%y", "mm/dd/yy", '/'}, {"%d.%m.%Y", "dd.mm.yyyy", '.'},
-        {"%H:%M:%S", "hh:nn:ss", ':'}, {"%r", "hh:nn:ss AM/PM", ':'}, {"%I:%M:%S %p", "hh:nn:ss AM/PM", ':'},
+        {"%H:%M:%S", "hh:nn:ss", ':'},   {"%r", "hh:nn:ss AM/PM", ':'}, {"%I:%M:%S %p", "hh:nn:ss AM/PM", ':'},
         {"%T", "hh:nn:ss", ':'},
     };
     for (const auto& c : cases) {
@@ -107,17 +116,25 @@ TEST_F(DateTimeTest, SystemTimePatternsBecomeFormats) {
 }
 
 TEST_F(DateTimeTest, DayOfWeek) {
-    EXPECT_EQ(DayOfWeek(0), 7);                       // 30/12/1899, a Saturday
+    EXPECT_EQ(DayOfWeek(0), 7);  // 30/12/1899, a Saturday
     EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 12)), 7);
     EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 13)), 1);
     // The weekday is that of the date the value decodes to: a hair before
     // midnight rounds onto the next day, and before the epoch the whole part
     // counts days backwards with the fraction as the time of that day.
-    struct Case { TDateTime value; int day; const char* text; };
+    struct Case {
+        TDateTime value;
+        int day;
+        const char* text;
+    };
     const Case cases[] = {
         {EncodeDate(2026, 12, 12) + 0.9999999999, 1, "domingo 13/12/2026 00:00"},
-        {EncodeDate(2026, 12, 12) + 0.5, 7, "s\xE1" "bado 12/12/2026 12:00"},
-        {-0.5, 7, "s\xE1" "bado 30/12/1899 12:00"},
+        {EncodeDate(2026, 12, 12) + 0.5, 7,
+         "s\xE1"
+         "bado 12/12/2026 12:00"},
+        {-0.5, 7,
+         "s\xE1"
+         "bado 30/12/1899 12:00"},
         {-1.25, 6, "sexta-feira 29/12/1899 06:00"},
     };
     for (const auto& c : cases) {

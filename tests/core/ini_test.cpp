@@ -29,8 +29,8 @@ TEST(IniFile, PrivateProfileLookupRules) {
     EXPECT_EQ(ini.ReadString("local", "banco", "d"), "  loja  ");  // quotes removed, inside kept
     EXPECT_EQ(ini.ReadString("LOCAL", "QUOTE", "d"), "\"half");
     EXPECT_EQ(ini.ReadString("LOCAL", "EMPTY", "d"), "");
-    EXPECT_EQ(ini.ReadString("LOCAL", "EXTRA", "d"), "x");         // repeated section joins the first
-    EXPECT_EQ(ini.ReadString("LOCAL", "PORTA", "d"), "d");         // keys belong to their section
+    EXPECT_EQ(ini.ReadString("LOCAL", "EXTRA", "d"), "x");  // repeated section joins the first
+    EXPECT_EQ(ini.ReadString("LOCAL", "PORTA", "d"), "d");  // keys belong to their section
     EXPECT_EQ(ini.ReadString("GERAL", "PORTA", "d"), "587");
     EXPECT_EQ(ini.ReadString("NADA", "X", "def"), "def");
     EXPECT_TRUE(ini.ValueExists("geral", "porta"));

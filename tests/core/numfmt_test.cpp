@@ -16,11 +16,22 @@ protected:
 };
 
 TEST_F(NumFmtTest, GeneralFormat) {
-    struct Case { double v; const char* text; };
+    struct Case {
+        double v;
+        const char* text;
+    };
     const Case cases[] = {
-        {0, "0"}, {-0.0, "0"}, {3, "3"}, {1.5, "1,5"}, {-2.25, "-2,25"}, {1234567, "1234567"},
-        {0.1 + 0.2, "0,3"}, {123456789012345.0, "123456789012345"}, {1.0 / 3, "0,333333333333333"},
-        {19.9, "19,9"}, {100.10, "100,1"},
+        {0, "0"},
+        {-0.0, "0"},
+        {3, "3"},
+        {1.5, "1,5"},
+        {-2.25, "-2,25"},
+        {1234567, "1234567"},
+        {0.1 + 0.2, "0,3"},
+        {123456789012345.0, "123456789012345"},
+        {1.0 / 3, "0,333333333333333"},
+        {19.9, "19,9"},
+        {100.10, "100,1"},
     };
     for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.v), c.text) << c.v;
     TFormatSettings dot;
@@ -28,7 +39,11 @@ TEST_F(NumFmtTest, GeneralFormat) {
 }
 
 TEST_F(NumFmtTest, MasksTable) {
-    struct Case { const char* mask; double v; const char* text; };
+    struct Case {
+        const char* mask;
+        double v;
+        const char* text;
+    };
     const Case cases[] = {
         // grouping and decimals
         {"#,##0.00", 1234567.891, "1.234.567,89"},
@@ -86,7 +101,7 @@ TEST_F(NumFmtTest, MoneyFollowsTheLocale) {
     EXPECT_EQ(FormatMoney(1234567.455, br), "R$ 1.234.567,46");
     EXPECT_EQ(FormatMoney(-2, br), "-R$ 2,00");
     EXPECT_EQ(FormatMoney(-0.001, br), "R$ 0,00");  // nothing left to be negative
-    TFormatSettings us;  // "$1,234.50", symbol after in the other layouts
+    TFormatSettings us;                             // "$1,234.50", symbol after in the other layouts
     EXPECT_EQ(FormatMoney(1234.5, us), "$1,234.50");
     us.CurrencyFormat = 3;
     us.CurrencyString = "EUR";
@@ -95,7 +110,10 @@ TEST_F(NumFmtTest, MoneyFollowsTheLocale) {
 }
 
 TEST_F(NumFmtTest, StrToFloat) {
-    struct Case { const char* text; double v; };
+    struct Case {
+        const char* text;
+        double v;
+    };
     const Case cases[] = {
         {"1,50", 1.5}, {" -2,5 ", -2.5}, {"+3", 3}, {"1,5E2", 150}, {"2e-1", 0.2}, {",5", 0.5}, {"5,", 5},
     };
@@ -107,10 +125,21 @@ TEST_F(NumFmtTest, StrToFloat) {
 }
 
 TEST_F(NumFmtTest, StrToInt) {
-    struct Case { const char* text; int32_t v; };
+    struct Case {
+        const char* text;
+        int32_t v;
+    };
     const Case cases[] = {
-        {"3306", 3306}, {"$CEA", 3306}, {"0x0CEA", 3306}, {"0XcEa", 3306}, {"-17", -17}, {"+5", 5},
-        {" 12", 12}, {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"$FFFFFFFF", -1},
+        {"3306", 3306},
+        {"$CEA", 3306},
+        {"0x0CEA", 3306},
+        {"0XcEa", 3306},
+        {"-17", -17},
+        {"+5", 5},
+        {" 12", 12},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"$FFFFFFFF", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.v) << c.text;
     for (const char* bad : {"", "abc", "12a", "2147483648", "$", "0x", "1.0", "12 "}) {

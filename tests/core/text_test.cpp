@@ -21,11 +21,19 @@ TEST(Cp1252, EveryByteRoundTripsThroughUtf8ExceptTheUnassignedFive) {
 }
 
 TEST(Cp1252, KnownCharacters) {
-    struct Case { const char* ansi; const char* utf8; };
+    struct Case {
+        const char* ansi;
+        const char* utf8;
+    };
     const Case cases[] = {
-        {"\x80", "€"}, {"\x8A", "Š"}, {"\x9F", "Ÿ"}, {"\xE7\xE3o", "ção"},
-        {"N\xBA da Nota", "Nº da Nota"}, {"VENDA \xC0 VISTA", "VENDA À VISTA"},
-        {"\x93x\x94", "“x”"}, {"\x96", "–"},
+        {"\x80", "€"},
+        {"\x8A", "Š"},
+        {"\x9F", "Ÿ"},
+        {"\xE7\xE3o", "ção"},
+        {"N\xBA da Nota", "Nº da Nota"},
+        {"VENDA \xC0 VISTA", "VENDA À VISTA"},
+        {"\x93x\x94", "“x”"},
+        {"\x96", "–"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Cp1252ToUtf8(c.ansi), c.utf8);
@@ -35,10 +43,13 @@ TEST(Cp1252, KnownCharacters) {
 
 TEST(Cp1252, UnmappableAndMalformedUtf8BecomeTheReplacement) {
     EXPECT_EQ(Utf8ToCp1252("a😀b"), "a?b");
-    EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");          // cut sequence
-    EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "??");        // overlong form
-    EXPECT_EQ(Utf8ToCp1252("\xFF" "a", '_'), "_a");
-    EXPECT_EQ(Utf16ToCp1252(u"\xD83D\xDE00z"), "?z"); // surrogate pair is one character
+    EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");     // cut sequence
+    EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "??");  // overlong form
+    EXPECT_EQ(Utf8ToCp1252("\xFF"
+                           "a",
+                           '_'),
+              "_a");
+    EXPECT_EQ(Utf16ToCp1252(u"\xD83D\xDE00z"), "?z");  // surrogate pair is one character
 }
 
 TEST(AnsiCase, UpperAndLowerFollowTheCodePage) {

@@ -195,8 +195,7 @@ TEST_F(PoolManagerTest, ConcurrentTakesStayWithinMaxPoolSize) {
                     auto c = manager.Take(params);
                     const int now = ++out;
                     int seen = most.load();
-                    while (now > seen && !most.compare_exchange_weak(seen, now)) {
-                    }
+                    while (now > seen && !most.compare_exchange_weak(seen, now)) {}
                     if (test::Scalar(*c, "SELECT 1").AsInteger() != 1) ++failures;
                     --out;
                     TMyConnectionPoolManager::Return(std::move(c));

@@ -50,7 +50,12 @@ TEST(PoolParameters, EqualityFollowsEachMembersRule) {
         {"Direct", [](auto& p) { p.Login.Direct = false; }, false},
         // A connection whose login skipped the cluster checks must not serve one that asks for them.
         {"cluster read wait", [](auto& p) { p.Login.ClusterSyncWait = 1; }, false},
-        {"SSL texts without SSL", [](auto& p) { p.Login.SslCipher = "DES"; p.Login.SslCA = "ca.pem"; }, true},
+        {"SSL texts without SSL",
+         [](auto& p) {
+             p.Login.SslCipher = "DES";
+             p.Login.SslCA = "ca.pem";
+         },
+         true},
     };
     for (const Case& k : cases) {
         TMyConnectionParameters a = Base(), b = Base();
@@ -65,8 +70,8 @@ TEST(PoolParameters, SslTextsCountOnlyUnderTheSslProtocol) {
     TMyConnectionParameters a = Base(), b = Base();
     a.Login.Protocol = b.Login.Protocol = TMyProtocol::mpSSL;
     EXPECT_TRUE(a.Equals(b));
-    for (std::string TLoginParams::*text : {&TLoginParams::SslCipher, &TLoginParams::SslCA,
-                                                &TLoginParams::SslKey, &TLoginParams::SslCert}) {
+    for (std::string TLoginParams::*text :
+         {&TLoginParams::SslCipher, &TLoginParams::SslCA, &TLoginParams::SslKey, &TLoginParams::SslCert}) {
         TMyConnectionParameters c = b;
         c.Login.*text += "X";
         EXPECT_FALSE(a.Equals(c));

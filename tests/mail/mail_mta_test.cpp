@@ -60,7 +60,9 @@ protected:
     }
 
     // Sends in the calling thread; the exception's message, or "(no error)".
-    std::string Send(TMailSender& mail) { return ErrorOf([&] { mail.SendMail(false); }); }
+    std::string Send(TMailSender& mail) {
+        return ErrorOf([&] { mail.SendMail(false); });
+    }
 
     // Exim's log lines about the session from our last connection, once it
     // has ended.
@@ -74,8 +76,8 @@ protected:
             for (std::string line; std::getline(in, line);) {
                 if (line.find(tag) == std::string::npos) continue;
                 lines.push_back(line);
-                ended = ended || line.find("closed by QUIT") != std::string::npos ||
-                        line.find("lost") != std::string::npos;
+                ended =
+                    ended || line.find("closed by QUIT") != std::string::npos || line.find("lost") != std::string::npos;
             }
             if (ended) break;
             std::this_thread::sleep_for(50ms);
@@ -142,13 +144,15 @@ TEST_F(MailMta, TheProgramsNoticeReachesEveryContactAndReadsWithoutDefects) {
 
     ASSERT_EQ(Send(mail), "(no error)");
     EXPECT_EQ(mail.LoginProblem(), "");
-    EXPECT_TRUE(MtaDelivered(
-        mta_, mail.MessageID(), localPort_,
-        "{\"from\":[[" + Json("Loja São José \"Centro\"") + ",\"avisos@loja.test\"]],"
-        "\"to\":[[" + Json("João Gerente") + ",\"gerente@loja.test\"],[" + Json("Conceição") +
-            ",\"financeiro@loja.test\"],[\"\",\"auditor@loja.test\"]],"
-        "\"subject\":\"Cancelamento de Notas\","
-        "\"envelope_to\":[\"gerente@loja.test\",\"financeiro@loja.test\",\"auditor@loja.test\"]}"));
+    EXPECT_TRUE(
+        MtaDelivered(mta_, mail.MessageID(), localPort_,
+                     "{\"from\":[[" + Json("Loja São José \"Centro\"") +
+                         ",\"avisos@loja.test\"]],"
+                         "\"to\":[[" +
+                         Json("João Gerente") + ",\"gerente@loja.test\"],[" + Json("Conceição") +
+                         ",\"financeiro@loja.test\"],[\"\",\"auditor@loja.test\"]],"
+                         "\"subject\":\"Cancelamento de Notas\","
+                         "\"envelope_to\":[\"gerente@loja.test\",\"financeiro@loja.test\",\"auditor@loja.test\"]}"));
 }
 
 TEST_F(MailMta, EachFaultAReaderOrRelayWouldSeeIsGone) {

@@ -48,8 +48,7 @@ TEST(MailSenderHostile, StartTlsStrippedSendsNoCredentialAndNoMessage) {
     FillMessage(mail);
     EventLog log;
     log.Attach(mail);
-    EXPECT_EQ(SendExpectingFailure(mail),
-              "SMTP Error: Unable to Login.\r\nSTARTTLS not offered by the server\r\n0 - ");
+    EXPECT_EQ(SendExpectingFailure(mail), "SMTP Error: Unable to Login.\r\nSTARTTLS not offered by the server\r\n0 - ");
     EXPECT_EQ(server.Connections(), 3);
     EXPECT_EQ(test::CommandsOf(server, "EHLO").size(), 3u);
     EXPECT_EQ(server.Commands().size(), 3u);  // nothing but the three EHLOs
@@ -73,8 +72,9 @@ TEST(MailSenderHostile, SilentHandshakeWithTimeOutZeroEnds) {
     mail.SetAttempts(1);
     FillMessage(mail);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SendExpectingFailure(mail), "SMTP Error: Unable to Login.\r\ntimed out in the TLS handshake with 127.0.0.1:" +
-                                              server.Port() + "\r\n10091 - Connection timed out");
+    EXPECT_EQ(SendExpectingFailure(mail),
+              "SMTP Error: Unable to Login.\r\ntimed out in the TLS handshake with 127.0.0.1:" + server.Port() +
+                  "\r\n10091 - Connection timed out");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 

@@ -22,7 +22,9 @@ using test::FakeSmtpConfig;
 using test::FakeSmtpServer;
 using test::Lines;
 
-std::string SendCatching(TMailSender& mail) { return ErrorOf([&] { mail.SendMail(false); }); }
+std::string SendCatching(TMailSender& mail) {
+    return ErrorOf([&] { mail.SendMail(false); });
+}
 
 void Fill(TMailSender& mail) {
     mail.From = "loja@loja.example";
@@ -85,8 +87,7 @@ TEST(MailSenderInterop, WhatIsNotAnAddressIsRefusedByNameBeforeConnecting) {
              m.BccList = {"auditoria"};
          },
          "SMTP Error: Invalid recipient address: \"auditoria\""},
-        {"an underscore in the domain",
-         [](TMailSender& m) { m.AddRecipient("gerente@caixa_01.loja", ""); },
+        {"an underscore in the domain", [](TMailSender& m) { m.AddRecipient("gerente@caixa_01.loja", ""); },
          "SMTP Error: Invalid recipient address: \"gerente@caixa_01.loja\""},
         {"a sender that is not an address",
          [](TMailSender& m) {
@@ -117,7 +118,8 @@ TEST(MailSenderInterop, ARefusedLoginIsKeptAndNamedInALaterFailure) {
     };
     const Case cases[] = {
         {"a server that takes mail anyway", {}, "(no error)"},
-        {"a server that requires the login", {{"MAIL", "530 5.7.0 Authentication required\r\n"}},
+        {"a server that requires the login",
+         {{"MAIL", "530 5.7.0 Authentication required\r\n"}},
          "SMTP Error: Unable to send MailFrom.\r\nlogin refused: 535 5.7.8 Authentication credentials invalid\r\n"
          "530 5.7.0 Authentication required"},
     };

@@ -113,14 +113,22 @@ TEST(MailSenderNotice, DeliveredInBothModesAsComposed) {
         const std::string json =
             "{\"structure\":\"multipart/alternative(text/plain,multipart/related(text/html))\","
             "\"headers\":{\"from\":[[\"Loja Centro\",\"loja@exemplo.com.br\"]],"
-            "\"to\":[[" + Json("João Gerente") + ",\"gerente@exemplo.com.br\"],"
+            "\"to\":[[" +
+            Json("João Gerente") +
+            ",\"gerente@exemplo.com.br\"],"
             "[\"Financeiro\",\"financeiro@exemplo.com.br\"],[\"\",\"auditoria@exemplo.com.br\"]],"
-            "\"subject\":\"Cancelamento de Notas\",\"date\":" + Json(test::IsoDate(expected.Header.Date)) + ","
+            "\"subject\":\"Cancelamento de Notas\",\"date\":" +
+            Json(test::IsoDate(expected.Header.Date)) +
+            ","
             "\"mime-version\":\"1.0\",\"x-mailer\":\"CancelamentoNota Mailer\"},"
             "\"parts\":[{\"type\":\"text/plain\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
-            "\"description\":\"Message text\",\"text\":" + Json(bom + test::RawContent(notice.text)) + "},"
+            "\"description\":\"Message text\",\"text\":" +
+            Json(bom + test::RawContent(notice.text)) +
+            "},"
             "{\"type\":\"text/html\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
-            "\"description\":\"HTML text\",\"text\":" + Json(bom + test::RawContent(notice.html)) + "}],"
+            "\"description\":\"HTML text\",\"text\":" +
+            Json(bom + test::RawContent(notice.html)) +
+            "}],"
             "\"defects\":[]}";
         EXPECT_TRUE(test::PythonReads(messages[0], json));
 

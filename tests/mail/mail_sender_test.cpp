@@ -97,7 +97,8 @@ TEST(MailSender, AddRecipientAddsOneEntryPerAddressWithTheNameOnTheFirst) {
         {"  a@x.example  ", "", {"a@x.example"}},
         {"a@x.example, b@x.example", "", {"a@x.example", "b@x.example"}},
         {"a@x.example|b@x.example", "", {"a@x.example", "b@x.example"}},
-        {"a@x.example;b@x.example,c@x.example|d@x.example", "",
+        {"a@x.example;b@x.example,c@x.example|d@x.example",
+         "",
          {"a@x.example", "b@x.example", "c@x.example", "d@x.example"}},
         // Each address may carry its own name; the bare one first is not
         // swallowed by the name that follows, nor the other way round.

@@ -116,8 +116,7 @@ TEST(Controls, AStretchedTextCrossesThePageEnd) {
         for (auto& t : test::PageTexts(store, p)) all.push_back(t);
     // Both records printed every line, none lost or repeated.
     ASSERT_EQ(all.size(), 2 * f.label->Lines().size());
-    for (size_t i = 0; i < all.size(); ++i)
-        EXPECT_EQ(all[i], f.label->Lines()[i % f.label->Lines().size()]) << i;
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], f.label->Lines()[i % f.label->Lines().size()]) << i;
     // No text below the usable bottom of a page.
     for (int p = 0; p < store.PageCount(); ++p) {
         for (const TRptDrawOp& op : store.Page(p).Ops()) {
@@ -139,7 +138,7 @@ TEST(Controls, DataFieldsWithAndWithoutMasks) {
         const char* field;
         const char* mask;
         const char* printed;
-    } table[] = {{"qt", "#,##0.00", "1.234,50"}, {"qt", "", "1234,5"}, {"codigonota", "000", "001"},
+    } table[] = {{"qt", "#,##0.00", "1.234,50"},       {"qt", "", "1234,5"},  {"codigonota", "000", "001"},
                  {"data", "dd/mm/yyyy", "09/12/2025"}, {"produto", "#", "X"}, {"nada", "", ""}};
     for (auto& c : table) {
         auto* t = detail->Add<TRptDBText>();

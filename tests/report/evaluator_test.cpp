@@ -48,21 +48,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"2*3-1", K::Integer, "5"}, Case{"1.5+1", K::Floating, "2,5"},
         // strings and mixtures
         Case{"'abc'+1", K::String, "abc1"}, Case{"'a'+'b'", K::String, "ab"}, Case{"1+2.5", K::Floating, "3,5"},
-        Case{"'abc'<'abd'", K::Boolean, "True"}, Case{"2.0=2", K::Boolean, "True"},
-        Case{"3>=4", K::Boolean, "False"}, Case{"3<>4", K::Boolean, "True"},
+        Case{"'abc'<'abd'", K::Boolean, "True"}, Case{"2.0=2", K::Boolean, "True"}, Case{"3>=4", K::Boolean, "False"},
+        Case{"3<>4", K::Boolean, "True"},
         // Booleans
         Case{"not (1=1)", K::Boolean, "False"}, Case{"not 5", K::Error, "Invalid use of NOT"},
         Case{"(1=1) and (2=3)", K::Boolean, "False"}, Case{"(1=1) or (2=3)", K::Boolean, "True"},
-        Case{"6 and 3", K::Integer, "2"}, Case{"6 or 3", K::Integer, "7"},
-        Case{"TRUE=FALSE", K::Boolean, "False"},
+        Case{"6 and 3", K::Integer, "2"}, Case{"6 or 3", K::Integer, "7"}, Case{"TRUE=FALSE", K::Boolean, "False"},
         Case{"TRUE<FALSE", K::Error, "Operator < is not compatible with boolean expressions"},
         Case{"1.5 or 2.5", K::Error, "Operator OR is not compatible with numeric expressions"},
         Case{"'a' and 'b'", K::Error, "Operator AND is not compatible with string expressions"},
         Case{"TRUE+TRUE", K::Error, "Cannot add boolean expressions"},
         Case{"'a'-'b'", K::Error, "Cannot subtract string expressions"},
         Case{"'a'*'b'", K::Error, "Cannot multiply string expressions"},
-        Case{"'a'/'b'", K::Error, "Cannot divide string expressions"},
-        Case{"1/0", K::Error, "Cannot divide by 0"},
+        Case{"'a'/'b'", K::Error, "Cannot divide string expressions"}, Case{"1/0", K::Error, "Cannot divide by 0"},
         // functions
         Case{"TYPEOF(1.5)", K::String, "FLOAT"}, Case{"TYPEOF('x')", K::String, "STRING"},
         Case{"TYPEOF(1/0)", K::String, "ERROR"}, Case{"IF(1<2,'sim','nao')", K::String, "sim"},
@@ -78,16 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
         // fields and names
         Case{"VendaGrupo.Preco * VendaGrupo.Qt", K::Floating, "21"}, Case{"[produto]", K::String, "ARROZ"},
         Case{"vendagrupo.CODIGONOTA", K::Integer, "12"}, Case{"produto+'!'", K::String, "ARROZ!"},
-        Case{"VendaGrupo.Nada", K::Error, "Unknown function : VendaGrupo.Nada"},
-        Case{"PAGENUMBER*2", K::Integer, "6"}, Case{"SELF", K::Error, "Recursive calls not allowed"},
-        Case{"FOO(1)", K::Error, "Unknown function : FOO"}, Case{"SUM(VendaGrupo.Qt)", K::Integer, "0"},
+        Case{"VendaGrupo.Nada", K::Error, "Unknown function : VendaGrupo.Nada"}, Case{"PAGENUMBER*2", K::Integer, "6"},
+        Case{"SELF", K::Error, "Recursive calls not allowed"}, Case{"FOO(1)", K::Error, "Unknown function : FOO"},
+        Case{"SUM(VendaGrupo.Qt)", K::Integer, "0"},
         // malformed and hostile texts
         Case{"(1+2", K::Error, "Missing )"}, Case{"'abc", K::Error, "Missing '"}, Case{"[qt", K::Error, "Missing ]"},
         Case{"1+2)", K::Error, "Illegal character in numeric contant \"2)\""},
         Case{"12abc", K::Error, "Illegal character in numeric contant \"12abc\""},
-        Case{"#", K::Error, "Error in expression : #"}, Case{"1=2=3", K::Error, "Illegal character in numeric contant \"2=3\""},
-        Case{"99999999999999999999", K::Floating, "1E+20"}, Case{"1e999", K::Error, "Illegal character in numeric contant \"1e999\""},
-        Case{"", K::String, " "}));
+        Case{"#", K::Error, "Error in expression : #"},
+        Case{"1=2=3", K::Error, "Illegal character in numeric contant \"2=3\""},
+        Case{"99999999999999999999", K::Floating, "1E+20"},
+        Case{"1e999", K::Error, "Illegal character in numeric contant \"1e999\""}, Case{"", K::String, " "}));
 
 TEST(Evaluator, HostileNestingGivesAnErrorNotACrash) {
     TRptEvaluator ev;
@@ -145,10 +144,14 @@ TEST(Evaluator, AggregatesAccumulateAndReset) {
         const char* expr;
         const char* afterAll;
     } table[] = {
-        {"SUM(VendaGrupo.Qt)", "10"},        {"SUM(VendaGrupo.Qt*VendaGrupo.Preco)", "29"},
-        {"COUNT", "3"},                      {"MAX(VendaGrupo.Preco)", "4"},
-        {"MIN(produto)", "A"},               {"AVERAGE(VendaGrupo.Qt)", "3,33333333333333"},
-        {"SUM(codigonota)", "3"},            {"SUM(produto)", "Wrong arguments for SUM"},
+        {"SUM(VendaGrupo.Qt)", "10"},
+        {"SUM(VendaGrupo.Qt*VendaGrupo.Preco)", "29"},
+        {"COUNT", "3"},
+        {"MAX(VendaGrupo.Preco)", "4"},
+        {"MIN(produto)", "A"},
+        {"AVERAGE(VendaGrupo.Qt)", "3,33333333333333"},
+        {"SUM(codigonota)", "3"},
+        {"SUM(produto)", "Wrong arguments for SUM"},
         {"SUM(1)+SUM(2)", "9"},
     };
     for (const Agg& a : table) {

@@ -19,7 +19,8 @@ TEST(Generation, OneItemPrintsEveryBandOnOnePage) {
     test::TSaleLikeReport r(items);
     TRptPageStore store;
     auto trace = test::Trace(r.report, store);
-    EXPECT_EQ(trace, Ev({{1, "PH", 100}, {1, "CH", 489}, {1, "GH", 557}, {1, "D", 621}, {1, "GF", 678}, {1, "S", 761}}));
+    EXPECT_EQ(trace,
+              Ev({{1, "PH", 100}, {1, "CH", 489}, {1, "GH", 557}, {1, "D", 621}, {1, "GF", 678}, {1, "S", 761}}));
     EXPECT_EQ(store.PageCount(), 1);
     EXPECT_TRUE(store.Finished());
 }
@@ -62,7 +63,8 @@ TEST(Generation, AGroupKeyThatReturnsOpensANewGroup) {
     auto trace = test::Trace(r.report, store);
     std::vector<std::string> bands;
     for (auto& e : trace) bands.push_back(e.band);
-    EXPECT_EQ(bands, (std::vector<std::string>{"PH", "CH", "GH", "D", "D", "GF", "GH", "D", "GF", "GH", "D", "GF", "S"}));
+    EXPECT_EQ(bands,
+              (std::vector<std::string>{"PH", "CH", "GH", "D", "D", "GF", "GH", "D", "GF", "GH", "D", "GF", "S"}));
     // Each footer totals its own group; the summary all of them.
     auto texts = test::PageTexts(store, 0);
     std::vector<std::string> totals;

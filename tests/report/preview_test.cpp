@@ -34,7 +34,7 @@ public:
     std::vector<std::string> asked;
     std::vector<std::string> errors;
     std::string fileName;  // empty: the file dialog is cancelled
-    std::string printTo;  // PDF file the printer writes
+    std::string printTo;   // PDF file the printer writes
     int fromPage = 0, toPage = 0;
 
     bool InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value) override {
@@ -97,7 +97,7 @@ struct PreviewFixture {
 };
 
 TEST(Preview, PagesAppearAsMadeAndPrintWaitsForTheLast) {
-    PreviewFixture f(60);  // 3 pages
+    PreviewFixture f(60);                    // 3 pages
     std::vector<std::pair<int, bool>> seen;  // pages shown, print enabled, at each page end
     f.report().OnEndPage = [&](TBandReport&) {
         // The page being ended reaches the window right after this event.

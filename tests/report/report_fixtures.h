@@ -114,15 +114,15 @@ struct TSaleLikeReport {
 // A band as the trace names it.
 inline std::string BandName(const TRptBand& b) {
     switch (b.BandType) {
-    case rbPageHeader: return "PH";
-    case rbColumnHeader: return "CH";
-    case rbGroupHeader: return "GH";
-    case rbGroupFooter: return "GF";
-    case rbDetail: return "D";
-    case rbSummary: return "S";
-    case rbTitle: return "T";
-    case rbPageFooter: return "PF";
-    default: return "?";
+        case rbPageHeader: return "PH";
+        case rbColumnHeader: return "CH";
+        case rbGroupHeader: return "GH";
+        case rbGroupFooter: return "GF";
+        case rbDetail: return "D";
+        case rbSummary: return "S";
+        case rbTitle: return "T";
+        case rbPageFooter: return "PF";
+        default: return "?";
     }
 }
 

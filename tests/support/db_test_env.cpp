@@ -51,7 +51,9 @@ void DbServerTest::SetUp() {
     database = "nota_t" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
                std::string(info->name()).substr(0, 20);
     for (char& ch : database)
-        ch = std::isalnum(static_cast<unsigned char>(ch)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(ch))) : '_';
+        ch = std::isalnum(static_cast<unsigned char>(ch))
+                 ? static_cast<char>(std::tolower(static_cast<unsigned char>(ch)))
+                 : '_';
     Configure(connection);
     connection.Open();
     connection.ExecSQL("DROP DATABASE IF EXISTS " + database);

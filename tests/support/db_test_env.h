@@ -20,7 +20,7 @@ protected:
     void Configure(TMyConnection& c) const;
 
     DbSettings env;
-    std::string database;  // created for this test
+    std::string database;      // created for this test
     TMyConnection connection;  // open on `database`
 };
 

@@ -29,7 +29,8 @@ struct Link {
     bool SendAll(const std::string& bytes) {
         if (ssl == nullptr)
             return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-        return bytes.empty() || SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+        return bytes.empty() ||
+               SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
     }
     bool ReadFull(char* out, size_t n) {
         size_t done = 0;
@@ -86,7 +87,9 @@ TFakeServer::~TFakeServer() {
     if (listener_ >= 0) ::close(listener_);
 }
 
-void TFakeServer::Start() { thread_ = std::thread([this] { Run(); }); }
+void TFakeServer::Start() {
+    thread_ = std::thread([this] { Run(); });
+}
 
 void TFakeServer::Join() {
     if (thread_.joinable()) thread_.join();
@@ -125,9 +128,7 @@ void TFakeServer::Run() {
                 packets_.push_back(packet);
                 break;
             }
-            case Step::kClose:
-                open = false;
-                break;
+            case Step::kClose: open = false; break;
         }
     }
     if (open) {

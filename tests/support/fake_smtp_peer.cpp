@@ -22,8 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int MsLeft(Clock::time_point deadline) {
-    return static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
 }
 
 }  // namespace
@@ -128,17 +127,15 @@ std::string FakePeer::ServerName() const {
 
 bool FakePeer::WaitForClose(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Fill(MsLeft(deadline))) {
-    }
+    while (Fill(MsLeft(deadline))) {}
     return closed_;
 }
 
-int FakePeer::ReadOutcome(int timeoutMs) {
-    return WaitForClose(timeoutMs) ? lastErrno_ : -1;
-}
+int FakePeer::ReadOutcome(int timeoutMs) { return WaitForClose(timeoutMs) ? lastErrno_ : -1; }
 
 FakeServer::FakeServer(Handler handler, bool implicitTls, bool accept, int backlog)
-    : handler_(std::move(handler)), implicitTls_(implicitTls) {
+    : handler_(std::move(handler)),
+      implicitTls_(implicitTls) {
     if (implicitTls_) TestTlsSetup();
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
@@ -147,8 +144,7 @@ FakeServer::FakeServer(Handler handler, bool implicitTls, bool accept, int backl
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listener_, backlog) != 0)
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, backlog) != 0)
         throw std::runtime_error("fake server listen");
     socklen_t len = sizeof addr;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -203,8 +199,7 @@ RefusingPort::RefusingPort() {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-        throw std::runtime_error("refusing port");
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("refusing port");
     socklen_t len = sizeof addr;
     getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = std::to_string(ntohs(addr.sin_port));

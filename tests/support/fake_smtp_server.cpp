@@ -14,11 +14,17 @@
 namespace nota::test {
 
 // "\x01" stands apart: "\x01close" would read as the one byte 0x1C.
-const std::string kClose = "\x01" "close";
+const std::string kClose =
+    "\x01"
+    "close";
 const std::string kSilent = "\x01silent";
 const std::string kStall = "\x01stall";
-const std::string kEndlessLine = "\x01" "endless-line";
-const std::string kEndlessReply = "\x01" "endless-reply";
+const std::string kEndlessLine =
+    "\x01"
+    "endless-line";
+const std::string kEndlessReply =
+    "\x01"
+    "endless-reply";
 
 std::string Late(int ms, const std::string& bytes) { return "\x01late:" + std::to_string(ms) + ":" + bytes; }
 
@@ -33,8 +39,8 @@ std::string Upper(std::string s) {
 std::string ReferenceCramDigest(const std::string& key, const std::string& challenge) {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()),
-         reinterpret_cast<const unsigned char*>(challenge.data()), challenge.size(), mac, &length);
+    HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(challenge.data()),
+         challenge.size(), mac, &length);
     static const char kHex[] = "0123456789abcdef";
     std::string hex;
     for (unsigned int i = 0; i < length; ++i) {
@@ -129,20 +135,17 @@ std::string FakeSmtpServer::EhloReply(bool inTls) const {
     lines.insert(lines.end(), config_.extensions.begin(), config_.extensions.end());
     if (config_.security == FakeSmtpConfig::StartTls && !inTls) lines.push_back("STARTTLS");
     std::string reply;
-    for (size_t i = 0; i < lines.size(); ++i)
-        reply += (i + 1 < lines.size() ? "250-" : "250 ") + lines[i] + "\r\n";
+    for (size_t i = 0; i < lines.size(); ++i) reply += (i + 1 < lines.size() ? "250-" : "250 ") + lines[i] + "\r\n";
     return reply;
 }
 
-std::string FakeSmtpServer::Authenticate(FakePeer& peer, const std::string& mechanism,
-                                         const std::string& argument) {
+std::string FakeSmtpServer::Authenticate(FakePeer& peer, const std::string& mechanism, const std::string& argument) {
     const std::string ok = "235 2.7.0 Authentication successful\r\n";
     const std::string refused = "535 5.7.8 Authentication credentials invalid\r\n";
     const FakeSmtpConfig& c = config_;
     std::string line;
     if (mechanism == "PLAIN") {
-        return Decode(argument) == std::string(1, '\0') + c.user + std::string(1, '\0') + c.password ? ok
-                                                                                                      : refused;
+        return Decode(argument) == std::string(1, '\0') + c.user + std::string(1, '\0') + c.password ? ok : refused;
     }
     if (mechanism == "LOGIN") {
         if (!peer.Send("334 VXNlcm5hbWU6\r\n") || !ReadLine(peer, line)) return kClose;
@@ -194,9 +197,8 @@ void FakeSmtpServer::Session(FakePeer& peer) {
         } else if (verb == "HELO") {
             reply = "250 fake.test\r\n";
         } else if (verb == "STARTTLS") {
-            reply = config_.security == FakeSmtpConfig::StartTls && !peer.InTls()
-                        ? "220 2.0.0 Ready to start TLS\r\n"
-                        : "454 4.7.0 TLS not available\r\n";
+            reply = config_.security == FakeSmtpConfig::StartTls && !peer.InTls() ? "220 2.0.0 Ready to start TLS\r\n"
+                                                                                  : "454 4.7.0 TLS not available\r\n";
         } else if (!mechanism.empty()) {
             reply = Authenticate(peer, mechanism, argument);
         } else if (verb == "MAIL") {

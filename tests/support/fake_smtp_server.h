@@ -22,8 +22,7 @@ struct FakeSmtpConfig {
     std::string greeting = "220 fake.test ESMTP ready\r\n";
     // Capability lines after the first EHLO line; "STARTTLS" is added while
     // a StartTls server is still in clear text.
-    std::vector<std::string> extensions = {"SIZE 10240000", "AUTH PLAIN LOGIN CRAM-MD5 XOAUTH2",
-                                           "8BITMIME"};
+    std::vector<std::string> extensions = {"SIZE 10240000", "AUTH PLAIN LOGIN CRAM-MD5 XOAUTH2", "8BITMIME"};
     std::string user = "ana";
     std::string password = "s3nha";
     std::string cramChallenge = "<1896.697170952@postoffice.reston.mci.net>";

@@ -64,9 +64,9 @@ Lines CommandsOf(const FakeSmtpServer& server, const std::string& prefix) {
 }
 
 Lines FullSendEvents() {
-    return {"before",       "pmsStartProcess", "pmsConfigHeaders", "pmsAddingMimeParts",
-            "pmsLoginSMTP", "pmsStartSends",   "pmsSendTo",        "pmsSendData",
-            "pmsLogoutSMTP", "pmsDone",        "after"};
+    return {"before",        "pmsStartProcess", "pmsConfigHeaders", "pmsAddingMimeParts", "pmsLoginSMTP",
+            "pmsStartSends", "pmsSendTo",       "pmsSendData",      "pmsLogoutSMTP",      "pmsDone",
+            "after"};
 }
 
 PumpedUi::PumpedUi() { SetUiDispatcher(&dispatcher_); }
@@ -82,7 +82,6 @@ PumpedUi::~PumpedUi() {
 bool PumpedUi::PumpUntilIdle(int timeoutMs) {
     return WaitForMailSenderThreads(timeoutMs, [this] { dispatcher_.WaitAndProcess(20); });
 }
-
 
 Lines WireLines(const std::string& wireData) {
     Lines lines;

@@ -39,12 +39,13 @@ Notice CancellationNotice() {
     n.fromName = "Loja Centro";
     n.fromAddress = "loja@exemplo.com.br";
     n.to = {"\"João Gerente\" <gerente@exemplo.com.br>", "\"Financeiro\" <financeiro@exemplo.com.br>"};
-    n.html = {"<html>\r\n<head>\r\n\r\n  <meta http-equiv=\"content-type\" content=\"text/html; "
-              "charset=ISO-8859-1\">\r\n</head>\r\n<body text=\"#000000\" bgcolor=\"#FFFFFF\">\r\n",
-              "<p><b>A/C.: João Gerente</b></p>",
-              "<p style=\"color:#000000; background-color:#e2fd03;\"><b>Informações de Cancelamento da Venda : "
-              "14:35:20 - 05/03/2024</b></p>",
-              "<table>"};
+    n.html = {
+        "<html>\r\n<head>\r\n\r\n  <meta http-equiv=\"content-type\" content=\"text/html; "
+        "charset=ISO-8859-1\">\r\n</head>\r\n<body text=\"#000000\" bgcolor=\"#FFFFFF\">\r\n",
+        "<p><b>A/C.: João Gerente</b></p>",
+        "<p style=\"color:#000000; background-color:#e2fd03;\"><b>Informações de Cancelamento da Venda : "
+        "14:35:20 - 05/03/2024</b></p>",
+        "<table>"};
     const char* rows[][3] = {
         {"Nº Documento", "<td>", "1234"},
         {"Nome Cliente :", "<td align='rigth'>", "Maria Conceição"},

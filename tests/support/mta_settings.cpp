@@ -37,9 +37,9 @@ MtaSettings MtaSettings::Read() {
     const fs::path expected =
         fs::temp_directory_path() / ("nota_mta_expected_" + std::to_string(getpid()) + "_" + messageId + ".json");
     std::ofstream(expected, std::ios::binary) << expectedJson;
-    const std::string command = std::string("\"") + NOTA_PYTHON3 + "\" \"" + NOTA_MTA_CHECK + "\" \"" +
-                                mta.Maildir() + "\" \"" + mta.MainLog() + "\" \"" + messageId + "\" " +
-                                std::to_string(localPort) + " \"" + expected.string() + "\" 2>&1";
+    const std::string command = std::string("\"") + NOTA_PYTHON3 + "\" \"" + NOTA_MTA_CHECK + "\" \"" + mta.Maildir() +
+                                "\" \"" + mta.MainLog() + "\" \"" + messageId + "\" " + std::to_string(localPort) +
+                                " \"" + expected.string() + "\" 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return ::testing::AssertionFailure() << "cannot run " << command;
     std::string output;

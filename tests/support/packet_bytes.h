@@ -10,7 +10,9 @@
 namespace nota::test {
 
 inline std::string Int2(uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-inline std::string Int3(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16)}; }
+inline std::string Int3(uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16)};
+}
 inline std::string Int4(uint32_t v) { return Int3(v) + static_cast<char>(v >> 24); }
 
 // A packet: 3-byte length, sequence number, payload.
@@ -91,8 +93,7 @@ inline std::string Field(std::string_view name, uint8_t type, uint32_t length = 
                          uint16_t charset = 8, std::string_view table = "t", uint8_t decimals = 0) {
     std::string block = Int2(charset) + Int4(length) + static_cast<char>(type) + Int2(flags) +
                         static_cast<char>(decimals) + std::string(2, '\0');
-    return LenEnc("def") + LenEnc("d") + LenEnc(table) + LenEnc(table) + LenEnc(name) + LenEnc(name) +
-           LenEnc(block);
+    return LenEnc("def") + LenEnc("d") + LenEnc(table) + LenEnc(table) + LenEnc(name) + LenEnc(name) + LenEnc(block);
 }
 
 // A row packet; a value of nullptr data is NULL.

@@ -8,7 +8,7 @@ namespace nota::test {
 
 class TPrintListener {
 public:
-    explicit TPrintListener(int port);   // listens at once; throws when the port is taken
+    explicit TPrintListener(int port);  // listens at once; throws when the port is taken
     ~TPrintListener();
     TPrintListener(const TPrintListener&) = delete;
     TPrintListener& operator=(const TPrintListener&) = delete;

@@ -53,8 +53,10 @@ void TPtyProcess::ReadFor(int ms) {
     if (::poll(&p, 1, ms) != 1) return;
     char buf[4096];
     const ssize_t n = ::read(master_, buf, sizeof buf);
-    if (n > 0) output_.append(buf, static_cast<size_t>(n));
-    else ::usleep(static_cast<useconds_t>(ms) * 1000);  // the program closed the terminal (EIO)
+    if (n > 0)
+        output_.append(buf, static_cast<size_t>(n));
+    else
+        ::usleep(static_cast<useconds_t>(ms) * 1000);  // the program closed the terminal (EIO)
 }
 
 bool TPtyProcess::WaitFor(const std::string& text, int ms) {

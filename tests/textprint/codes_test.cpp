@@ -5,6 +5,10 @@
 #include "textprint/control_codes.h"
 #include "textprint_test_support.h"
 
+// The expected printer bytes below are split where a hex escape would take
+// the next letter as one of its digits ("\x1b" "E"); the formatter would put
+// every piece on a line of its own, so it leaves this file as written.
+// clang-format off
 namespace nota::test {
 namespace {
 
@@ -154,3 +158,4 @@ TEST(ControlCodes, CustomPageLengthIsSentAsWrittenWithoutTheLineCount) {
 
 }  // namespace
 }  // namespace nota::test
+// clang-format on

@@ -63,8 +63,8 @@ TEST_F(GraphicsTest, PagesPrintAsTextInOrderOnePdfPageEach) {
     tp.ImpF(5, 1, "Total: 1.234,56", 1 | 16);
     tp.ImpF(6, 1, "letra miuda", 128);
     tp.ImpF(7, 1, "LARGO", 8);
-    TextJob().entries.Add("0001009001016BA====B");   // box letters draw lines, no text
-    TextJob().entries.Add("0001009010016C27 64");    // control codes draw nothing
+    TextJob().entries.Add("0001009001016BA====B");  // box letters draw lines, no text
+    TextJob().entries.Add("0001009010016C27 64");   // control codes draw nothing
     tp.NovaPagina();
     tp.Imp(2, 5, Ansi("Segunda página"));
     ASSERT_TRUE(tp.Fechar());
@@ -74,7 +74,8 @@ TEST_F(GraphicsTest, PagesPrintAsTextInOrderOnePdfPageEach) {
     std::string text = RunCommand("pdftotext -layout '" + pdf + "' - 2>&1");
     std::vector<std::string> pages;
     size_t at = 0;
-    for (size_t ff; (ff = text.find('\f', at)) != std::string::npos; at = ff + 1) pages.push_back(text.substr(at, ff - at));
+    for (size_t ff; (ff = text.find('\f', at)) != std::string::npos; at = ff + 1)
+        pages.push_back(text.substr(at, ff - at));
     ASSERT_EQ(pages.size(), 2u) << text;
     const char* order[] = {"CANCELAMENTO DE NOTAS - Página 1", "Cliente: João da Silva", "Total: 1.234,56",
                            "letra miuda", "LARGO"};

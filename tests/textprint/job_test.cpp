@@ -30,11 +30,11 @@ TEST_F(JobTest, EntryHoldsPageLineColumnStoredStyleKindAndText) {
     tp.FonteTamanhoPadrao = TSize::S20cpp;
     ASSERT_TRUE(tp.Abrir());
     EXPECT_TRUE(tp.ImpF(1, 10, "AB", 0));
-    EXPECT_TRUE(tp.ImpF(2, 1, "x", 1));     // bold flag is stored as 2
-    EXPECT_TRUE(tp.ImpF(3, 1, "y", 2));     // italic flag is stored as 1
+    EXPECT_TRUE(tp.ImpF(2, 1, "x", 1));  // bold flag is stored as 2
+    EXPECT_TRUE(tp.ImpF(3, 1, "y", 2));  // italic flag is stored as 1
     EXPECT_TRUE(tp.ImpF(4, 1, "z", 1 | 4 | 64));
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"0001001010128TAB", "0001002001002Tx", "0001003001001Ty",
-                                                   "0001004001070Tz"}));
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"0001001010128TAB", "0001002001002Tx", "0001003001001Ty", "0001004001070Tz"}));
 }
 
 TEST_F(JobTest, DefaultFlagsComeFromDefaultSizeAndStyles) {
@@ -72,10 +72,10 @@ TEST_F(JobTest, InvalidPositionIsRaisedEvenWithoutAJobAndNeverGoesToOnErro) {
         tp.Imp(0, 5, "x");
     } catch (const ETextPrinterError& e) {
         EXPECT_EQ(e.Numero(), 0);
-        EXPECT_EQ(e.Kind(), TMessageKind::Warning);   // shown with the warning icon, as before
+        EXPECT_EQ(e.Kind(), TMessageKind::Warning);  // shown with the warning icon, as before
     }
     EXPECT_EQ(erros, 0);
-    EXPECT_TRUE(ui.messages.empty());   // the engine shows nothing itself
+    EXPECT_TRUE(ui.messages.empty());  // the engine shows nothing itself
 }
 
 TEST_F(JobTest, PositionsTheEntryFieldsCannotHoldAreRefused) {
@@ -131,10 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(JobTest, ImpValorPadsToTheMaskWidth) {
     ASSERT_TRUE(tp.Abrir());
     ASSERT_TRUE(tp.ImpValor(5, 50, "###,##0.00", 1234.5, 0));
-    ASSERT_TRUE(tp.ImpValor(6, 1, "0.00;(0.00)", -2, 0));   // width from the first ";": 4
-    ASSERT_TRUE(tp.ImpValor(7, 1, "00;x", 7, 0));           // ";" third character: width 2
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"0001005050016T  1.234,50", "0001006001016T(2,00)",
-                                                   "0001007001016T07"}));
+    ASSERT_TRUE(tp.ImpValor(6, 1, "0.00;(0.00)", -2, 0));  // width from the first ";": 4
+    ASSERT_TRUE(tp.ImpValor(7, 1, "00;x", 7, 0));          // ";" third character: width 2
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"0001005050016T  1.234,50", "0001006001016T(2,00)", "0001007001016T07"}));
 }
 
 // Without OnErro a numbered error is raised with its number and text; with
@@ -148,7 +148,8 @@ TEST_F(JobTest, NumberedErrorsGoToOnErroWhenAssignedElseAreRaised) {
     };
     const Case cases[] = {
         {"Fechar", [](TTextPrinter& p) { return p.Fechar(); }, 2, "Erro #02 - (FECHAR) Relatório não foi aberto..."},
-        {"Imp", [](TTextPrinter& p) { return p.Imp(1, 1, "x"); }, 6, "Erro #06 - (IMP/IMPF) Relatório não foi aberto..."},
+        {"Imp", [](TTextPrinter& p) { return p.Imp(1, 1, "x"); }, 6,
+         "Erro #06 - (IMP/IMPF) Relatório não foi aberto..."},
         {"NovaPagina", [](TTextPrinter& p) { return p.NovaPagina(); }, 6,
          "Erro #06 - (IMP/IMPF) Relatório não foi aberto..."},
         {"Setup", [](TTextPrinter& p) { return p.Setup(); }, 5, "Erro #05 - (SETUP) Relatório não foi aberto..."},
@@ -176,7 +177,7 @@ TEST_F(JobTest, NumberedErrorsGoToOnErroWhenAssignedElseAreRaised) {
         EXPECT_FALSE(result) << c.name;
         EXPECT_EQ(erros, std::vector<std::string>{c.text}) << c.name;
     }
-    EXPECT_TRUE(ui.messages.empty());   // the engine shows nothing itself
+    EXPECT_TRUE(ui.messages.empty());  // the engine shows nothing itself
 }
 
 // Abortar without a job still leaves the engine aborted and fires OnCancel,
@@ -220,7 +221,7 @@ TEST_F(JobTest, AbortarThenFecharIsASilentSuccess) {
     EXPECT_TRUE(tp.Fechar());
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(cancels, 1);
-    ASSERT_TRUE(tp.Abrir());   // the aborted state is left by Abrir
+    ASSERT_TRUE(tp.Abrir());  // the aborted state is left by Abrir
 }
 
 TEST_F(JobTest, EventsOfAPreviewedJobInOrder) {
@@ -277,7 +278,8 @@ TEST_F(JobTest, SetupAppliesTheChoiceToTheJobAndTheProperties) {
     EXPECT_EQ(TextJob().firstPage, 5);
     EXPECT_EQ(TextJob().lastPage, 7);
     EXPECT_EQ(TextJob().copies, 3);
-    EXPECT_EQ(TextJob().codes.cpi10, std::string("\x1e" "0"));   // codes rebuilt for the new model
+    EXPECT_EQ(TextJob().codes.cpi10, std::string("\x1e"
+                                                 "0"));  // codes rebuilt for the new model
     ASSERT_TRUE(ui.setupSeen);
     EXPECT_TRUE(ui.setupSeen->showCancel);
 }
@@ -298,7 +300,7 @@ TEST_F(JobTest, SetupWithAnEmptyCopiesFieldFailsWithTheConversionMessage) {
     c.copies = "";
     ui.setupAnswer = c;
     EXPECT_THROW((void)tp.Setup(), EConvertError);
-    EXPECT_EQ(tp.Impressora, TModelo::HP);   // taken before the failing field
+    EXPECT_EQ(tp.Impressora, TModelo::HP);  // taken before the failing field
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
         const char* name;
         bool zebra, tractor;
         int zoom;
-    } modes[] = {{"preview-framed", false, false, 100}, {"preview-zebra", true, false, 100},
-                 {"preview-tractor", false, true, 100}, {"preview-whole-page", true, false, 0},
+    } modes[] = {{"preview-framed", false, false, 100},   {"preview-zebra", true, false, 100},
+                 {"preview-tractor", false, true, 100},   {"preview-whole-page", true, false, 0},
                  {"preview-zoom-200", false, false, 200}, {"preview-zoom-20", false, false, 20}};
     for (const Mode& m : modes) {
         tp.OpcoesPreview.PaginaZebrada = m.zebra;
@@ -108,7 +108,9 @@ int main(int argc, char** argv) {
     } boxes[] = {
         {"port-question", [&] { (void)qtUi.AskRetry("Impressora Sem Papel"); }},
         {"file-error",
-         [&] { qtUi.ShowMessage(Ansi("Erro na abertura do arquivo...\r\rArquivo: /nao/existe.RTX"), TMessageKind::Error); }},
+         [&] {
+             qtUi.ShowMessage(Ansi("Erro na abertura do arquivo...\r\rArquivo: /nao/existe.RTX"), TMessageKind::Error);
+         }},
     };
     for (const auto& b : boxes) {
         QTimer::singleShot(100, [&] {

@@ -11,6 +11,10 @@
 #include "support/error_of.h"
 #include "textprint_test_support.h"
 
+// The expected printer bytes below are split where a hex escape would take
+// the next letter as one of its digits ("\x1b" "E"); the formatter would put
+// every piece on a line of its own, so it leaves this file as written.
+// clang-format off
 namespace nota::test {
 namespace {
 
@@ -149,3 +153,4 @@ TEST_F(SpoolerTest, WithAFileNameTheStreamGoesToTheFileWithoutPrintEvents) {
 
 }  // namespace
 }  // namespace nota::test
+// clang-format on

@@ -9,6 +9,10 @@
 #include "textprint/printer_output.h"
 #include "textprint_test_support.h"
 
+// The expected printer bytes below are split where a hex escape would take
+// the next letter as one of its digits ("\x1b" "E"); the formatter would put
+// every piece on a line of its own, so it leaves this file as written.
+// clang-format off
 namespace nota::test {
 namespace {
 
@@ -330,3 +334,4 @@ TEST_F(StreamTest, RetryAtThePortQuestionGoesOnOnceThePrinterIsReady) {
 
 }  // namespace
 }  // namespace nota::test
+// clang-format on

@@ -19,13 +19,13 @@ namespace nota::test {
 class TRecordingUi : public ITextPrinterUi {
 public:
     struct Message {
-        std::string text;   // UTF-8, for readable assertions
+        std::string text;  // UTF-8, for readable assertions
         TMessageKind kind;
     };
     std::vector<Message> messages;
     std::vector<std::string> retryQuestions;
-    std::vector<bool> retryAnswers;          // consumed front to back; Abort when exhausted
-    int cancelAfterSteps = -1;               // the progress dialog's Cancel after this many steps
+    std::vector<bool> retryAnswers;  // consumed front to back; Abort when exhausted
+    int cancelAfterSteps = -1;       // the progress dialog's Cancel after this many steps
     std::vector<TProgressRequest> progressOpened;
     int steps = 0;
     std::optional<TSetupChoice> setupAnswer;
@@ -58,9 +58,7 @@ private:
     public:
         explicit Progress(TRecordingUi& ui) : ui_(ui) {}
         void Step() override { ++ui_.steps; }
-        bool CancelRequested() const override {
-            return ui_.cancelAfterSteps >= 0 && ui_.steps >= ui_.cancelAfterSteps;
-        }
+        bool CancelRequested() const override { return ui_.cancelAfterSteps >= 0 && ui_.steps >= ui_.cancelAfterSteps; }
 
     private:
         TRecordingUi& ui_;

@@ -24,7 +24,7 @@ public:
         int filterIndex = 1;
     };
     std::vector<QString> messages;
-    std::deque<bool> confirmAnswers;       // No when exhausted
+    std::deque<bool> confirmAnswers;  // No when exhausted
     std::deque<std::optional<QString>> textAnswers;
     std::optional<SaveChoice> saveAnswer;
     std::optional<QString> openAnswer;
@@ -34,7 +34,7 @@ public:
 
     TModalResult ShowMessage(const TMessageRequest& r) override {
         const QString text = ToQString(r.Text);
-        if (r.Buttons & mbYes) {   // a Yes / No confirmation
+        if (r.Buttons & mbYes) {  // a Yes / No confirmation
             ++confirms;
             lastConfirm = text;
             if (confirmAnswers.empty()) return mrNo;
@@ -43,7 +43,7 @@ public:
             return a ? mrYes : mrNo;
         }
         messages.push_back(text);
-        return (r.Buttons & mbAbort) ? mrAbort : mrOK;   // the port question is answered Abort
+        return (r.Buttons & mbAbort) ? mrAbort : mrOK;  // the port question is answered Abort
     }
     bool InputQuery(const AnsiString&, const AnsiString&, AnsiString& value) override {
         ++texts;
@@ -82,7 +82,7 @@ private:
 // One page of the open job drawn at one pixel per picture pixel.
 inline QImage DrawPage(TTextPrinter& tp, int page, bool preview, QSize size) {
     QImage img(size, QImage::Format_RGB32);
-    img.fill(Qt::magenta);   // anything not painted shows
+    img.fill(Qt::magenta);  // anything not painted shows
     QPainter p(&img);
     TQtPageCanvas canvas(p);
     tp.DesenharPagina(page, canvas, preview);

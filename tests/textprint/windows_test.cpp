@@ -60,16 +60,16 @@ TEST_F(WindowTest, TwentyCpiTextIsDrawnHalfAsWideAsTenCpi) {
     ASSERT_TRUE(tp.Abrir());
     tp.Imp(1, 1, "MMMMMMMMMMMMMMMMMMMM");
     tp.ImpF(3, 1, "MMMMMMMMMMMMMMMMMMMM", 128);
-    tp.ImpF(5, 1, "MMMMMMMMMM", 8);   // expanded: twice as wide
+    tp.ImpF(5, 1, "MMMMMMMMMM", 8);  // expanded: twice as wide
     QImage img = DrawPage(tp, 1, false, QSize(8 * 80, 16 * 66));
     auto [a1, b1] = InkColumns(img, 0, 16);
     auto [a3, b3] = InkColumns(img, 32, 48);
     auto [a5, b5] = InkColumns(img, 64, 80);
     const double w10 = b1 - a1 + 1, w20 = b3 - a3 + 1, w5 = b5 - a5 + 1;
-    EXPECT_NEAR(w10, 160, 4);   // 20 cells of 8 pixels
+    EXPECT_NEAR(w10, 160, 4);  // 20 cells of 8 pixels
     EXPECT_NEAR(w20 / w10, 0.5, 0.03);
-    EXPECT_NEAR(w5 / w10, 1.0, 0.03);   // 10 expanded characters span 20 cells
-    EXPECT_EQ(img.pixel(600, 600), qRgb(255, 255, 255));   // plain: white paper
+    EXPECT_NEAR(w5 / w10, 1.0, 0.03);                     // 10 expanded characters span 20 cells
+    EXPECT_EQ(img.pixel(600, 600), qRgb(255, 255, 255));  // plain: white paper
 }
 
 TEST_F(WindowTest, ZebraStripesOddLinesAndTheLastOddLineOnlyBehindItsText) {
@@ -84,9 +84,9 @@ TEST_F(WindowTest, ZebraStripesOddLinesAndTheLastOddLineOnlyBehindItsText) {
     EXPECT_EQ(at(2, 100), qRgb(255, 255, 255));
     EXPECT_EQ(at(3, 100), kStripe);
     EXPECT_EQ(at(4, 100), qRgb(255, 255, 255));
-    EXPECT_EQ(at(5, 100), qRgb(255, 255, 255));   // no stripe past the text...
-    EXPECT_EQ(img.pixel(15 + 1, 15 + 64 + 1), kStripe);   // ...but behind it
-    EXPECT_EQ(img.pixel(0, 50), qRgb(0, 0, 0));   // the framed page's black frame
+    EXPECT_EQ(at(5, 100), qRgb(255, 255, 255));          // no stripe past the text...
+    EXPECT_EQ(img.pixel(15 + 1, 15 + 64 + 1), kStripe);  // ...but behind it
+    EXPECT_EQ(img.pixel(0, 50), qRgb(0, 0, 0));          // the framed page's black frame
 }
 
 TEST_F(WindowTest, TractorFeedPaperHasHolesAtBothSides) {
@@ -97,14 +97,14 @@ TEST_F(WindowTest, TractorFeedPaperHasHolesAtBothSides) {
     tp.Imp(1, 1, "M");
     const int width = 8 * 20 + 70;
     QImage img = DrawPage(tp, 1, true, QSize(width, 16 * 12));
-    for (int k = 1; k <= 4; ++k) {   // 12 lines / 3 = 4 holes a side
+    for (int k = 1; k <= 4; ++k) {  // 12 lines / 3 = 4 holes a side
         const int y = (k - 1) * 48 + 20 + 5;
         EXPECT_EQ(img.pixel(15, y), qRgb(240, 240, 240)) << "left hole " << k;
         EXPECT_EQ(img.pixel(width - 16, y), qRgb(240, 240, 240)) << "right hole " << k;
-        EXPECT_EQ(img.pixel(15, y + 20), qRgb(255, 255, 255));   // paper between holes
+        EXPECT_EQ(img.pixel(15, y + 20), qRgb(255, 255, 255));  // paper between holes
     }
     auto [first, last] = InkColumns(img, 0, 16);
-    EXPECT_GE(first, 36);   // text starts at x = 36
+    EXPECT_GE(first, 36);  // text starts at x = 36
     EXPECT_LT(first, 40);
     (void)last;
 }
@@ -116,8 +116,8 @@ TEST_F(WindowTest, PreviewDrawsNothingOutsideThePage) {
     struct Case {
         const char* what;
         bool tractor;
-        QRect sheet;     // the whole sheet in the picture
-        int textRight;   // first column right of the text area
+        QRect sheet;    // the whole sheet in the picture
+        int textRight;  // first column right of the text area
     };
     constexpr int C = 20, L = 6;
     const Case cases[] = {
@@ -132,7 +132,7 @@ TEST_F(WindowTest, PreviewDrawsNothingOutsideThePage) {
         tp.OpcoesPreview.Remalina = c.tractor;
         ASSERT_TRUE(tp.Abrir());
         tp.Imp(1, 1, std::string(3 * C, 'M'));
-        tp.ImpF(3, C - 2, "MMMMMMMMMM", 8);            // expanded, starting near the edge
+        tp.ImpF(3, C - 2, "MMMMMMMMMM", 8);  // expanded, starting near the edge
         tp.Imp(L, 5, std::string(2 * C, 'W'));
         const QImage img = DrawPage(tp, 1, true, c.sheet.size() + QSize(120, 60));
         for (int y = 0; y < img.height(); ++y)
@@ -170,9 +170,9 @@ TEST_F(WindowTest, BoxLettersDrawTheirStrokesAndControlCodesNothing) {
     TextJob().entries.Add("0001002001016B-i");
     TextJob().entries.Add("0001003001016C27 64");
     QImage img = DrawPage(tp, 1, false, QSize(80, 48));
-    EXPECT_LT(qGray(img.pixel(4, 16 + 7)), 128);       // '-': (0,7)-(8,7)
-    EXPECT_LT(qGray(img.pixel(8 + 4, 16 + 2)), 128);   // 'i': (4,0)-(4,16) in the next cell
-    EXPECT_EQ(InkColumns(img, 32, 48).first, -1);      // the C entry drew nothing
+    EXPECT_LT(qGray(img.pixel(4, 16 + 7)), 128);      // '-': (0,7)-(8,7)
+    EXPECT_LT(qGray(img.pixel(8 + 4, 16 + 2)), 128);  // 'i': (4,0)-(4,16) in the next cell
+    EXPECT_EQ(InkColumns(img, 32, 48).first, -1);     // the C entry drew nothing
 }
 
 TEST_F(WindowTest, NavigationAndTheDirectPagePrompt) {
@@ -198,7 +198,7 @@ TEST_F(WindowTest, NavigationAndTheDirectPagePrompt) {
     EXPECT_TRUE(dialogs.messages.empty());
     form.Direto();
     EXPECT_EQ(dialogs.messages, std::vector<QString>{QString::fromUtf8("Página inválida...")});
-    form.Direto();   // cancelled: nothing happens
+    form.Direto();  // cancelled: nothing happens
     EXPECT_EQ(form.CurrentPage(), 2);
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }
@@ -369,7 +369,7 @@ TEST_F(WindowTest, SaveUsesTheChosenFilterForTheExtension) {
     ::pclose(p);
     EXPECT_NE(text.find("Página 1"), std::string::npos) << text;
     EXPECT_NE(text.find("Página 3"), std::string::npos) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 3);   // one PDF page per job page
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 3);  // one PDF page per job page
     EXPECT_TRUE(dialogs.messages.empty());
     for (const char* ext : {".RTX", ".TXT", ".PDF"}) ::unlink((base + ext).c_str());
 }
@@ -391,7 +391,7 @@ TEST_F(WindowTest, LoadReplacesTheJobAndRestartsAtPageOne) {
     dialogs.openAnswer = QString("/nao/existe.RTX");
     form.Abrir();
     EXPECT_EQ(form.PageTotal(), 1);
-    EXPECT_EQ(dialogs.messages.size(), 0u);   // the engine's message went to its own UI
+    EXPECT_EQ(dialogs.messages.size(), 0u);  // the engine's message went to its own UI
     ASSERT_EQ(ui.messages.size(), 1u);
 
     dialogs.openAnswer = QString::fromStdString(file);
@@ -450,17 +450,16 @@ TEST(SetupRules, ModelByPrinterName) {
         const char* name;
         TModelo expected;
     } cases[] = {
-        {"EPSON LX-300", TModelo::Epson},       {"Generic / Text Only", TModelo::Epson},
-        {"generic", TModelo::Epson},            {"Genérico Texto", TModelo::Epson},
-        {"Grafix 9", TModelo::Epson},           {"RIMA XT-180", TModelo::Rima},
-        {"Emilia PCi", TModelo::Rima},          {"hp LaserJet", TModelo::HP},
-        {"DeskJet 840C", TModelo::HP},          {"GRÁFICO A4", TModelo::Grafico},
-        {"Grafico A4", TModelo::Grafico},       {"Especial do caixa", TModelo::Personalizado},
-        {"Gráfico A4", TModelo::Rima},          // only a..z are upper-cased: "GRáFICO" matches nothing
-        {"nota-raw", TModelo::Rima},            // no word known: the model stays as it was
+        {"EPSON LX-300", TModelo::Epson}, {"Generic / Text Only", TModelo::Epson},
+        {"generic", TModelo::Epson},      {"Genérico Texto", TModelo::Epson},
+        {"Grafix 9", TModelo::Epson},     {"RIMA XT-180", TModelo::Rima},
+        {"Emilia PCi", TModelo::Rima},    {"hp LaserJet", TModelo::HP},
+        {"DeskJet 840C", TModelo::HP},    {"GRÁFICO A4", TModelo::Grafico},
+        {"Grafico A4", TModelo::Grafico}, {"Especial do caixa", TModelo::Personalizado},
+        {"Gráfico A4", TModelo::Rima},  // only a..z are upper-cased: "GRáFICO" matches nothing
+        {"nota-raw", TModelo::Rima},    // no word known: the model stays as it was
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ModeloPelaImpressora(Ansi(c.name), TModelo::Rima), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(ModeloPelaImpressora(Ansi(c.name), TModelo::Rima), c.expected) << c.name;
 }
 
 TSetupRequest Request(int first, int last) {
@@ -545,7 +544,7 @@ TEST_F(WindowTest, ProgressAnimatesDisablesTheOtherWindowsAndAsksBeforeCancellin
         EXPECT_EQ(TTextProgressForm::Frame(), 1);
         std::vector<int> frames;
         for (int i = 0; i < 7; ++i) {
-            form.desenha();   // what each tick of Timer1 runs
+            form.desenha();  // what each tick of Timer1 runs
             frames.push_back(TTextProgressForm::Frame());
         }
         EXPECT_TRUE(form.Timer1->isActive());

@@ -70,9 +70,9 @@ Lines StatusLines(const std::string& output) {
     return out;
 }
 
-const Lines kFullSend = {"0 pmsStartProcess", "1 pmsConfigHeaders", "2 pmsAddingMimeParts", "3 pmsLoginSMTP",
-                         "4 pmsStartSends",   "5 pmsSendTo",        "9 pmsSendData",        "10 pmsLogoutSMTP",
-                         "11 pmsDone"};
+const Lines kFullSend = {"0 pmsStartProcess", "1 pmsConfigHeaders", "2 pmsAddingMimeParts",
+                         "3 pmsLoginSMTP",    "4 pmsStartSends",    "5 pmsSendTo",
+                         "9 pmsSendData",     "10 pmsLogoutSMTP",   "11 pmsDone"};
 
 class MailTool : public ::testing::Test {
 protected:
@@ -110,11 +110,29 @@ TEST_F(MailTool, DeliversBodiesAndAFileInEitherModeOverPlainOrImplicitTls) {
         FakeSmtpConfig config;
         config.security = c.security;
         FakeSmtpServer server(config);
-        Lines args = {"--host", "127.0.0.1", "--port=" + server.Port(), "--user", "ana", "--password", "s3nha",
-                      "--from", "loja@exemplo.com.br", "--from-name", "Loja Conceição",
-                      "--to", "João Gerente <gerente@exemplo.com.br>",
-                      "--to", "financeiro@exemplo.com.br;auditoria@exemplo.com.br",
-                      "--subject", "Cancelamento de Notas", "--text", text, "--html", html, "--attach", pdf};
+        Lines args = {"--host",
+                      "127.0.0.1",
+                      "--port=" + server.Port(),
+                      "--user",
+                      "ana",
+                      "--password",
+                      "s3nha",
+                      "--from",
+                      "loja@exemplo.com.br",
+                      "--from-name",
+                      "Loja Conceição",
+                      "--to",
+                      "João Gerente <gerente@exemplo.com.br>",
+                      "--to",
+                      "financeiro@exemplo.com.br;auditoria@exemplo.com.br",
+                      "--subject",
+                      "Cancelamento de Notas",
+                      "--text",
+                      text,
+                      "--html",
+                      html,
+                      "--attach",
+                      pdf};
         if (c.security == FakeSmtpConfig::ImplicitTls) args.push_back("--ssl");
         if (c.background) args.push_back("--background");
 
@@ -160,14 +178,16 @@ TEST_F(MailTool, AnAttachmentKeepsItsAccentedName) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const Lines messages = server.Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(test::PythonReads(
-        messages[0],
-        "{\"structure\":\"multipart/mixed(text/plain,application/pdf)\","
-        "\"parts\":[{\"type\":\"text/plain\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
-        "\"description\":\"Message text\",\"text\":" + Json("\xEF\xBB\xBFVenda 77\r\n") + "},"
-        "{\"type\":\"application/pdf\",\"disposition\":\"attachment\",\"description\":" +
-            Json("relatório ação €.pdf") + ",\"filename\":" + Json("relatório ação €.pdf") +
-            ",\"bytes_hex\":\"25504446\"}],\"defects\":[]}"));
+    EXPECT_TRUE(
+        test::PythonReads(messages[0],
+                          "{\"structure\":\"multipart/mixed(text/plain,application/pdf)\","
+                          "\"parts\":[{\"type\":\"text/plain\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
+                          "\"description\":\"Message text\",\"text\":" +
+                              Json("\xEF\xBB\xBFVenda 77\r\n") +
+                              "},"
+                              "{\"type\":\"application/pdf\",\"disposition\":\"attachment\",\"description\":" +
+                              Json("relatório ação €.pdf") + ",\"filename\":" + Json("relatório ação €.pdf") +
+                              ",\"bytes_hex\":\"25504446\"}],\"defects\":[]}"));
 }
 
 // The options that reproduce a store's set-up: copies, attempts, time-out
@@ -183,7 +203,8 @@ TEST_F(MailTool, OptionsForReproducingAStoresSetUp) {
     {
         SCOPED_TRACE("copies");
         FakeSmtpServer server(FakeSmtpConfig{});
-        const ToolRun run = with(server, {"--cc", "Auditoria <auditoria@exemplo.com.br>", "--bcc", "dono@exemplo.com.br"});
+        const ToolRun run =
+            with(server, {"--cc", "Auditoria <auditoria@exemplo.com.br>", "--bcc", "dono@exemplo.com.br"});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(test::CommandsOf(server, "RCPT"),
                   (Lines{"RCPT TO:<gerente@exemplo.com.br>", "RCPT TO:<auditoria@exemplo.com.br>",
@@ -210,7 +231,11 @@ TEST_F(MailTool, OptionsForReproducingAStoresSetUp) {
         EXPECT_NE(run.output.find("timed out waiting for the greeting"), std::string::npos) << run.output;
     }
     const std::string ca = test::TestTlsSetup().certificateFile;
-    struct Verify { const char* name; Lines options; int exitCode; };
+    struct Verify {
+        const char* name;
+        Lines options;
+        int exitCode;
+    };
     const Verify verifications[] = {
         {"not checked", {"--ssl"}, 0},
         {"checked, unknown authority", {"--ssl", "--verify", "--attempts", "1"}, 1},
@@ -233,7 +258,7 @@ TEST_F(MailTool, OptionsForReproducingAStoresSetUp) {
 // NOTA_SMTP_PASSWORD. The server sees the login with it each time.
 TEST_F(MailTool, PasswordFromTheTerminalAFileOrTheEnvironment) {
     const std::string kLogin = "AUTH PLAIN AGFuYQBzM25oYQ==";  // ana / s3nha
-    const Lines base = {"--user", "ana", "--from", "loja@exemplo.com.br", "--to", "gerente@exemplo.com.br",
+    const Lines base = {"--user",    "ana",  "--from", "loja@exemplo.com.br", "--to", "gerente@exemplo.com.br",
                         "--subject", "teste"};
     {
         SCOPED_TRACE("terminal");
@@ -326,10 +351,14 @@ TEST_F(MailTool, DeliversThroughAnSmtpServerWeDidNotWrite) {
     int n = 0;
     for (bool background : {false, true}) {
         SCOPED_TRACE(background ? "background" : "blocking");
-        Lines args = {"--port", sink.Port(), "--from", "loja@exemplo.com.br", "--from-name", "Loja Conceição",
-                      "--to", "João Gerente <gerente@exemplo.com.br>",
-                      "--to", "financeiro@exemplo.com.br|auditoria@exemplo.com.br",
-                      "--subject", "Cancelamento de Notas", "--text", text, "--html", html};
+        Lines args = {"--port",      sink.Port(),
+                      "--from",      "loja@exemplo.com.br",
+                      "--from-name", "Loja Conceição",
+                      "--to",        "João Gerente <gerente@exemplo.com.br>",
+                      "--to",        "financeiro@exemplo.com.br|auditoria@exemplo.com.br",
+                      "--subject",   "Cancelamento de Notas",
+                      "--text",      text,
+                      "--html",      html};
         if (background) args.push_back("--background");
 
         const ToolRun run = RunTool(args);
@@ -340,14 +369,18 @@ TEST_F(MailTool, DeliversThroughAnSmtpServerWeDidNotWrite) {
         EXPECT_EQ(sink.Saved(number + ".env"),
                   "loja@exemplo.com.br\ngerente@exemplo.com.br\nfinanceiro@exemplo.com.br\nauditoria@exemplo.com.br\n");
         const std::string bom = "\xEF\xBB\xBF";
-        EXPECT_TRUE(test::PythonReads(
-            sink.Saved(number + ".eml"),
-            "{\"structure\":\"multipart/alternative(text/plain,multipart/related(text/html))\","
-            "\"parts\":[{\"type\":\"text/plain\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
-            "\"description\":\"Message text\",\"text\":" + Json(bom + "Informações da venda 77\r\n") + "},"
-            "{\"type\":\"text/html\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
-            "\"description\":\"HTML text\",\"text\":" + Json(bom + "<p>Informações da venda 77</p>\r\n") + "}],"
-            "\"defects\":[]}"));
+        EXPECT_TRUE(
+            test::PythonReads(sink.Saved(number + ".eml"),
+                              "{\"structure\":\"multipart/alternative(text/plain,multipart/related(text/html))\","
+                              "\"parts\":[{\"type\":\"text/plain\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
+                              "\"description\":\"Message text\",\"text\":" +
+                                  Json(bom + "Informações da venda 77\r\n") +
+                                  "},"
+                                  "{\"type\":\"text/html\",\"charset\":\"utf-8\",\"disposition\":\"inline\","
+                                  "\"description\":\"HTML text\",\"text\":" +
+                                  Json(bom + "<p>Informações da venda 77</p>\r\n") +
+                                  "}],"
+                                  "\"defects\":[]}"));
     }
 }
 
@@ -355,16 +388,15 @@ TEST_F(MailTool, AFailedSendPrintsTheErrorAndExitsNonZeroInEitherMode) {
     for (bool background : {false, true}) {
         SCOPED_TRACE(background ? "background" : "blocking");
         test::RefusingPort refusing;
-        Lines args = {"--port", refusing.Port(), "--from", "loja@exemplo.com.br", "--to", "gerente@exemplo.com.br",
-                      "--subject", "teste"};
+        Lines args = {"--port", refusing.Port(),          "--from",    "loja@exemplo.com.br",
+                      "--to",   "gerente@exemplo.com.br", "--subject", "teste"};
         if (background) args.push_back("--background");
 
         const ToolRun run = RunTool(args);
 
         EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_EQ(StatusLines(run.output),
-                  (Lines{"0 pmsStartProcess", "1 pmsConfigHeaders", "2 pmsAddingMimeParts", "3 pmsLoginSMTP",
-                         "12 pmsError"}));
+        EXPECT_EQ(StatusLines(run.output), (Lines{"0 pmsStartProcess", "1 pmsConfigHeaders", "2 pmsAddingMimeParts",
+                                                  "3 pmsLoginSMTP", "12 pmsError"}));
         EXPECT_NE(run.output.find("SMTP Error: Unable to Login.\n10061 - Connection refused\n"), std::string::npos)
             << run.output;
     }
@@ -408,28 +440,39 @@ std::string PrintedMessageId(const std::string& output) {
 TEST(MailToolMta, EveryRecipientTypedIsReachedAndARefusedLoginIsNamed) {
     const MtaSettings mta = MtaSettings::Read();
     ASSERT_TRUE(mta.FromEnvironment) << kMtaSettingsMissing;
-    const ToolRun run = RunTool({"--host", mta.Host, "--port", mta.OpenPort, "--user", mta.User, "--password",
-                                 "errada", "--from", "avisos@loja.test", "--from-name", "Loja São José",
-                                 "--to", "gerente@loja.test",
-                                 "--cc", "Gerente Ação <subgerente@loja.test>; auditor@loja.test",
-                                 "--subject", "Cópias", "--timeout", "10000"});
+    const ToolRun run = RunTool({"--host",      mta.Host,
+                                 "--port",      mta.OpenPort,
+                                 "--user",      mta.User,
+                                 "--password",  "errada",
+                                 "--from",      "avisos@loja.test",
+                                 "--from-name", "Loja São José",
+                                 "--to",        "gerente@loja.test",
+                                 "--cc",        "Gerente Ação <subgerente@loja.test>; auditor@loja.test",
+                                 "--subject",   "Cópias",
+                                 "--timeout",   "10000"});
     EXPECT_EQ(run.exitCode, 3) << run.output;
     EXPECT_NE(run.output.find("login refused: 535"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("warning: the login went over a link without TLS"), std::string::npos) << run.output;
     const std::string id = PrintedMessageId(run.output);
     ASSERT_FALSE(id.empty()) << run.output;
-    EXPECT_TRUE(MtaDelivered(mta, id, 0,
-                             "{\"from\":[[" + Json("Loja São José") + ",\"avisos@loja.test\"]],"
-                             "\"to\":[[\"\",\"gerente@loja.test\"]],"
-                             "\"cc\":[[" + Json("Gerente Ação") + ",\"subgerente@loja.test\"],[\"\",\"auditor@loja.test\"]],"
-                             "\"subject\":" + Json("Cópias") + ","
-                             "\"envelope_to\":[\"gerente@loja.test\",\"subgerente@loja.test\",\"auditor@loja.test\"]}"));
+    EXPECT_TRUE(
+        MtaDelivered(mta, id, 0,
+                     "{\"from\":[[" + Json("Loja São José") +
+                         ",\"avisos@loja.test\"]],"
+                         "\"to\":[[\"\",\"gerente@loja.test\"]],"
+                         "\"cc\":[[" +
+                         Json("Gerente Ação") +
+                         ",\"subgerente@loja.test\"],[\"\",\"auditor@loja.test\"]],"
+                         "\"subject\":" +
+                         Json("Cópias") +
+                         ","
+                         "\"envelope_to\":[\"gerente@loja.test\",\"subgerente@loja.test\",\"auditor@loja.test\"]}"));
 
     // The right password over implicit TLS: exit 0, nothing to warn about
     // but the unchecked certificate, whose fingerprint is shown.
-    const ToolRun good = RunTool({"--host", mta.Host, "--port", mta.TlsPort, "--ssl", "--user", mta.User,
-                                  "--password", mta.Password, "--from", "avisos@loja.test", "--to",
-                                  "gerente@loja.test", "--subject", "Senha certa", "--timeout", "10000"});
+    const ToolRun good = RunTool({"--host", mta.Host, "--port", mta.TlsPort, "--ssl", "--user", mta.User, "--password",
+                                  mta.Password, "--from", "avisos@loja.test", "--to", "gerente@loja.test", "--subject",
+                                  "Senha certa", "--timeout", "10000"});
     EXPECT_EQ(good.exitCode, 0) << good.output;
     EXPECT_EQ(good.output.find("login refused"), std::string::npos) << good.output;
     EXPECT_NE(good.output.find("certificate: sha256:"), std::string::npos) << good.output;

@@ -12,6 +12,10 @@
 #include "support/print_listener.h"
 #include "textprint/textprint_test_support.h"
 
+// The expected printer bytes below are split where a hex escape would take
+// the next letter as one of its digits ("\x1b" "E"); the formatter would put
+// every piece on a line of its own, so it leaves this file as written.
+// clang-format off
 namespace nota::test {
 namespace {
 
@@ -188,3 +192,4 @@ TEST_F(NotaPrintSpoolerTest, UnknownOrRefusingPrinterFails) {
 
 }  // namespace
 }  // namespace nota::test
+// clang-format on

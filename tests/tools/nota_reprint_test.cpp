@@ -64,7 +64,8 @@ protected:
             " (12, '2024-03-05', 7, 'ANA', '2X', 20.11, 'CREDIARIO'),"
             " (120, '2024-03-06', 8, 'BIA', 'VENDA À VISTA', 9, 'DINHEIRO'),"
             " (13, '2024-03-07', 9, 'CAIO', '1X', 5, 'CANCELADO');"
-            "INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco, Codigocliente, Cliente, Data) VALUES"
+            "INSERT INTO itenssaida (Codigonota, Codigoproduto, Produto, Qt, Preco, Codigocliente, Cliente, Data) "
+            "VALUES"
             " (12, 3, 'CANETA AZUL', 2, 10.005, 7, 'ANA', '2024-03-05'),"
             " (12, 45, 'CLIPE', 1, 0.10, 7, 'ANA', '2024-03-05'),"
             " (120, 9, 'CADERNO GRANDE', 1, 9, 8, 'BIA', '2024-03-06');"
@@ -205,9 +206,11 @@ private:
 TEST_F(NotaReprintTest, WithoutItsLoginSettingsItStopsBeforeAnyLogin) {
     LoginRecorder server;
     const std::string noSection = dir + "Admin_nosection.ini";
-    std::ofstream(noSection) << "[LOCAL]\nPORTA=" << server.Port() << "\nSERVIDOR=127.0.0.1\nBANCO=" << database << "\n";
+    std::ofstream(noSection) << "[LOCAL]\nPORTA=" << server.Port() << "\nSERVIDOR=127.0.0.1\nBANCO=" << database
+                             << "\n";
     const std::string userOnly = dir + "Admin_useronly.ini";
-    std::ofstream(userOnly) << "[LOCAL]\nPORTA=" << server.Port() << "\nSERVIDOR=127.0.0.1\n[CANCELAMENTO]\nDBUSUARIO=root\n";
+    std::ofstream(userOnly) << "[LOCAL]\nPORTA=" << server.Port()
+                            << "\nSERVIDOR=127.0.0.1\n[CANCELAMENTO]\nDBUSUARIO=root\n";
     // Readable by its owner only, as the store installs it; the tool runs
     // as another user (as root, by switching; otherwise the file is closed
     // to everyone).
@@ -279,9 +282,9 @@ TEST_F(NotaReprintTest, AnOutputPathThatIsALinkIsLeftAlone) {
     namespace fs = std::filesystem;
     const std::string victim = dir + "protegido.cfg";
     std::ofstream(victim) << "conteudo original";
-    for (const std::string& args : {std::string("--receipt saida.txt"), std::string("--receipt saida.prn"),
-                                    std::string("--receipt saida.rtx"), std::string("--receipt saida.pdf"),
-                                    std::string("--a4 saida.pdf")}) {
+    for (const std::string& args :
+         {std::string("--receipt saida.txt"), std::string("--receipt saida.prn"), std::string("--receipt saida.rtx"),
+          std::string("--receipt saida.pdf"), std::string("--a4 saida.pdf")}) {
         SCOPED_TRACE(args);
         const std::string link = dir + args.substr(args.find(' ') + 1);
         fs::remove(link);

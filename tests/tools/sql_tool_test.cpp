@@ -20,8 +20,8 @@ namespace {
 using namespace nota::sqltool;
 
 TEST(SqlToolOptions, ShortLongAndJoinedForms) {
-    TToolOptions o = ParseArguments({"-h", "db.loja", "-P3307", "-u", "caixa", "-psegredo", "-D", "vendas", "-e",
-                                     "SELECT 1"});
+    TToolOptions o =
+        ParseArguments({"-h", "db.loja", "-P3307", "-u", "caixa", "-psegredo", "-D", "vendas", "-e", "SELECT 1"});
     EXPECT_EQ(o.Host, "db.loja");
     EXPECT_EQ(o.Port, 3307);
     EXPECT_EQ(o.User, "caixa");
@@ -29,8 +29,8 @@ TEST(SqlToolOptions, ShortLongAndJoinedForms) {
     EXPECT_EQ(o.Database, "vendas");
     ASSERT_EQ(o.Statements.size(), 1u);
 
-    o = ParseArguments({"--host=h2", "--port", "33", "--user=u2", "--password=p=2", "--database", "d2",
-                        "--execute=SELECT 2"});
+    o = ParseArguments(
+        {"--host=h2", "--port", "33", "--user=u2", "--password=p=2", "--database", "d2", "--execute=SELECT 2"});
     EXPECT_EQ(o.Host, "h2");
     EXPECT_EQ(o.Port, 33);
     EXPECT_EQ(o.User, "u2");
@@ -55,8 +55,14 @@ TEST(SqlToolOptions, ShortLongAndJoinedForms) {
     EXPECT_EQ(o.ConnectTimeout, 3);
     EXPECT_EQ(o.ReadTimeout, 40);
 
-    for (const auto& bad : std::vector<std::vector<std::string>>{{"-x"}, {"--colour=1"}, {"-h"}, {"-P", "http"}, {"--port=70000"},
-                                                                 {"--read-timeout=soon"}, {"--connect-timeout=-1"}, {"--read-timeout"}})
+    for (const auto& bad : std::vector<std::vector<std::string>>{{"-x"},
+                                                                 {"--colour=1"},
+                                                                 {"-h"},
+                                                                 {"-P", "http"},
+                                                                 {"--port=70000"},
+                                                                 {"--read-timeout=soon"},
+                                                                 {"--connect-timeout=-1"},
+                                                                 {"--read-timeout"}})
         EXPECT_THROW(ParseArguments(bad), EArgumentError) << bad[0];
 }
 
@@ -98,8 +104,8 @@ TEST(SqlToolSplit, SemicolonsOutsideQuotesAndComments) {
 class SqlToolRun : public test::DbServerTest {
 protected:
     int Run(std::vector<std::string> extra, const std::string& input = "") {
-        std::vector<std::string> args = {"-h", env.Host, "-P", std::to_string(env.Port), "-u", env.User,
-                                         "-p" + env.Password, "-D", database};
+        std::vector<std::string> args = {
+            "-h", env.Host, "-P", std::to_string(env.Port), "-u", env.User, "-p" + env.Password, "-D", database};
         args.insert(args.end(), extra.begin(), extra.end());
         std::istringstream in(input);
         out.str("");
@@ -110,14 +116,16 @@ protected:
 };
 
 TEST_F(SqlToolRun, ResultSetsOkRepliesAndErrors) {
-    ASSERT_EQ(Run({"-e", "CREATE TABLE t (id INT, nome VARCHAR(20), preco DECIMAL(10,2), f DOUBLE, dia DATE,"
-                         " quando DATETIME, ok TINYINT(1), nota TEXT)"}),
+    ASSERT_EQ(Run({"-e",
+                   "CREATE TABLE t (id INT, nome VARCHAR(20), preco DECIMAL(10,2), f DOUBLE, dia DATE,"
+                   " quando DATETIME, ok TINYINT(1), nota TEXT)"}),
               0)
         << err.str();
     EXPECT_EQ(out.str(), "0\n");
-    ASSERT_EQ(Run({}, "INSERT INTO t VALUES (1, 'Ação', 12.50, 0.1, '2025-01-09', '2025-01-09 19:30:00', 1,"
-                      " 'a\tb\nc\\\\d'), (2, NULL, NULL, 1e100, NULL, NULL, 0, '');\n"
-                      "SELECT * FROM t ORDER BY id;"),
+    ASSERT_EQ(Run({},
+                  "INSERT INTO t VALUES (1, 'Ação', 12.50, 0.1, '2025-01-09', '2025-01-09 19:30:00', 1,"
+                  " 'a\tb\nc\\\\d'), (2, NULL, NULL, 1e100, NULL, NULL, 0, '');\n"
+                  "SELECT * FROM t ORDER BY id;"),
               0)
         << err.str();
     EXPECT_EQ(out.str(),
@@ -135,20 +143,24 @@ TEST_F(SqlToolRun, ResultSetsOkRepliesAndErrors) {
 // them: no trip through a double, no sign lost, no byte of a binary column
 // taken for text.
 TEST_F(SqlToolRun, ValuesPrintAsStored) {
-    ASSERT_EQ(Run({"-e", "CREATE TABLE v (u BIGINT UNSIGNED, b BIT(64), d DECIMAL(30,2), f DOUBLE, t TINYINT(1),"
-                         " bin BINARY(3), vb VARBINARY(8), z DATE)"}),
+    ASSERT_EQ(Run({"-e",
+                   "CREATE TABLE v (u BIGINT UNSIGNED, b BIT(64), d DECIMAL(30,2), f DOUBLE, t TINYINT(1),"
+                   " bin BINARY(3), vb VARBINARY(8), z DATE)"}),
               0)
         << err.str();
-    ASSERT_EQ(Run({"-e", "INSERT INTO v VALUES (18446744073709551615, b'1000000000000000000000000000000000000000000000000000000000000001',"
-                         " '12345678901234567.89', 100000, 5, x'818D8F', x'909D41', '2025-01-09'),"
-                         " (9223372036854775808, 0, 0.10, 0.30000000000000004, -1, 'abc', '', '0000-00-00'),"
-                         " (1, 1, -0.5, 1e-7, 127, NULL, NULL, NULL)"}),
+    ASSERT_EQ(Run({"-e",
+                   "INSERT INTO v VALUES (18446744073709551615, "
+                   "b'1000000000000000000000000000000000000000000000000000000000000001',"
+                   " '12345678901234567.89', 100000, 5, x'818D8F', x'909D41', '2025-01-09'),"
+                   " (9223372036854775808, 0, 0.10, 0.30000000000000004, -1, 'abc', '', '0000-00-00'),"
+                   " (1, 1, -0.5, 1e-7, 127, NULL, NULL, NULL)"}),
               0)
         << err.str();
     ASSERT_EQ(Run({"-e", "SELECT * FROM v ORDER BY u DESC"}), 0) << err.str();
     EXPECT_EQ(out.str(),
               "u\tb\td\tf\tt\tbin\tvb\tz\n"
-              "18446744073709551615\t9223372036854775809\t12345678901234567.89\t100000\t5\t\x81\x8D\x8F\t\x90\x9D" "A\t2025-01-09\n"
+              "18446744073709551615\t9223372036854775809\t12345678901234567.89\t100000\t5\t\x81\x8D\x8F\t\x90\x9D"
+              "A\t2025-01-09\n"
               "9223372036854775808\t0\t0.10\t0.30000000000000004\t-1\tabc\t\t0000-00-00\n"
               "1\t1\t-0.50\t0.0000001\t127\t\\N\t\\N\t\\N\n");
 }
@@ -237,9 +249,10 @@ TEST(SqlToolTimeouts, SilentServerEndsTheWait) {
         std::istringstream in;
         std::ostringstream o, e;
         const std::string option = duringLogin ? "--connect-timeout=1" : "--read-timeout=1";
-        EXPECT_EQ(RunSqlTool({"-h", "127.0.0.1", "-P", std::to_string(server.Port()), "-u", "u", option, "-e", "SELECT 1"},
-                             in, o, e),
-                  1);
+        EXPECT_EQ(
+            RunSqlTool({"-h", "127.0.0.1", "-P", std::to_string(server.Port()), "-u", "u", option, "-e", "SELECT 1"},
+                       in, o, e),
+            1);
         EXPECT_EQ(e.str().substr(0, 56), "ERROR 2013: Lost connection to MySQL server during query") << e.str();
         EXPECT_NE(e.str().find("Socket error on read"), std::string::npos) << e.str();
     }
@@ -251,8 +264,15 @@ TEST(SqlToolTimeouts, SilentServerEndsTheWait) {
 class SqlToolPassword : public test::DbServerTest {
 protected:
     std::vector<std::string> Args(std::vector<std::string> extra) {
-        std::vector<std::string> args = {NOTA_SQL_TOOL, "-h", env.Host, "-P", std::to_string(env.Port), "-u", env.User,
-                                         "-e", "SELECT 'logged in' AS r"};
+        std::vector<std::string> args = {NOTA_SQL_TOOL,
+                                         "-h",
+                                         env.Host,
+                                         "-P",
+                                         std::to_string(env.Port),
+                                         "-u",
+                                         env.User,
+                                         "-e",
+                                         "SELECT 'logged in' AS r"};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }

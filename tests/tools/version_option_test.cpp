@@ -17,8 +17,8 @@ struct ToolRun {
 // Runs the program with no display and a database port nobody listens on, so
 // an answer that tried to reach either would show as a failure or a hang.
 ToolRun RunProgram(const std::string& program, const std::string& args) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM NOTA_DB_PORT=1 " + program +
-                                " " + args + " 2>/dev/null";
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM NOTA_DB_PORT=1 " + program + " " + args + " 2>/dev/null";
     ToolRun r;
     FILE* p = ::popen(command.c_str(), "r");
     char buf[512];

@@ -92,12 +92,11 @@ TEST(QtDialogService, SaveFileOffersBothCasesAndAnswersThePathAndFilter) {
         filters = d->nameFilters();
         d->selectNameFilter(filters.value(1));
         d->selectFile(QString::fromStdString(dir + "/relatorio.TXT"));
-        static_cast<QDialog*>(d)->accept();   // the file dialog's own accept is not public
+        static_cast<QDialog*>(d)->accept();  // the file dialog's own accept is not public
     });
-    const std::optional<TFileChoice> chosen =
-        service.SaveFile(Ansi("Salvar relatório como..."),
-                         {Ansi("Relatório TextPrinter (*.RTX)"), Ansi("Arquivo Texto (*.TXT)"), "PDF (*.pdf)"},
-                         dir + "/Venda");
+    const std::optional<TFileChoice> chosen = service.SaveFile(
+        Ansi("Salvar relatório como..."),
+        {Ansi("Relatório TextPrinter (*.RTX)"), Ansi("Arquivo Texto (*.TXT)"), "PDF (*.pdf)"}, dir + "/Venda");
     EXPECT_EQ(filters, (QStringList{QString::fromUtf8("Relatório TextPrinter (*.RTX *.rtx)"),
                                     "Arquivo Texto (*.TXT *.txt)", "PDF (*.pdf *.PDF)"}));
     ASSERT_TRUE(chosen.has_value());

@@ -50,7 +50,7 @@ TEST(QtUiDispatcher, ExceptionsComeOutInTheWaitingThread) {
     std::string caught;
     std::thread worker([&] {
         caught = ErrorOf<std::exception>(
-                [&] { dispatcher.RunOnUiThreadAndWait([] { throw std::runtime_error("from the UI"); }); });
+            [&] { dispatcher.RunOnUiThreadAndWait([] { throw std::runtime_error("from the UI"); }); });
         done = true;
     });
     PumpUntil(done);

@@ -78,8 +78,7 @@ std::string ReadSecretFromTerminal(const std::string& prompt) {
 std::string ReadSecretFromFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string line;
-    if (!in || (!std::getline(in, line) && !in.eof()))
-        throw EArgumentError("cannot read the password file " + path);
+    if (!in || (!std::getline(in, line) && !in.eof())) throw EArgumentError("cannot read the password file " + path);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }

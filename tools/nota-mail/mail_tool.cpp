@@ -125,11 +125,16 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw EArgumentError("option " + name + " needs a value");
             return args[++i];
         };
-        if (name == "--host") o.Host = text();
-        else if (name == "--port") o.Port = text();
-        else if (name == "--ssl") flag(o.Ssl);
-        else if (name == "--tls") flag(o.Tls);
-        else if (name == "--user") o.User = text();
+        if (name == "--host")
+            o.Host = text();
+        else if (name == "--port")
+            o.Port = text();
+        else if (name == "--ssl")
+            flag(o.Ssl);
+        else if (name == "--tls")
+            flag(o.Tls);
+        else if (name == "--user")
+            o.User = text();
         else if (name == "--password") {
             o.PasswordFile.clear();
             // Alone (the end, or another option next) it asks.
@@ -145,25 +150,42 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
             o.PasswordFile = text();
             o.PasswordGiven = true;
             o.AskPassword = false;
-        }
-        else if (name == "--from") o.From = text();
-        else if (name == "--from-name") o.FromName = text();
-        else if (name == "--to") o.To.push_back(text());
-        else if (name == "--subject") o.Subject = text();
-        else if (name == "--text") o.TextFile = text();
-        else if (name == "--html") o.HtmlFile = text();
-        else if (name == "--attach") o.Attach.push_back(text());
-        else if (name == "--cc") o.Cc.push_back(text());
-        else if (name == "--bcc") o.Bcc.push_back(text());
-        else if (name == "--timeout") o.TimeoutMs = WholeNumber(name, text(), 1, 3600000);
-        else if (name == "--attempts") o.Attempts = WholeNumber(name, text(), 1, 255);
-        else if (name == "--verify") flag(o.Verify);
-        else if (name == "--ca") o.CaFile = text();
-        else if (name == "--sni") o.Sni = text();
-        else if (name == "--pin") o.Pin = text();
-        else if (name == "--background") flag(o.Background);
-        else if (name == "--help" || name == "-h") flag(o.Help);
-        else throw EArgumentError("unknown option " + name);
+        } else if (name == "--from")
+            o.From = text();
+        else if (name == "--from-name")
+            o.FromName = text();
+        else if (name == "--to")
+            o.To.push_back(text());
+        else if (name == "--subject")
+            o.Subject = text();
+        else if (name == "--text")
+            o.TextFile = text();
+        else if (name == "--html")
+            o.HtmlFile = text();
+        else if (name == "--attach")
+            o.Attach.push_back(text());
+        else if (name == "--cc")
+            o.Cc.push_back(text());
+        else if (name == "--bcc")
+            o.Bcc.push_back(text());
+        else if (name == "--timeout")
+            o.TimeoutMs = WholeNumber(name, text(), 1, 3600000);
+        else if (name == "--attempts")
+            o.Attempts = WholeNumber(name, text(), 1, 255);
+        else if (name == "--verify")
+            flag(o.Verify);
+        else if (name == "--ca")
+            o.CaFile = text();
+        else if (name == "--sni")
+            o.Sni = text();
+        else if (name == "--pin")
+            o.Pin = text();
+        else if (name == "--background")
+            flag(o.Background);
+        else if (name == "--help" || name == "-h")
+            flag(o.Help);
+        else
+            throw EArgumentError("unknown option " + name);
     }
     return o;
 }
@@ -179,8 +201,10 @@ int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::os
             return 0;
         }
         if (o.To.empty()) throw EArgumentError("no recipient (--to)");
-        if (!o.PasswordFile.empty()) o.Password = tools::ReadSecretFromFile(o.PasswordFile);
-        else if (o.AskPassword) o.Password = tools::ReadSecretFromTerminal("Password: ");
+        if (!o.PasswordFile.empty())
+            o.Password = tools::ReadSecretFromFile(o.PasswordFile);
+        else if (o.AskPassword)
+            o.Password = tools::ReadSecretFromTerminal("Password: ");
         else if (!o.PasswordGiven)
             if (const char* fromEnvironment = std::getenv("NOTA_SMTP_PASSWORD")) o.Password = fromEnvironment;
         mail.SetHost(o.Host);
@@ -277,8 +301,7 @@ int RunMailTool(const std::vector<std::string>& args, std::ostream& out, std::os
         out << "Mail sent." << std::endl;
         return 0;
     }
-    err << "nota-mail: " << ForTerminal(error.empty() ? std::string("the send did not finish") : error)
-        << std::endl;
+    err << "nota-mail: " << ForTerminal(error.empty() ? std::string("the send did not finish") : error) << std::endl;
     return 1;
 }
 

@@ -17,24 +17,24 @@ struct TToolOptions {
     bool Tls = false;  // STARTTLS
     std::string User;
     std::string Password;
-    bool PasswordGiven = false;      // --password TEXT or --password-file FILE
-    bool AskPassword = false;        // --password alone: ask on the terminal
-    std::string PasswordFile;        // --password-file
+    bool PasswordGiven = false;  // --password TEXT or --password-file FILE
+    bool AskPassword = false;    // --password alone: ask on the terminal
+    std::string PasswordFile;    // --password-file
     std::string From;
-    std::string FromName;            // UTF-8, as typed
-    std::vector<std::string> To;     // "address", "a;b" or "Name <address>", UTF-8
-    std::string Subject;             // UTF-8
-    std::string TextFile;            // Windows-1252 text
-    std::string HtmlFile;            // Windows-1252 HTML
+    std::string FromName;         // UTF-8, as typed
+    std::vector<std::string> To;  // "address", "a;b" or "Name <address>", UTF-8
+    std::string Subject;          // UTF-8
+    std::string TextFile;         // Windows-1252 text
+    std::string HtmlFile;         // Windows-1252 HTML
     std::vector<std::string> Attach;
-    std::vector<std::string> Cc;     // like --to
-    std::vector<std::string> Bcc;    // bare addresses
-    int TimeoutMs = 0;               // 0: the component's own bound
+    std::vector<std::string> Cc;   // like --to
+    std::vector<std::string> Bcc;  // bare addresses
+    int TimeoutMs = 0;             // 0: the component's own bound
     int Attempts = 3;
-    bool Verify = false;             // certificate and host name check
-    std::string CaFile;              // extra trust anchor (PEM)
-    std::string Sni;                 // server name sent and checked
-    std::string Pin;                 // "sha256:<hex>" of the server's certificate
+    bool Verify = false;  // certificate and host name check
+    std::string CaFile;   // extra trust anchor (PEM)
+    std::string Sni;      // server name sent and checked
+    std::string Pin;      // "sha256:<hex>" of the server's certificate
     bool Background = false;
     bool Help = false;
 };

@@ -56,12 +56,18 @@ struct Options {
 };
 
 bool ParseModel(const std::string& s, TModelo& m) {
-    if (s == "epson") m = TModelo::Epson;
-    else if (s == "rima") m = TModelo::Rima;
-    else if (s == "hp") m = TModelo::HP;
-    else if (s == "grafico") m = TModelo::Grafico;
-    else if (s == "custom") m = TModelo::Personalizado;
-    else return false;
+    if (s == "epson")
+        m = TModelo::Epson;
+    else if (s == "rima")
+        m = TModelo::Rima;
+    else if (s == "hp")
+        m = TModelo::HP;
+    else if (s == "grafico")
+        m = TModelo::Grafico;
+    else if (s == "custom")
+        m = TModelo::Personalizado;
+    else
+        return false;
     return true;
 }
 

@@ -106,7 +106,8 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
             }
         } else if (a.size() >= 2 && a[0] == '-') {
             static const std::pair<char, const char*> shortNames[] = {
-                {'h', "host"}, {'P', "port"}, {'u', "user"}, {'p', "password"}, {'D', "database"}, {'e', "execute"}, {'?', "help"}};
+                {'h', "host"},     {'P', "port"},    {'u', "user"}, {'p', "password"},
+                {'D', "database"}, {'e', "execute"}, {'?', "help"}};
             for (const auto& [c, n] : shortNames)
                 if (a[1] == c) name = n;
             if (name.empty()) throw EArgumentError("unknown option " + a);
@@ -143,28 +144,33 @@ TToolOptions ParseArguments(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw EArgumentError("option " + a + " needs a value");
             value = args[++i];
         }
-        if (name == "host") o.Host = value;
+        if (name == "host")
+            o.Host = value;
         else if (name == "port") {
             int port = 0;
             const auto r = std::from_chars(value.data(), value.data() + value.size(), port);
             if (r.ec != std::errc() || r.ptr != value.data() + value.size() || port < 0 || port > 65535)
                 throw EArgumentError("bad port " + value);
             o.Port = port;
-        } else if (name == "user") o.User = value;
+        } else if (name == "user")
+            o.User = value;
         else if (name == "password") {
             o.Password = value;
             o.PasswordGiven = true;
             o.AskPassword = false;
-        }
-        else if (name == "database") o.Database = value;
-        else if (name == "connect-timeout") o.ConnectTimeout = Seconds(name, value);
-        else if (name == "read-timeout") o.ReadTimeout = Seconds(name, value);
-        else if (name == "ssl-ca") o.SslCa = value;
+        } else if (name == "database")
+            o.Database = value;
+        else if (name == "connect-timeout")
+            o.ConnectTimeout = Seconds(name, value);
+        else if (name == "read-timeout")
+            o.ReadTimeout = Seconds(name, value);
+        else if (name == "ssl-ca")
+            o.SslCa = value;
         else if (name == "ssl-mode") {
             o.SslModeText = UpperCase(value);
             (void)o.SslMode();  // an unknown mode is an argument error now, not at login
-        }
-        else o.Statements.push_back(value);
+        } else
+            o.Statements.push_back(value);
     }
     return o;
 }
@@ -189,7 +195,7 @@ std::vector<std::string> SplitStatements(std::string_view s) {
                     break;
                 }
             }
-        } else if (c == '#' || (c == '-' && s.substr(i, 3) == "-- ") ) {
+        } else if (c == '#' || (c == '-' && s.substr(i, 3) == "-- ")) {
             while (i < s.size() && s[i] != '\n') ++i;
             current += '\n';
         } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {

@@ -27,8 +27,8 @@ struct TToolOptions {
     bool AskPassword = false;    // -p or --password alone: ask on the terminal
     std::string Database;
     std::vector<std::string> Statements;  // from -e; empty means standard input
-    int ConnectTimeout = 15;  // seconds to wait for the server while logging in
-    int ReadTimeout = 0;      // seconds to wait for a reply; 0 means no limit
+    int ConnectTimeout = 15;              // seconds to wait for the server while logging in
+    int ReadTimeout = 0;                  // seconds to wait for a reply; 0 means no limit
     bool Help = false;
     // --ssl, --ssl-ca FILE, --ssl-verify-server-cert and --ssl-mode MODE, as
     // given; SslMode() settles them.

@@ -58,9 +58,7 @@ void TDataSource::SetEnabled(bool value) {
     NotifyState();
 }
 
-TDataSetState TDataSource::State() const {
-    return enabled_ && dataSet_ ? dataSet_->State() : dsInactive;
-}
+TDataSetState TDataSource::State() const { return enabled_ && dataSet_ ? dataSet_->State() : dsInactive; }
 
 void TDataSource::AddLink(TDataLink* link) { links_.push_back(link); }
 

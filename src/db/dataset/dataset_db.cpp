@@ -38,7 +38,8 @@ bool LinkValuesMatch(const TVariant& detail, const TVariant& master) {
 }  // namespace
 
 TCustomDbDataSet::TCustomDbDataSet(TComponentBase* owner)
-    : TMemoryDataSet(owner), recordSet_(std::make_unique<TMySQLRecordset>()) {
+    : TMemoryDataSet(owner),
+      recordSet_(std::make_unique<TMySQLRecordset>()) {
     UseStore(recordSet_.get());
     sql_.OnChange = [this] { StatementChanged(); };
 }
@@ -209,8 +210,7 @@ bool TCustomDbDataSet::FetchMore() {
 }
 
 void TCustomDbDataSet::FetchRest() {
-    while (FetchMore()) {
-    }
+    while (FetchMore()) {}
 }
 
 bool TCustomDbDataSet::CursorNext() {

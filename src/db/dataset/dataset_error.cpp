@@ -32,9 +32,7 @@ std::string Substitute(std::string_view format, const std::string_view* args, si
 
 }  // namespace
 
-std::string FormatMessage(std::string_view format, std::string_view arg) {
-    return Substitute(format, &arg, 1);
-}
+std::string FormatMessage(std::string_view format, std::string_view arg) { return Substitute(format, &arg, 1); }
 
 std::string FormatMessage(std::string_view format, std::string_view arg1, std::string_view arg2,
                           std::string_view arg3) {

@@ -60,7 +60,7 @@ public:
     // Binding, set by the dataset at open.
     TDataSet* DataSet() const { return dataSet_; }
     int FieldNo() const { return fieldNo_; }  // 1-based column, 0 for calculated fields
-    int Index() const;                          // position in the dataset's field list
+    int Index() const;                        // position in the dataset's field list
     bool IsBlob() const { return IsBlobType(dataType_); }
 
     // Reading: the value of the dataset's active record. NULL reads as 0,
@@ -119,8 +119,8 @@ private:
 
     TDataSet* dataSet_ = nullptr;
     int fieldNo_ = 0;
-    int column_ = -1;   // index into the record's values, -1 when unbound
-    int calcSlot_ = -1; // index into the calculated values
+    int column_ = -1;    // index into the record's values, -1 when unbound
+    int calcSlot_ = -1;  // index into the calculated values
 };
 
 }  // namespace nota

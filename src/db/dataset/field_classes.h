@@ -11,6 +11,7 @@ class TStringField : public TField {
 public:
     explicit TStringField(int size = 20) : TField(TFieldType::ftString, size) {}
     TVariant Coerce(const TVariant& value) const override;
+
 protected:
     TStringField(TFieldType type, int size) : TField(type, size) {}
 };
@@ -23,9 +24,11 @@ public:
     TVariant Coerce(const TVariant& value) const override;
     int64_t MinValue() const { return min_; }
     int64_t MaxValue() const { return max_; }
+
 protected:
     explicit TIntegerField(TFieldType type);
     std::string FormatDisplay(const TVariant& value) const override;
+
 private:
     int64_t min_;
     int64_t max_;
@@ -49,6 +52,7 @@ public:
 class TLargeintField : public TField {
 public:
     TLargeintField() : TField(TFieldType::ftLargeint, 0) {}
+
 protected:
     std::string FormatDisplay(const TVariant& value) const override;
 };
@@ -56,6 +60,7 @@ protected:
 class TFloatField : public TField {
 public:
     TFloatField() : TField(TFieldType::ftFloat, 0) {}
+
 protected:
     explicit TFloatField(TFieldType type, int size = 0) : TField(type, size) {}
     std::string FormatDisplay(const TVariant& value) const override;
@@ -64,6 +69,7 @@ protected:
 class TCurrencyField : public TFloatField {
 public:
     TCurrencyField() : TFloatField(TFieldType::ftCurrency) {}
+
 protected:
     // Without a mask of its own a money field shows the locale's money format.
     std::string FormatDisplay(const TVariant& value) const override;
@@ -77,6 +83,7 @@ public:
 class TDateTimeField : public TField {
 public:
     TDateTimeField() : TField(TFieldType::ftDateTime, 0) {}
+
 protected:
     explicit TDateTimeField(TFieldType type) : TField(type, 0) {}
     std::string FormatText(const TVariant& value) const override;
@@ -97,6 +104,7 @@ public:
 class TBlobField : public TField {
 public:
     TBlobField() : TField(TFieldType::ftBlob, 0) {}
+
 protected:
     explicit TBlobField(TFieldType type) : TField(type, 0) {}
 };

@@ -10,23 +10,23 @@
 namespace nota {
 
 struct TFieldDef {
-    std::string Name;          // the column name (alias) of the result
+    std::string Name;  // the column name (alias) of the result
     TFieldType DataType = TFieldType::ftUnknown;
-    int Size = 0;              // characters for strings, bytes for bytes, 0 otherwise
-    int Scale = 0;             // decimals
+    int Size = 0;   // characters for strings, bytes for bytes, 0 otherwise
+    int Scale = 0;  // decimals
     bool Required = false;
-    int FieldNo = 0;           // 1-based position in the result
+    int FieldNo = 0;  // 1-based position in the result
 
     // Where the column comes from, for the modification statements.
-    std::string TableName;     // the table as the result names it (alias), empty for expressions
-    std::string OrgTable;      // the underlying table
-    std::string ActualName;    // the underlying column name; the alias when there is none
-    std::string OrgName;       // the underlying column as the server reports it, "" for expressions
-    bool IsKey = false;        // any key flag: primary, unique, multiple or part of a key
+    std::string TableName;   // the table as the result names it (alias), empty for expressions
+    std::string OrgTable;    // the underlying table
+    std::string ActualName;  // the underlying column name; the alias when there is none
+    std::string OrgName;     // the underlying column as the server reports it, "" for expressions
+    bool IsKey = false;      // any key flag: primary, unique, multiple or part of a key
     bool IsPrimaryKey = false;
     bool IsAutoIncrement = false;
     bool IsUnsigned = false;
-    bool IsFixed = false;      // fixed-length CHAR
+    bool IsFixed = false;  // fixed-length CHAR
 };
 
 class TFieldDefs {

@@ -11,8 +11,6 @@ enum class TypeFamily { None, Integer, Largeint, Float, DateTime, String, Boolea
 TypeFamily FamilyOf(TFieldType type);
 
 // Types whose field and column sizes must also be equal.
-inline bool SizeMustMatch(TFieldType type) {
-    return type == TFieldType::ftBytes || type == TFieldType::ftVarBytes;
-}
+inline bool SizeMustMatch(TFieldType type) { return type == TFieldType::ftBytes || type == TFieldType::ftVarBytes; }
 
 }  // namespace nota

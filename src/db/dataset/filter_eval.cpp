@@ -129,8 +129,8 @@ bool MatchesWildcards(std::string_view text, std::string_view pattern) {
     return p == pattern.size();
 }
 
-bool FilterCompare(TFilterOp op, const TVariant& left, TFieldType leftType, const TVariant& right,
-                   TFieldType rightType, TFilterOptions options) {
+bool FilterCompare(TFilterOp op, const TVariant& left, TFieldType leftType, const TVariant& right, TFieldType rightType,
+                   TFilterOptions options) {
     // NULL equals NULL only; a NULL is unequal to any value, and neither
     // less nor greater than anything.
     if (left.IsNull() || right.IsNull()) {
@@ -159,8 +159,6 @@ bool FilterCompare(TFilterOp op, const TVariant& left, TFieldType leftType, cons
                     : TextResult(op, VariantText(other), text.StringRef(), options);
 }
 
-bool TFilterExpression::Evaluate(TFilterOptions options) const {
-    return !root_ || nota::Evaluate(*root_, options);
-}
+bool TFilterExpression::Evaluate(TFilterOptions options) const { return !root_ || nota::Evaluate(*root_, options); }
 
 }  // namespace nota

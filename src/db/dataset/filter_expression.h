@@ -51,8 +51,8 @@ private:
 // `rightType` are the field types of field operands (ftUnknown for
 // literals); text is converted to a field's type to compare with it.
 enum class TFilterOp { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Like };
-bool FilterCompare(TFilterOp op, const TVariant& left, TFieldType leftType, const TVariant& right,
-                   TFieldType rightType, TFilterOptions options);
+bool FilterCompare(TFilterOp op, const TVariant& left, TFieldType leftType, const TVariant& right, TFieldType rightType,
+                   TFilterOptions options);
 
 // "*" and "%" match any run of characters, "_" one character.
 bool MatchesWildcards(std::string_view text, std::string_view pattern);

@@ -36,9 +36,7 @@ private:
         if (pos_ < t_.size() - 1) ++pos_;
         return t;
     }
-    bool IsWord(const TFilterToken& t, const char* word) const {
-        return t.Kind == K::Name && SameText(t.Text, word);
-    }
+    bool IsWord(const TFilterToken& t, const char* word) const { return t.Kind == K::Name && SameText(t.Text, word); }
     bool IsKeyword(const TFilterToken& t) const {
         for (const char* k : {"AND", "OR", "NOT", "IS", "LIKE", "NULL", "TRUE", "FALSE"}) {
             if (IsWord(t, k)) return true;

@@ -70,8 +70,7 @@ TLocateKey MakeLocateKey(TField* field, int column, TFieldType type, const TVari
     return key;
 }
 
-bool LocateKeyMatches(const TRecordStore& store, const uint8_t* record, const TLocateKey& key,
-                      TLocateOptions options) {
+bool LocateKeyMatches(const TRecordStore& store, const uint8_t* record, const TLocateKey& key, TLocateOptions options) {
     if (!key.Valid) return false;
     const bool storedNull = store.IsNull(record, key.Column);
     if (key.Value.IsNull() || storedNull) return key.Value.IsNull() && storedNull;
@@ -90,8 +89,8 @@ bool LocateKeyMatches(const TRecordStore& store, const uint8_t* record, const TL
     return stored == sought;
 }
 
-int LocateKeyOrder(const TRecordStore& store, const uint8_t* record, const TLocateKey& key,
-                   const TSortColumn& column, TLocateOptions options) {
+int LocateKeyOrder(const TRecordStore& store, const uint8_t* record, const TLocateKey& key, const TSortColumn& column,
+                   TLocateOptions options) {
     int r = 0;
     const bool storedNull = store.IsNull(record, key.Column);
     if (storedNull || key.Value.IsNull()) {

@@ -31,13 +31,12 @@ struct TLocateKey {
     TField* Field = nullptr;
     int Column = 0;
     TFieldType Type = TFieldType::ftUnknown;
-    TVariant Value;   // NULL seeks NULL
+    TVariant Value;     // NULL seeks NULL
     bool Valid = true;  // false: the value cannot be one of the field's, nothing matches
 };
 
 // Whether the stored value of `key`'s column in `record` matches the key.
-bool LocateKeyMatches(const TRecordStore& store, const uint8_t* record, const TLocateKey& key,
-                      TLocateOptions options);
+bool LocateKeyMatches(const TRecordStore& store, const uint8_t* record, const TLocateKey& key, TLocateOptions options);
 
 // The key value read as `type`: text fields take text, numbers and dates
 // their value (text is read in the user's locale). Sets Valid false when the
@@ -47,7 +46,7 @@ TLocateKey MakeLocateKey(TField* field, int column, TFieldType type, const TVari
 // Where a record stands against the key in the sort order of `column`: <0
 // before every matching record, 0 where matching records may stand, >0 after
 // them. Over records in that sort order the result never decreases.
-int LocateKeyOrder(const TRecordStore& store, const uint8_t* record, const TLocateKey& key,
-                   const TSortColumn& column, TLocateOptions options);
+int LocateKeyOrder(const TRecordStore& store, const uint8_t* record, const TLocateKey& key, const TSortColumn& column,
+                   TLocateOptions options);
 
 }  // namespace nota

@@ -73,9 +73,7 @@ const uint8_t* TMemoryDataSet::CursorRecord() {
     return item ? item->Record() : nullptr;
 }
 
-void TMemoryDataSet::CursorBeginInsert(bool append) {
-    insertBefore_ = append ? nullptr : cursor_.Current();
-}
+void TMemoryDataSet::CursorBeginInsert(bool append) { insertBefore_ = append ? nullptr : cursor_.Current(); }
 
 void TMemoryDataSet::CursorPost(bool inserting, uint8_t* record) {
     posted_ = nullptr;

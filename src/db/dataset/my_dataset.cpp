@@ -6,7 +6,9 @@
 namespace nota {
 
 TCustomMyDataSet::TCustomMyDataSet(TComponentBase* owner)
-    : TCustomDbDataSet(owner), service_(*this), updater_(std::make_unique<TCustomMyDataSetUpdater>(*this)) {}
+    : TCustomDbDataSet(owner),
+      service_(*this),
+      updater_(std::make_unique<TCustomMyDataSetUpdater>(*this)) {}
 
 TCustomMyDataSet::~TCustomMyDataSet() { CloseQuietly(); }
 

@@ -21,12 +21,12 @@ struct TMyDataSetOptions {
     bool StrictUpdate = true;      // a modification must affect exactly one row
     bool UpdateAllFields = false;  // UPDATE sets every column, INSERT lists every column
     bool RemoveOnRefresh = true;
-    bool QuoteNames = false;       // quote every identifier written
+    bool QuoteNames = false;  // quote every identifier written
     bool FieldsOrigin = true;
     bool TrimFixedChar = true;
     bool QueryRecCount = false;
     bool LocalMasterDetail = false;
-    int DetailDelay = 0;           // milliseconds
+    int DetailDelay = 0;  // milliseconds
     bool AutoPrepare = false;
     int UpdateBatchSize = 1;
     bool CreateConnection = true;

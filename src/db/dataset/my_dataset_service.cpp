@@ -11,8 +11,8 @@ namespace nota {
 namespace {
 
 bool IsClauseEnd(std::string_view word) {
-    for (const char* k : {"WHERE", "GROUP", "HAVING", "ORDER", "LIMIT", "PROCEDURE", "FOR", "LOCK", "UNION",
-                          "ON", "USING", "INTO", "WINDOW"}) {
+    for (const char* k : {"WHERE", "GROUP", "HAVING", "ORDER", "LIMIT", "PROCEDURE", "FOR", "LOCK", "UNION", "ON",
+                          "USING", "INTO", "WINDOW"}) {
         if (SameText(word, k)) return true;
     }
     return false;
@@ -100,13 +100,14 @@ std::vector<TTableRef> ParseFromTables(std::string_view sql) {
             ref.Name = UnquoteIdentifier(t);
             ++i;
             // db.table
-            while (i + 1 < tokens.size() && tokens[i].Kind == TSqlTokenKind::Symbol && text(i) == "." && isName(i + 1)) {
+            while (i + 1 < tokens.size() && tokens[i].Kind == TSqlTokenKind::Symbol && text(i) == "." &&
+                   isName(i + 1)) {
                 ref.Name += "." + UnquoteIdentifier(text(i + 1));
                 i += 2;
             }
             if (i < tokens.size() && IsKeyword(text(i), tokens[i], "AS")) ++i;
-            if (isName(i) && !(tokens[i].Kind == TSqlTokenKind::Identifier &&
-                               (IsClauseEnd(text(i)) || IsJoinWord(text(i))))) {
+            if (isName(i) &&
+                !(tokens[i].Kind == TSqlTokenKind::Identifier && (IsClauseEnd(text(i)) || IsJoinWord(text(i))))) {
                 ref.Alias = UnquoteIdentifier(text(i));
                 ++i;
             }

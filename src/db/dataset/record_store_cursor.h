@@ -38,8 +38,8 @@ public:
     bool Eof() const { return eof_; }
     bool First();
     bool Last();
-    bool Next();   // false, and Eof set, when no visible item follows
-    bool Prior();  // false, and Bof set, when no visible item precedes
+    bool Next();                         // false, and Eof set, when no visible item follows
+    bool Prior();                        // false, and Bof set, when no visible item precedes
     void SetCurrent(TRecordItem* item);  // a visible item, or nullptr
 
     // The visible items: those the predicate accepts (all without one).

@@ -38,9 +38,12 @@ std::string AddWhereCondition(std::string_view sql, std::string_view condition) 
         const std::string_view text = lexer.Text(t);
         if (!started) {
             started = IsKeyword(text, t, "SELECT");
-            if (started) depth = 0;
-            else if (t.Kind == TSqlTokenKind::Symbol && text == "(") ++depth;
-            else if (t.Kind == TSqlTokenKind::Symbol && text == ")") --depth;
+            if (started)
+                depth = 0;
+            else if (t.Kind == TSqlTokenKind::Symbol && text == "(")
+                ++depth;
+            else if (t.Kind == TSqlTokenKind::Symbol && text == ")")
+                --depth;
             continue;
         }
         if (t.Kind == TSqlTokenKind::Symbol) {
@@ -51,8 +54,8 @@ std::string AddWhereCondition(std::string_view sql, std::string_view condition) 
         if (t.Kind != TSqlTokenKind::Identifier || depth != 0) continue;
         if (wherePos == std::string_view::npos && IsKeyword(text, t, "WHERE")) {
             wherePos = t.Pos + t.Len;
-            if (wherePos < sql.size() && (sql[wherePos] == ' ' || sql[wherePos] == '\t' || sql[wherePos] == '\r' ||
-                                          sql[wherePos] == '\n')) {
+            if (wherePos < sql.size() &&
+                (sql[wherePos] == ' ' || sql[wherePos] == '\t' || sql[wherePos] == '\r' || sql[wherePos] == '\n')) {
                 ++wherePos;
             }
         } else if (StartsLaterClause(text)) {

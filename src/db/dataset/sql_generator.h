@@ -15,9 +15,9 @@ class TCustomMyDataSetService;
 class TRecordStore;
 
 struct TGeneratedStatement {
-    std::string Text;                 // "" when there is nothing to send
-    std::vector<size_t> Placeholders; // byte offsets of the "?" in Text
-    TDbParams Params;                 // one per placeholder, in order
+    std::string Text;                  // "" when there is nothing to send
+    std::vector<size_t> Placeholders;  // byte offsets of the "?" in Text
+    TDbParams Params;                  // one per placeholder, in order
 };
 
 // The statements of any dataset; the MySQL generator below writes them.
@@ -33,7 +33,10 @@ class TCustomMySQLGenerator : public TDbSQLGenerator {
 public:
     TCustomMySQLGenerator(const TCustomMyDataSetService& service, const TRecordStore& store, bool quoteNames,
                           bool updateAllFields)
-        : service_(service), store_(store), quoteNames_(quoteNames), updateAllFields_(updateAllFields) {}
+        : service_(service),
+          store_(store),
+          quoteNames_(quoteNames),
+          updateAllFields_(updateAllFields) {}
 
     // "UPDATE T\r\nSET\r\n  a = ?, b = ?\r\nWHERE\r\n  k = ?"; "" when no column changed.
     TGeneratedStatement Update(const uint8_t* oldRecord, const uint8_t* newRecord) override;

@@ -9,8 +9,20 @@ namespace nota {
 namespace {
 
 // Accent classes of the second level; 0 is "no accent".
-enum Accent : uint8_t { kNone, kAcute, kGrave, kCircumflex, kDiaeresis, kTilde, kRing, kCedilla, kCaron, kStroke,
-                        kLigature, kOther };
+enum Accent : uint8_t {
+    kNone,
+    kAcute,
+    kGrave,
+    kCircumflex,
+    kDiaeresis,
+    kTilde,
+    kRing,
+    kCedilla,
+    kCaron,
+    kStroke,
+    kLigature,
+    kOther
+};
 
 struct Weights {
     std::array<uint16_t, 256> primary{};
@@ -43,18 +55,18 @@ Weights MakeWeights() {
         Letter(w, static_cast<unsigned char>(l + 0x20), l, kNone);
     }
     const Accent vowels[] = {kGrave, kAcute, kCircumflex, kTilde, kDiaeresis, kRing};
-    for (int i = 0; i < 6; ++i) Pair(w, static_cast<unsigned char>(0xC0 + i), 'A', vowels[i]);  // À..Å
-    Pair(w, 0xC6, 'A', kLigature);  // Æ
-    Pair(w, 0xC7, 'C', kCedilla);   // Ç
+    for (int i = 0; i < 6; ++i) Pair(w, static_cast<unsigned char>(0xC0 + i), 'A', vowels[i]);               // À..Å
+    Pair(w, 0xC6, 'A', kLigature);                                                                           // Æ
+    Pair(w, 0xC7, 'C', kCedilla);                                                                            // Ç
     for (int i = 0; i < 4; ++i) Pair(w, static_cast<unsigned char>(0xC8 + i), 'E', vowels[i == 3 ? 4 : i]);  // È..Ë
     for (int i = 0; i < 4; ++i) Pair(w, static_cast<unsigned char>(0xCC + i), 'I', vowels[i == 3 ? 4 : i]);  // Ì..Ï
-    Pair(w, 0xD0, 'D', kStroke);  // Ð
-    Pair(w, 0xD1, 'N', kTilde);   // Ñ
-    for (int i = 0; i < 5; ++i) Pair(w, static_cast<unsigned char>(0xD2 + i), 'O', vowels[i]);  // Ò..Ö
-    Pair(w, 0xD8, 'O', kStroke);  // Ø
+    Pair(w, 0xD0, 'D', kStroke);                                                                             // Ð
+    Pair(w, 0xD1, 'N', kTilde);                                                                              // Ñ
+    for (int i = 0; i < 5; ++i) Pair(w, static_cast<unsigned char>(0xD2 + i), 'O', vowels[i]);               // Ò..Ö
+    Pair(w, 0xD8, 'O', kStroke);                                                                             // Ø
     for (int i = 0; i < 4; ++i) Pair(w, static_cast<unsigned char>(0xD9 + i), 'U', vowels[i == 3 ? 4 : i]);  // Ù..Ü
-    Pair(w, 0xDD, 'Y', kAcute);   // Ý
-    Pair(w, 0xDE, 'T', kOther);   // Þ
+    Pair(w, 0xDD, 'Y', kAcute);                                                                              // Ý
+    Pair(w, 0xDE, 'T', kOther);                                                                              // Þ
     Letter(w, 0xDF, 'S', kOther);  // ß has no upper case in the code page
     Letter(w, 0x8A, 'S', kCaron);  // Š
     Letter(w, 0x9A, 'S', kCaron);

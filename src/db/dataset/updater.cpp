@@ -71,9 +71,9 @@ int64_t TCustomMyDataSetUpdater::Run(TStatementType type, TGeneratedStatement& s
     const TKeyRule rule = dataSet_.Service().KeyRule();
     const bool strict = dataSet_.Options.StrictUpdate;
     const TMySqlSession* session = connection->Session();
-    const bool guard = strict && (type == stUpdate || type == stDelete) && !handWritten &&
-                       rule != TKeyRule::Identity && rule != TKeyRule::PrimaryKey && session &&
-                       (session->Status & kStatusAutocommit) && !(session->Status & kStatusInTransaction);
+    const bool guard = strict && (type == stUpdate || type == stDelete) && !handWritten && rule != TKeyRule::Identity &&
+                       rule != TKeyRule::PrimaryKey && session && (session->Status & kStatusAutocommit) &&
+                       !(session->Status & kStatusInTransaction);
 
     if (dataSet_.BeforeUpdateExecute) dataSet_.BeforeUpdateExecute(dataSet_, type, command_.Params());
     if (guard) connection->ExecuteDiscard("START TRANSACTION");
@@ -123,8 +123,7 @@ void TCustomMyDataSetUpdater::Insert(uint8_t* newRecord) {
     dataSet_.lastInsertId_ = id;
     // The row as stored: its identity column holds what the server chose.
     if (TField* identity = dataSet_.Service().IdentityField()) {
-        dataSet_.Store().SetValue(newRecord, identity->FieldNo() - 1,
-                                  TVariant::FromInteger(static_cast<int64_t>(id)));
+        dataSet_.Store().SetValue(newRecord, identity->FieldNo() - 1, TVariant::FromInteger(static_cast<int64_t>(id)));
     }
 }
 

@@ -33,8 +33,7 @@ private:
     // The statement of that kind; `handWritten` tells whether it was written by hand.
     TGeneratedStatement Build(TStatementType type, const uint8_t* oldRecord, const uint8_t* newRecord,
                               bool& handWritten);
-    TGeneratedStatement BindHandWritten(const TSQLStrings& sql, const uint8_t* oldRecord,
-                                        const uint8_t* newRecord);
+    TGeneratedStatement BindHandWritten(const TSQLStrings& sql, const uint8_t* oldRecord, const uint8_t* newRecord);
     // Sends the statement; returns the rows it affected.
     int64_t Run(TStatementType type, TGeneratedStatement& statement, bool handWritten);
 

@@ -75,8 +75,7 @@ TVariant ConvertForType(const TVariant& value, TFieldType type) {
             if (type == TFieldType::ftDate) t = std::trunc(t);
             return TVariant::FromDateTime(t);
         }
-        default:
-            return text ? value : TVariant::FromString(VariantText(value));
+        default: return text ? value : TVariant::FromString(VariantText(value));
     }
 }
 

@@ -36,31 +36,21 @@ TFieldType MapMySqlType(const TFieldPacket& f, const TFieldMappingOptions& o) {
         case MYSQL_TYPE_DECIMAL:
         case MYSQL_TYPE_NEWDECIMAL:
         case MYSQL_TYPE_FLOAT:
-        case MYSQL_TYPE_DOUBLE:
-            return TFieldType::ftFloat;
+        case MYSQL_TYPE_DOUBLE: return TFieldType::ftFloat;
         case MYSQL_TYPE_TINY:
             if (o.EnableBoolean && f.Length == 1) return TFieldType::ftBoolean;
             return isUnsigned ? TFieldType::ftWord : TFieldType::ftSmallint;
-        case MYSQL_TYPE_SHORT:
-            return isUnsigned ? TFieldType::ftWord : TFieldType::ftSmallint;
-        case MYSQL_TYPE_LONG:
-            return isUnsigned ? TFieldType::ftLargeint : TFieldType::ftInteger;
-        case MYSQL_TYPE_NULL:
-            return TFieldType::ftString;
+        case MYSQL_TYPE_SHORT: return isUnsigned ? TFieldType::ftWord : TFieldType::ftSmallint;
+        case MYSQL_TYPE_LONG: return isUnsigned ? TFieldType::ftLargeint : TFieldType::ftInteger;
+        case MYSQL_TYPE_NULL: return TFieldType::ftString;
         case MYSQL_TYPE_TIMESTAMP:
-        case MYSQL_TYPE_DATETIME:
-            return TFieldType::ftDateTime;
+        case MYSQL_TYPE_DATETIME: return TFieldType::ftDateTime;
         case MYSQL_TYPE_LONGLONG:
-        case MYSQL_TYPE_BIT:
-            return TFieldType::ftLargeint;
-        case MYSQL_TYPE_INT24:
-            return TFieldType::ftInteger;
-        case MYSQL_TYPE_DATE:
-            return TFieldType::ftDate;
-        case MYSQL_TYPE_TIME:
-            return TFieldType::ftTime;
-        case MYSQL_TYPE_YEAR:
-            return TFieldType::ftWord;
+        case MYSQL_TYPE_BIT: return TFieldType::ftLargeint;
+        case MYSQL_TYPE_INT24: return TFieldType::ftInteger;
+        case MYSQL_TYPE_DATE: return TFieldType::ftDate;
+        case MYSQL_TYPE_TIME: return TFieldType::ftTime;
+        case MYSQL_TYPE_YEAR: return TFieldType::ftWord;
         case MYSQL_TYPE_VARCHAR:
         case MYSQL_TYPE_VAR_STRING:
             if (!o.BinaryAsString && isBinary && f.Charset == kBinaryCharset) return TFieldType::ftVarBytes;
@@ -69,16 +59,13 @@ TFieldType MapMySqlType(const TFieldPacket& f, const TFieldMappingOptions& o) {
             if (!o.BinaryAsString && isBinary && f.Charset == kBinaryCharset) return TFieldType::ftBytes;
             return TFieldType::ftString;
         case MYSQL_TYPE_ENUM:
-        case MYSQL_TYPE_SET:
-            return TFieldType::ftString;
+        case MYSQL_TYPE_SET: return TFieldType::ftString;
         case MYSQL_TYPE_TINY_BLOB:
         case MYSQL_TYPE_MEDIUM_BLOB:
         case MYSQL_TYPE_LONG_BLOB:
         case MYSQL_TYPE_BLOB:
-        case MYSQL_TYPE_GEOMETRY:
-            return isBinary ? TFieldType::ftBlob : TFieldType::ftMemo;
-        default:
-            throw EDatabaseError("Unknown MySQL datatype (" + std::to_string(f.Type) + ")");
+        case MYSQL_TYPE_GEOMETRY: return isBinary ? TFieldType::ftBlob : TFieldType::ftMemo;
+        default: throw EDatabaseError("Unknown MySQL datatype (" + std::to_string(f.Type) + ")");
     }
 }
 
@@ -99,11 +86,8 @@ TMySQLFieldDesc MakeFieldDesc(const TFieldPacket& f, int index, const TFieldMapp
     switch (d.DataType) {
         case TFieldType::ftString:
         case TFieldType::ftBytes:
-        case TFieldType::ftVarBytes:
-            d.Size = f.Length;
-            break;
-        default:
-            d.Size = 0;
+        case TFieldType::ftVarBytes: d.Size = f.Length; break;
+        default: d.Size = 0;
     }
     if (d.DataType == TFieldType::ftString && !o.LongStrings && d.Size > 256) {
         d.DataType = TFieldType::ftMemo;

@@ -26,8 +26,8 @@ std::string TMySQLCommand::BuildText() const {
         const size_t at = placeholders_[i];
         if (at < from || at >= text_.size()) break;
         out.append(text_, from, at - from);
-        out += i < params_.size() ? ParamLiteral(params_[i].DataType, params_[i].Value, major, backslashEscapes)
-                                 : "NULL";
+        out +=
+            i < params_.size() ? ParamLiteral(params_[i].DataType, params_[i].Value, major, backslashEscapes) : "NULL";
         from = at + 1;
     }
     out.append(text_, from, std::string::npos);

@@ -32,8 +32,8 @@ public:
     TDbParams& Params() { return params_; }
     const TDbParams& Params() const { return params_; }
 
-    int CommandTimeout = 0;          // seconds; 0 means a year
-    bool RequestResultSet = false;   // keep the result for a record set
+    int CommandTimeout = 0;         // seconds; 0 means a year
+    bool RequestResultSet = false;  // keep the result for a record set
     // Sees the final text of every statement sent.
     std::function<void(const std::string&)> OnStatement;
 

@@ -125,8 +125,8 @@ Fe Invert(const Fe& z) {
     const Fe z2 = Mul(z, z);
     const Fe z9 = Mul(SquareTimes(z2, 2), z);
     const Fe z11 = Mul(z9, z2);
-    const Fe z2_5_0 = Mul(Mul(z11, z11), z9);                     // z^(2^5 - 1)
-    const Fe z2_10_0 = Mul(SquareTimes(z2_5_0, 5), z2_5_0);       // z^(2^10 - 1)
+    const Fe z2_5_0 = Mul(Mul(z11, z11), z9);                // z^(2^5 - 1)
+    const Fe z2_10_0 = Mul(SquareTimes(z2_5_0, 5), z2_5_0);  // z^(2^10 - 1)
     const Fe z2_20_0 = Mul(SquareTimes(z2_10_0, 10), z2_10_0);
     const Fe z2_40_0 = Mul(SquareTimes(z2_20_0, 20), z2_20_0);
     const Fe z2_50_0 = Mul(SquareTimes(z2_40_0, 10), z2_10_0);

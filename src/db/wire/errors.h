@@ -51,8 +51,7 @@ class EMySqlException : public Exception {
 public:
     EMySqlException(int code, std::string message) : Exception(std::move(message)), code_(code) {}
     // A client error from the table, formatted with `args`, with an optional detail line.
-    static EMySqlException Client(int code, const std::vector<std::string>& args = {},
-                                  std::string_view detail = {});
+    static EMySqlException Client(int code, const std::vector<std::string>& args = {}, std::string_view detail = {});
     // An error packet from the server: no table text, so the message is
     // CR LF followed by the server's text ("#28000Access denied ...").
     static EMySqlException Server(int code, std::string_view serverText);

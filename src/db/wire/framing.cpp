@@ -63,7 +63,8 @@ TPacketReader TMySqlNet::ReadMessage(size_t limit) {
         if (header[3] != sequence_) {
             const std::string detail = "ReceiveHeader: Net packets out of order: received[" +
                                        std::to_string(header[3]) + "], expected[" + std::to_string(sequence_) + "]";
-            throw EMySqlException(ER_NET_PACKETS_OUT_OF_ORDER, FormatMySqlError(ER_NET_PACKETS_OUT_OF_ORDER, {}, detail));
+            throw EMySqlException(ER_NET_PACKETS_OUT_OF_ORDER,
+                                  FormatMySqlError(ER_NET_PACKETS_OUT_OF_ORDER, {}, detail));
         }
         ++sequence_;
         const size_t at = in_.Size();

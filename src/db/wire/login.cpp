@@ -116,8 +116,9 @@ private:
         for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(plain[i] ^ nonce_[i % nonce_.size()]);
         const std::optional<std::string> sealed = RsaOaepEncrypt(pem, plain);
         if (!sealed)
-            Refuse("não foi possível cifrar a senha com a chave pública do servidor (chave inválida ou OpenSSL 3 "
-                   "ausente); a senha não foi enviada");
+            Refuse(
+                "não foi possível cifrar a senha com a chave pública do servidor (chave inválida ou OpenSSL 3 "
+                "ausente); a senha não foi enviada");
         Send(*sealed);
     }
 
@@ -132,8 +133,9 @@ private:
 
 void RefuseOldAuthentication(const TServerGreeting& greeting) {
     if (!(greeting.Capabilities & CLIENT_SECURE_CONNECTION))
-        Refuse("o servidor só aceita a senha no formato anterior ao MySQL 4.1, que pode ser quebrado; a conexão foi "
-               "recusada");
+        Refuse(
+            "o servidor só aceita a senha no formato anterior ao MySQL 4.1, que pode ser quebrado; a conexão foi "
+            "recusada");
 }
 
 std::string ScrambleCachingSha2(std::string_view password, std::string_view nonce20) {
@@ -154,11 +156,9 @@ TPacketReader RunLogin(TMySqlNet& net, const TServerGreeting& greeting, const TL
     } else {
         // The greeting's scramble is answered with its own method when we
         // speak it; otherwise with the 4.1 token, and the server switches.
-        const std::string_view method =
-            greeting.AuthPluginName == kCachingSha2 ? kCachingSha2 : kNativePassword;
+        const std::string_view method = greeting.AuthPluginName == kCachingSha2 ? kCachingSha2 : kNativePassword;
         const std::string answer = exchange.Answer(method, greeting.Scramble);
-        WriteLoginPacket(net, login.ClientFlags, greeting, login.User, login.Password, login.Database, answer,
-                         method);
+        WriteLoginPacket(net, login.ClientFlags, greeting, login.User, login.Password, login.Database, answer, method);
     }
     net.Send();
 
@@ -169,8 +169,9 @@ TPacketReader RunLogin(TMySqlNet& net, const TServerGreeting& greeting, const TL
         const uint8_t first = reply.At(0);
         if (first == 0x00) return reply;
         if (first == 0xFE && reply.Size() == 1)
-            Refuse("o servidor pediu a senha no formato anterior ao MySQL 4.1, que pode ser quebrado; a senha não "
-                   "foi enviada");
+            Refuse(
+                "o servidor pediu a senha no formato anterior ao MySQL 4.1, que pode ser quebrado; a senha não "
+                "foi enviada");
         if (first == 0xFE && (login.ClientFlags & CLIENT_PLUGIN_AUTH)) {
             if (switched) Refuse("o servidor trocou o método de autenticação mais de uma vez");
             switched = true;

@@ -13,7 +13,10 @@ class TMySqlVioMemory : public TMySqlVio {
 public:
     explicit TMySqlVioMemory(std::string input = {}) : input_(std::move(input)) {}
 
-    [[nodiscard]] bool Connect() override { open_ = true; return true; }
+    [[nodiscard]] bool Connect() override {
+        open_ = true;
+        return true;
+    }
     void Close() override { open_ = false; }
     bool IsOpen() const override { return open_; }
     void SetTimeout(int) override {}

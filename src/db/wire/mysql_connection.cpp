@@ -57,8 +57,7 @@ void TMySQLConnection::Connect() {
         } catch (const EMyError& e) {
             // The last server's error, or the one that stops the walk, or
             // the one standing when the time is up, is the caller's.
-            const bool timeLeft =
-                params_.ConnectionTimeout <= 0 || static_cast<int64_t>(TicksSince(start)) < budgetMs;
+            const bool timeLeft = params_.ConnectionTimeout <= 0 || static_cast<int64_t>(TicksSince(start)) < budgetMs;
             if (i + 1 == servers.size() || !MovesToNextServer(e.ErrorCode()) || !timeLeft) throw;
         }
     }
@@ -129,7 +128,7 @@ void TMySQLConnection::PrepareClusterSession() {
     // the cluster (queries without tables are let through), so its state is
     // asked for explicitly: a login to a node that cannot serve the store's
     // tables would only fail at the first real statement.
-    const std::string ready = FirstValue("SHOW STATUS LIKE 'wsrep_ready'") ;
+    const std::string ready = FirstValue("SHOW STATUS LIKE 'wsrep_ready'");
     if (!AnsiSameText(ready, "ON")) {
         const std::string state = FirstValue("SHOW STATUS LIKE 'wsrep_local_state_comment'");
         throw EMyError(ER_UNKNOWN_COM_ERROR,
@@ -179,7 +178,8 @@ void TMySQLConnection::ParseServerVersion() {
     size_t i = 0;
     auto number = [&]() {
         int n = 0;
-        while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])) && n < 100000) n = n * 10 + (v[i++] - '0');
+        while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])) && n < 100000)
+            n = n * 10 + (v[i++] - '0');
         return n;
     };
     major_ = number();
@@ -202,7 +202,9 @@ void TMySQLConnection::SetReadTimeout(int seconds) {
     session_->ReadTimeout = seconds;
 }
 
-void TMySQLConnection::RaiseLinkGone() { RaiseError(CR_SERVER_GONE_ERROR, FormatMySqlError(CR_SERVER_GONE_ERROR, {}, {})); }
+void TMySQLConnection::RaiseLinkGone() {
+    RaiseError(CR_SERVER_GONE_ERROR, FormatMySqlError(CR_SERVER_GONE_ERROR, {}, {}));
+}
 
 void TMySQLConnection::RaiseError(int code, const std::string& text) {
     // A cluster node that leaves the cluster while this session is open

@@ -61,17 +61,11 @@ uint64_t TPacketReader::ReadLongLenEncInt(bool& isNull) {
     const uint8_t first = ReadInt1();
     if (first <= 250) return first;
     switch (first) {
-        case 251:
-            isNull = true;
-            return 0;
-        case 252:
-            return ReadInt2();
-        case 253:
-            return ReadInt3();
-        case 254:
-            return ReadInt8();
-        default:
-            Malformed();
+        case 251: isNull = true; return 0;
+        case 252: return ReadInt2();
+        case 253: return ReadInt3();
+        case 254: return ReadInt8();
+        default: Malformed();
     }
 }
 

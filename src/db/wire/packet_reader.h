@@ -14,7 +14,8 @@ public:
     TPacketReader() = default;
     TPacketReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     explicit TPacketReader(std::string_view bytes)
-        : data_(reinterpret_cast<const uint8_t*>(bytes.data())), size_(bytes.size()) {}
+        : data_(reinterpret_cast<const uint8_t*>(bytes.data())),
+          size_(bytes.size()) {}
 
     size_t Size() const { return size_; }
     size_t Position() const { return pos_; }

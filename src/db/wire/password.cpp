@@ -6,7 +6,8 @@ namespace nota {
 
 std::string ScramblePassword41(std::string_view password, std::string_view scramble20) {
     const TSha1Digest stage1 = TSha1::Hash(password);
-    const TSha1Digest stage2 = TSha1::Hash(std::string_view(reinterpret_cast<const char*>(stage1.data()), stage1.size()));
+    const TSha1Digest stage2 =
+        TSha1::Hash(std::string_view(reinterpret_cast<const char*>(stage1.data()), stage1.size()));
     TSha1 s;
     s.Update(scramble20);
     s.Update(stage2.data(), stage2.size());

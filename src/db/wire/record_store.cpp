@@ -19,9 +19,7 @@ void TRecordStore::SetLayout(const std::vector<std::pair<TFieldType, uint32_t>>&
             case TFieldType::ftCurrency:
             case TFieldType::ftDate:
             case TFieldType::ftTime:
-            case TFieldType::ftDateTime:
-                c.storage = Storage::Float;
-                break;
+            case TFieldType::ftDateTime: c.storage = Storage::Float; break;
             case TFieldType::ftString:
             case TFieldType::ftBytes:
             case TFieldType::ftVarBytes:
@@ -39,8 +37,7 @@ void TRecordStore::SetLayout(const std::vector<std::pair<TFieldType, uint32_t>>&
                 c.storage = Storage::Heap;
                 valueSize = sizeof(const char*) + sizeof(uint32_t);
                 break;
-            default:
-                c.storage = Storage::Int;
+            default: c.storage = Storage::Int;
         }
         columns_.push_back(c);
         offset += 1 + valueSize;
@@ -72,8 +69,14 @@ TRecordItem* TRecordStore::NewItem() {
 void TRecordStore::Link(TRecordItem* item, TRecordItem* before) {
     item->Next = before;
     item->Prev = before ? before->Prev : last_;
-    if (item->Prev) item->Prev->Next = item; else first_ = item;
-    if (before) before->Prev = item; else last_ = item;
+    if (item->Prev)
+        item->Prev->Next = item;
+    else
+        first_ = item;
+    if (before)
+        before->Prev = item;
+    else
+        last_ = item;
     ++count_;
 }
 
@@ -90,8 +93,14 @@ TRecordItem* TRecordStore::InsertBefore(TRecordItem* before) {
 }
 
 void TRecordStore::Unlink(TRecordItem* item) {
-    if (item->Prev) item->Prev->Next = item->Next; else first_ = item->Next;
-    if (item->Next) item->Next->Prev = item->Prev; else last_ = item->Prev;
+    if (item->Prev)
+        item->Prev->Next = item->Next;
+    else
+        first_ = item->Next;
+    if (item->Next)
+        item->Next->Prev = item->Prev;
+    else
+        last_ = item->Prev;
     --count_;
 }
 
@@ -179,16 +188,12 @@ void TRecordStore::SetString(uint8_t* record, size_t col, std::string_view value
 TVariant TRecordStore::GetValue(const uint8_t* record, size_t col) const {
     if (IsNull(record, col)) return TVariant::Null();
     switch (columns_[col].type) {
-        case TFieldType::ftBoolean:
-            return TVariant::FromBoolean(GetBoolean(record, col));
-        case TFieldType::ftFloat:
-            return TVariant::FromFloat(GetFloat(record, col));
-        case TFieldType::ftCurrency:
-            return TVariant::FromCurrency(GetFloat(record, col));
+        case TFieldType::ftBoolean: return TVariant::FromBoolean(GetBoolean(record, col));
+        case TFieldType::ftFloat: return TVariant::FromFloat(GetFloat(record, col));
+        case TFieldType::ftCurrency: return TVariant::FromCurrency(GetFloat(record, col));
         case TFieldType::ftDate:
         case TFieldType::ftTime:
-        case TFieldType::ftDateTime:
-            return TVariant::FromDateTime(GetFloat(record, col));
+        case TFieldType::ftDateTime: return TVariant::FromDateTime(GetFloat(record, col));
         case TFieldType::ftSmallint:
         case TFieldType::ftInteger:
         case TFieldType::ftWord:
@@ -196,8 +201,7 @@ TVariant TRecordStore::GetValue(const uint8_t* record, size_t col) const {
         case TFieldType::ftLargeint:
             if (columns_[col].isUnsigned) return TVariant::FromUnsigned(static_cast<uint64_t>(GetInteger(record, col)));
             return TVariant::FromInteger(GetInteger(record, col));
-        default:
-            return TVariant::FromString(GetString(record, col));
+        default: return TVariant::FromString(GetString(record, col));
     }
 }
 
@@ -210,8 +214,7 @@ void TRecordStore::SetValue(uint8_t* record, size_t col, const TVariant& value) 
             if (columns_[col].isUnsigned && value.IsLargeUnsigned())
                 return SetInteger(record, col, static_cast<int64_t>(value.IntegerBits()));
             return SetInteger(record, col, value.AsInteger());
-        case Storage::Float:
-            return SetFloat(record, col, value.AsFloat());
+        case Storage::Float: return SetFloat(record, col, value.AsFloat());
         default:
             if (value.Type() == TVarType::String) return SetString(record, col, value.StringRef());
             return SetString(record, col, value.AsString());

@@ -37,8 +37,7 @@ bool TMySQLRecordset::Execute() {
         command_.SetCursorState(TCursorState::csFetching);
         active_ = true;
         if (FetchAll) {
-            while (Fetch()) {
-            }
+            while (Fetch()) {}
         } else {
             Fetch();
         }
@@ -79,20 +78,15 @@ void TMySQLRecordset::BuildFields() {
             case TFieldType::ftBoolean:
                 c = d.MySQLType == MYSQL_TYPE_BIT ? Conversion::Bits : Conversion::Integer;
                 break;
-            case TFieldType::ftFloat:
-                c = Conversion::Float;
-                break;
+            case TFieldType::ftFloat: c = Conversion::Float; break;
             case TFieldType::ftDate:
             case TFieldType::ftDateTime:
                 c = d.MySQLType == MYSQL_TYPE_DATE        ? Conversion::Date
                     : d.MySQLType == MYSQL_TYPE_TIMESTAMP ? Conversion::Timestamp
                                                           : Conversion::DateTime;
                 break;
-            case TFieldType::ftTime:
-                c = Conversion::Time;
-                break;
-            default:
-                break;
+            case TFieldType::ftTime: c = Conversion::Time; break;
+            default: break;
         }
         plan_.push_back({c, d.Length});
     }
@@ -137,30 +131,14 @@ void TMySQLRecordset::StoreRow(const std::string_view* values) {
         TDateTime t;
         bool valid = true;
         switch (c.conversion) {
-            case Conversion::Integer:
-                SetInteger(rec, i, ColumnToInteger(v));
-                continue;
-            case Conversion::Bits:
-                SetInteger(rec, i, ColumnBitsToInteger(v));
-                continue;
-            case Conversion::Float:
-                SetFloat(rec, i, ColumnToFloat(v));
-                continue;
-            case Conversion::Time:
-                SetFloat(rec, i, ColumnToTime(v, fields_[i].Name));
-                continue;
-            case Conversion::Bytes:
-                SetString(rec, i, v);
-                continue;
-            case Conversion::Date:
-                valid = ColumnToDate(v, t);
-                break;
-            case Conversion::DateTime:
-                valid = ColumnToDateTime(v, t);
-                break;
-            case Conversion::Timestamp:
-                valid = ColumnToTimestamp(v, c.length, t);
-                break;
+            case Conversion::Integer: SetInteger(rec, i, ColumnToInteger(v)); continue;
+            case Conversion::Bits: SetInteger(rec, i, ColumnBitsToInteger(v)); continue;
+            case Conversion::Float: SetFloat(rec, i, ColumnToFloat(v)); continue;
+            case Conversion::Time: SetFloat(rec, i, ColumnToTime(v, fields_[i].Name)); continue;
+            case Conversion::Bytes: SetString(rec, i, v); continue;
+            case Conversion::Date: valid = ColumnToDate(v, t); break;
+            case Conversion::DateTime: valid = ColumnToDateTime(v, t); break;
+            case Conversion::Timestamp: valid = ColumnToTimestamp(v, c.length, t); break;
         }
         if (valid)
             SetFloat(rec, i, t);

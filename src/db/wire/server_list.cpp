@@ -52,7 +52,7 @@ std::vector<TServerAddress> ParseServerList(std::string_view servers, int defaul
 
 bool MovesToNextServer(int errorCode) {
     switch (errorCode) {
-        case CR_CONN_HOST_ERROR:       // not reachable
+        case CR_CONN_HOST_ERROR:  // not reachable
         case CR_SERVER_GONE_ERROR:
         case CR_SERVER_LOST:           // closed or silent during the login
         case CR_SERVER_HANDSHAKE_ERR:  // speaks nothing we can log in with
@@ -60,12 +60,11 @@ bool MovesToNextServer(int errorCode) {
         case CR_MALFORMED_PACKET:
         case CR_VERSION_ERROR:
         case ER_NET_PACKETS_OUT_OF_ORDER:
-        case ER_CON_COUNT_ERROR:       // too many connections
+        case ER_CON_COUNT_ERROR:  // too many connections
         case ER_SERVER_SHUTDOWN:
-        case ER_UNKNOWN_COM_ERROR:     // a cluster node that is not ready yet
+        case ER_UNKNOWN_COM_ERROR:  // a cluster node that is not ready yet
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

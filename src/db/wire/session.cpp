@@ -89,7 +89,8 @@ void TMySqlSession::Close() {
 }
 
 void TMySqlSession::StoreOk(const TPacketReader& message) {
-    const TOkPacket ok = ParseOkPacket(message, ClientFlags & CLIENT_PROTOCOL_41, Greeting.Capabilities & CLIENT_TRANSACTIONS);
+    const TOkPacket ok =
+        ParseOkPacket(message, ClientFlags & CLIENT_PROTOCOL_41, Greeting.Capabilities & CLIENT_TRANSACTIONS);
     AffectedRows = ok.AffectedRows;
     InsertId = ok.InsertId;
     if (ok.HasStatus) Status = ok.Status;
@@ -224,8 +225,7 @@ const std::string_view* TMySqlSession::FetchRow() {
 void TMySqlSession::FreeResult() {
     if (pending_ && !pending_->Eof && IsOpen()) {
         try {
-            while (FetchRow() != nullptr) {
-            }
+            while (FetchRow() != nullptr) {}
         } catch (...) {
             // Nothing more can be read; the state is ready again either way.
         }
@@ -237,8 +237,7 @@ void TMySqlSession::FreeResult() {
 void TMySqlSession::DiscardRows() {
     if (FieldCount == 0 || UseResult() == nullptr) return;
     try {
-        while (FetchRow() != nullptr) {
-        }
+        while (FetchRow() != nullptr) {}
     } catch (...) {
         FreeResult();
         throw;

@@ -96,9 +96,15 @@ bool ColumnToDateTime(std::string_view t, TDateTime& out) {
 
 bool ColumnToTimestamp(std::string_view t, uint32_t length, TDateTime& out) {
     switch (length) {
-        case 14: return Compose(Digits(t, 0, 4), Digits(t, 4, 2), Digits(t, 6, 2), Digits(t, 8, 2), Digits(t, 10, 2), Digits(t, 12, 2), out);
-        case 12: return Compose(TwoDigitYear(Digits(t, 0, 2)), Digits(t, 2, 2), Digits(t, 4, 2), Digits(t, 6, 2), Digits(t, 8, 2), Digits(t, 10, 2), out);
-        case 10: return Compose(TwoDigitYear(Digits(t, 0, 2)), Digits(t, 2, 2), Digits(t, 4, 2), Digits(t, 6, 2), Digits(t, 8, 2), 0, out);
+        case 14:
+            return Compose(Digits(t, 0, 4), Digits(t, 4, 2), Digits(t, 6, 2), Digits(t, 8, 2), Digits(t, 10, 2),
+                           Digits(t, 12, 2), out);
+        case 12:
+            return Compose(TwoDigitYear(Digits(t, 0, 2)), Digits(t, 2, 2), Digits(t, 4, 2), Digits(t, 6, 2),
+                           Digits(t, 8, 2), Digits(t, 10, 2), out);
+        case 10:
+            return Compose(TwoDigitYear(Digits(t, 0, 2)), Digits(t, 2, 2), Digits(t, 4, 2), Digits(t, 6, 2),
+                           Digits(t, 8, 2), 0, out);
         case 8: return Compose(Digits(t, 0, 4), Digits(t, 4, 2), Digits(t, 6, 2), 0, 0, 0, out);
         case 6: return Compose(TwoDigitYear(Digits(t, 0, 2)), Digits(t, 2, 2), Digits(t, 4, 2), 0, 0, 0, out);
         case 4: return Compose(TwoDigitYear(Digits(t, 0, 2)), Digits(t, 2, 2), 1, 0, 0, 0, out);

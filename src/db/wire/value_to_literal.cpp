@@ -42,7 +42,8 @@ std::string ProtocolFloatText(double value) {
     }
     if (exponent < 0) return out + "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
     if (exponent + 1 >= n) return out + digits + std::string(static_cast<size_t>(exponent + 1 - n), '0');
-    return out + digits.substr(0, static_cast<size_t>(exponent + 1)) + "." + digits.substr(static_cast<size_t>(exponent + 1));
+    return out + digits.substr(0, static_cast<size_t>(exponent + 1)) + "." +
+           digits.substr(static_cast<size_t>(exponent + 1));
 }
 
 std::string DateText(TDateTime value) {
@@ -116,8 +117,7 @@ std::string ParamLiteral(TFieldType type, const TVariant& value, int serverMajor
             // An integer's own digits: an unsigned one past 2^63 keeps them.
             return value.Type() == TVarType::Integer ? value.AsString() : std::to_string(value.AsInteger());
         case TFieldType::ftFloat:
-        case TFieldType::ftCurrency:
-            return ProtocolFloatText(value.AsFloat());
+        case TFieldType::ftCurrency: return ProtocolFloatText(value.AsFloat());
         case TFieldType::ftBoolean:
             if (serverMajor >= 5) return value.AsBoolean() ? "b'1'" : "b'0'";
             return value.AsBoolean() ? "1" : "0";

@@ -16,8 +16,16 @@ class TVariant {
 public:
     TVariant() = default;  // unassigned
     static TVariant Null() { return TVariant(TVarType::Null); }
-    static TVariant FromBoolean(bool v) { TVariant r(TVarType::Boolean); r.i_ = v ? 1 : 0; return r; }
-    static TVariant FromInteger(int64_t v) { TVariant r(TVarType::Integer); r.i_ = v; return r; }
+    static TVariant FromBoolean(bool v) {
+        TVariant r(TVarType::Boolean);
+        r.i_ = v ? 1 : 0;
+        return r;
+    }
+    static TVariant FromInteger(int64_t v) {
+        TVariant r(TVarType::Integer);
+        r.i_ = v;
+        return r;
+    }
     // An unsigned 64-bit value (BIGINT UNSIGNED, BIT(64)). One that fits a
     // signed 64-bit integer is an ordinary integer; one from 2^63 up keeps its
     // magnitude as float and text and refuses to be read as a signed integer.
@@ -26,10 +34,26 @@ public:
         r.unsigned_ = v > static_cast<uint64_t>(INT64_MAX);
         return r;
     }
-    static TVariant FromFloat(double v) { TVariant r(TVarType::Float); r.d_ = v; return r; }
-    static TVariant FromCurrency(double v) { TVariant r(TVarType::Currency); r.d_ = v; return r; }
-    static TVariant FromDateTime(TDateTime v) { TVariant r(TVarType::Date); r.d_ = v; return r; }
-    static TVariant FromString(std::string_view v) { TVariant r(TVarType::String); r.s_ = std::string(v); return r; }
+    static TVariant FromFloat(double v) {
+        TVariant r(TVarType::Float);
+        r.d_ = v;
+        return r;
+    }
+    static TVariant FromCurrency(double v) {
+        TVariant r(TVarType::Currency);
+        r.d_ = v;
+        return r;
+    }
+    static TVariant FromDateTime(TDateTime v) {
+        TVariant r(TVarType::Date);
+        r.d_ = v;
+        return r;
+    }
+    static TVariant FromString(std::string_view v) {
+        TVariant r(TVarType::String);
+        r.s_ = std::string(v);
+        return r;
+    }
 
     TVarType Type() const { return type_; }
     bool IsNull() const { return type_ == TVarType::Null || type_ == TVarType::Empty; }

@@ -82,8 +82,8 @@ int VioErrorNumber(int err) {
 std::string VioErrorText(std::string_view what, int err) {
     const int n = VioErrorNumber(err);
     char buf[128];
-    std::snprintf(buf, sizeof buf, "Socket error on %.*s. WSAGetLastError return %d($%X)", static_cast<int>(what.size()),
-                  what.data(), n, static_cast<unsigned>(n));
+    std::snprintf(buf, sizeof buf, "Socket error on %.*s. WSAGetLastError return %d($%X)",
+                  static_cast<int>(what.size()), what.data(), n, static_cast<unsigned>(n));
     return buf;
 }
 

@@ -48,12 +48,16 @@ size_t FindOutsideQuotes(std::string_view s, char target, size_t from = 0) {
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (quoted) {
-            if (c == '\\') ++i;
-            else if (c == '"') quoted = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
             continue;
         }
-        if (c == '"') quoted = true;
-        else if (c == target && i >= from) return i;
+        if (c == '"')
+            quoted = true;
+        else if (c == target && i >= from)
+            return i;
     }
     return std::string_view::npos;
 }
@@ -133,9 +137,12 @@ std::vector<TAddressItem> ParseAddressList(std::string_view text) {
     for (const char c : text) {
         if (quoted) {
             current += c;
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') quoted = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                quoted = false;
             continue;
         }
         if (c == '"') {

@@ -21,7 +21,8 @@ constexpr SingleByteTable kTables[] = {
 // the text helpers keep.
 SingleByteTable MakeCp1252Table() {
     SingleByteTable t{TMimeChar::CP1252, {}};
-    for (int i = 0; i < 128; ++i) t.high[i] = static_cast<char16_t>(Cp1252ToCodePoint(static_cast<unsigned char>(0x80 + i)));
+    for (int i = 0; i < 128; ++i)
+        t.high[i] = static_cast<char16_t>(Cp1252ToCodePoint(static_cast<unsigned char>(0x80 + i)));
     return t;
 }
 
@@ -52,10 +53,19 @@ std::u16string DecodeUtf8(std::string_view s) {
         }
         int len;
         char32_t cp;
-        if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; }
-        else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; }
-        else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; }
-        else { ++i; continue; }
+        if ((b0 & 0xE0) == 0xC0) {
+            len = 2;
+            cp = b0 & 0x1F;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            len = 3;
+            cp = b0 & 0x0F;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            len = 4;
+            cp = b0 & 0x07;
+        } else {
+            ++i;
+            continue;
+        }
         bool ok = i + len <= s.size();
         for (int k = 1; ok && k < len; ++k) {
             const auto b = static_cast<unsigned char>(s[i + k]);
@@ -122,8 +132,10 @@ std::u16string BuiltinDecode(std::string_view text, TMimeChar set) {
     out.reserve(text.size());
     for (char ch : text) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) out += b;
-        else if (table != nullptr) out += table->high[b - 0x80];
+        if (b < 0x80)
+            out += b;
+        else if (table != nullptr)
+            out += table->high[b - 0x80];
     }
     return out;
 }

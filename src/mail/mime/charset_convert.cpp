@@ -13,8 +13,7 @@ namespace {
 // One iconv conversion descriptor, closed when it goes out of scope.
 class IconvHandle {
 public:
-    IconvHandle(const std::string& to, const std::string& from)
-        : cd_(iconv_open(to.c_str(), from.c_str())) {}
+    IconvHandle(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
     ~IconvHandle() {
         if (ok()) iconv_close(cd_);
     }
@@ -40,8 +39,8 @@ std::string RunIconv(iconv_t cd, std::string_view input, size_t unit) {
     for (;;) {
         char* outPtr = out.data() + produced;
         size_t outLeft = out.size() - produced;
-        const size_t r = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
-                                  : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const size_t r =
+            flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft) : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         const int err = errno;
         produced = static_cast<size_t>(outPtr - out.data());
         // A converter that claims more input than it was given has read
@@ -71,8 +70,8 @@ std::u16string FromUcs2Be(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        out += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) << 8 |
-                                     static_cast<unsigned char>(bytes[i + 1]));
+        out +=
+            static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) << 8 | static_cast<unsigned char>(bytes[i + 1]));
     return out;
 }
 

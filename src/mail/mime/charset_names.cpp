@@ -171,8 +171,14 @@ bool FindCharset(std::string_view name, TMimeChar& set) {
     const std::string wanted = UpperCase(Trim(name));
     if (wanted.empty()) return false;
     // The two sets without a row still answer to the names headers give them.
-    if (wanted == "CP-895") { set = TMimeChar::CP895; return true; }
-    if (wanted == "MUTF-7") { set = TMimeChar::UTF_7mod; return true; }
+    if (wanted == "CP-895") {
+        set = TMimeChar::CP895;
+        return true;
+    }
+    if (wanted == "MUTF-7") {
+        set = TMimeChar::UTF_7mod;
+        return true;
+    }
     for (const CharsetRow& row : kRows) {
         if (row.names != nullptr && Matches(row.names, wanted)) {
             set = row.set;

@@ -16,9 +16,7 @@ int Base64Value(char c, bool imap) {
     return -1;
 }
 
-char Base64Char(unsigned value, bool imap) {
-    return value == 63 && imap ? ',' : kBase64[value];
-}
+char Base64Char(unsigned value, bool imap) { return value == 63 && imap ? ',' : kBase64[value]; }
 
 // Characters written as themselves. The mail form keeps to the safe set
 // (letters, digits, ' ( ) , - . / : ? and white space) so that nothing
@@ -27,11 +25,20 @@ bool IsDirect(char16_t c, bool imap) {
     if (imap) return c >= 0x20 && c <= 0x7E && c != '&';
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-        case '\'': case '(': case ')': case ',': case '-': case '.': case '/': case ':':
-        case '?': case ' ': case '\t': case '\r': case '\n':
-            return true;
-        default:
-            return false;
+        case '\'':
+        case '(':
+        case ')':
+        case ',':
+        case '-':
+        case '.':
+        case '/':
+        case ':':
+        case '?':
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n': return true;
+        default: return false;
     }
 }
 
@@ -92,9 +99,7 @@ std::string EncodeUtf7(std::u16string_view text, bool imap) {
         out += ShiftChar(imap);
         uint32_t bits = 0;
         int count = 0;
-        for (; i < text.size() && !IsDirect(text[i], imap) &&
-               text[i] != static_cast<char16_t>(ShiftChar(imap));
-             ++i) {
+        for (; i < text.size() && !IsDirect(text[i], imap) && text[i] != static_cast<char16_t>(ShiftChar(imap)); ++i) {
             bits = (bits << 16 | text[i]) & 0x3FFFFF;
             count += 16;
             while (count >= 6) {

@@ -30,8 +30,8 @@ std::string FormatMailDate(TDateTime value) {
     TryEncodeDate(p.Year, p.Month, p.Day, day);
     const int dow = DayOfWeek(day);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%s, %d %s %04d %02d:%02d:%02d ", kDays[dow - 1], p.Day,
-                  kMonths[p.Month - 1], p.Year, p.Hour, p.Minute, p.Second);
+    std::snprintf(buf, sizeof buf, "%s, %d %s %04d %02d:%02d:%02d ", kDays[dow - 1], p.Day, kMonths[p.Month - 1],
+                  p.Year, p.Hour, p.Minute, p.Second);
     return buf + TimeZoneOffset();
 }
 

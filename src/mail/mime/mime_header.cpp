@@ -46,7 +46,8 @@ void TMessageHeader::WriteHeaderLines(std::vector<std::string>& target) {
     target.push_back("From: " + EncodeAddress(From, TargetCharset, CharsetCode));
     if (!ToList.empty()) target.push_back("To: " + addresses(ToList));
     if (!Subject.empty())
-        target.push_back("Subject: " + EncodeHeaderWord(Subject, TargetCharset, CharsetCode, FirstWordRoom("Subject: ")));
+        target.push_back("Subject: " +
+                         EncodeHeaderWord(Subject, TargetCharset, CharsetCode, FirstWordRoom("Subject: ")));
     target.push_back("Date: " + FormatMailDate(Date));
     if (!CCList.empty()) target.push_back("CC: " + addresses(CCList));
     if (!Organization.empty())

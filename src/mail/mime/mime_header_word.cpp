@@ -128,8 +128,10 @@ std::string EncodeMailbox(std::string_view name, std::string_view address, TMime
     if (trimmed.empty()) return std::string(address);
     // An encoded word inside quotes is not one (RFC 2047): readers show
     // it raw. Quotes are kept for plain names, where they are harmless.
-    if (NeedsEncoding(trimmed)) out = EncodePhrase(trimmed, from, to);
-    else out = "\"" + trimmed + "\"";
+    if (NeedsEncoding(trimmed))
+        out = EncodePhrase(trimmed, from, to);
+    else
+        out = "\"" + trimmed + "\"";
     return out + " <" + std::string(address) + ">";
 }
 

@@ -68,21 +68,31 @@ TMimePart::~TMimePart() = default;
 void TMimePart::SetPrimary(std::string_view value) {
     primary_ = std::string(value);
     const std::string upper = UpperCase(value);
-    if (StartsWith(upper, "TEXT")) PrimaryCode = TMimePrimary::MP_TEXT;
-    else if (StartsWith(upper, "MULTIPART")) PrimaryCode = TMimePrimary::MP_MULTIPART;
-    else if (StartsWith(upper, "MESSAGE")) PrimaryCode = TMimePrimary::MP_MESSAGE;
-    else PrimaryCode = TMimePrimary::MP_BINARY;
+    if (StartsWith(upper, "TEXT"))
+        PrimaryCode = TMimePrimary::MP_TEXT;
+    else if (StartsWith(upper, "MULTIPART"))
+        PrimaryCode = TMimePrimary::MP_MULTIPART;
+    else if (StartsWith(upper, "MESSAGE"))
+        PrimaryCode = TMimePrimary::MP_MESSAGE;
+    else
+        PrimaryCode = TMimePrimary::MP_BINARY;
 }
 
 void TMimePart::SetEncoding(std::string_view value) {
     encoding_ = std::string(value);
     const std::string upper = UpperCase(value);
-    if (StartsWith(upper, "8BIT")) EncodingCode = TMimeEncoding::ME_8BIT;
-    else if (StartsWith(upper, "QUOTED-PRINTABLE")) EncodingCode = TMimeEncoding::ME_QUOTED_PRINTABLE;
-    else if (StartsWith(upper, "BASE64")) EncodingCode = TMimeEncoding::ME_BASE64;
-    else if (StartsWith(upper, "X-UU")) EncodingCode = TMimeEncoding::ME_UU;
-    else if (StartsWith(upper, "X-XX")) EncodingCode = TMimeEncoding::ME_XX;
-    else EncodingCode = TMimeEncoding::ME_7BIT;
+    if (StartsWith(upper, "8BIT"))
+        EncodingCode = TMimeEncoding::ME_8BIT;
+    else if (StartsWith(upper, "QUOTED-PRINTABLE"))
+        EncodingCode = TMimeEncoding::ME_QUOTED_PRINTABLE;
+    else if (StartsWith(upper, "BASE64"))
+        EncodingCode = TMimeEncoding::ME_BASE64;
+    else if (StartsWith(upper, "X-UU"))
+        EncodingCode = TMimeEncoding::ME_UU;
+    else if (StartsWith(upper, "X-XX"))
+        EncodingCode = TMimeEncoding::ME_XX;
+    else
+        EncodingCode = TMimeEncoding::ME_7BIT;
 }
 
 void TMimePart::SetCharset(std::string_view value) {
@@ -91,9 +101,7 @@ void TMimePart::SetCharset(std::string_view value) {
     CharsetCode = CharsetFromName(value);
 }
 
-TMimePart& TMimePart::SubPart(int index) {
-    return const_cast<TMimePart&>(std::as_const(*this).SubPart(index));
-}
+TMimePart& TMimePart::SubPart(int index) { return const_cast<TMimePart&>(std::as_const(*this).SubPart(index)); }
 
 const TMimePart& TMimePart::SubPart(int index) const {
     if (index < 0 || index >= SubPartCount())
@@ -186,8 +194,10 @@ void TMimePart::EncodeHeaderLines() {
         FileName.empty() ? std::string() : QuotedHeaderValue(EncodeHeaderWord(FileName, TargetCharset, CharsetCode));
 
     std::string type = "Content-type: " + primary_ + "/" + Secondary;
-    if (PrimaryCode == TMimePrimary::MP_TEXT) type += "; charset=" + CharsetName(CharsetCode);
-    else if (PrimaryCode == TMimePrimary::MP_MULTIPART) type += "; boundary=\"" + Boundary + "\"";
+    if (PrimaryCode == TMimePrimary::MP_TEXT)
+        type += "; charset=" + CharsetName(CharsetCode);
+    else if (PrimaryCode == TMimePrimary::MP_MULTIPART)
+        type += "; boundary=\"" + Boundary + "\"";
     if (!FileName.empty()) type += "; name=" + encodedFileName;
     Headers.push_back(std::move(type));
 

@@ -54,8 +54,8 @@ public:
     TMimeChar CharsetCode = TMimeChar::ISO_8859_1;  // the set the part is sent in
     TMimeChar TargetCharset;                        // the set of the raw content
     std::string DefaultCharset;                     // inherited by sub-parts
-    bool ConvertCharset = true;      // convert text from TargetCharset to CharsetCode
-    bool ForcedHTMLConvert = false;  // kept for the mail component; composition ignores it
+    bool ConvertCharset = true;                     // convert text from TargetCharset to CharsetCode
+    bool ForcedHTMLConvert = false;                 // kept for the mail component; composition ignores it
     std::string Description;
     std::string Disposition;
     std::string ContentID;
@@ -69,9 +69,9 @@ public:
     std::vector<std::string> PostPart;  // after its closing boundary
     std::vector<std::string> Lines;     // the composed part: headers, empty line, body
 
-    int SubLevel = 0;       // depth below the top part
-    int MaxSubLevel = -1;   // depth limit, -1 for none; carried, not enforced
-    int MaxLineLength = 78; // folding limit of header lines and quoted-printable lines
+    int SubLevel = 0;           // depth below the top part
+    int MaxSubLevel = -1;       // depth limit, -1 for none; carried, not enforced
+    int MaxLineLength = 78;     // folding limit of header lines and quoted-printable lines
     bool AttachInside = false;  // kept for the mail component; composition ignores it
 
     int SubPartCount() const { return static_cast<int>(subParts_.size()); }

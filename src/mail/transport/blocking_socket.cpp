@@ -31,10 +31,10 @@ bool AllDigits(const std::string& s) {
 
 int ResolverErrorFromHErrno(int herr) {
     switch (herr) {
-    case TRY_AGAIN: return WSATRY_AGAIN;
-    case NO_RECOVERY: return WSANO_RECOVERY;
-    case NO_DATA: return WSANO_DATA;
-    default: return WSAHOST_NOT_FOUND;
+        case TRY_AGAIN: return WSATRY_AGAIN;
+        case NO_RECOVERY: return WSANO_RECOVERY;
+        case NO_DATA: return WSANO_DATA;
+        default: return WSAHOST_NOT_FOUND;
     }
 }
 
@@ -93,8 +93,8 @@ void TBlockingSocket::SetSocketOption(int level, int name, int value) {
 
 // --- resolving ---
 
-bool TBlockingSocket::ResolveWithAddrInfo(const std::string& host, const std::string& port,
-                                          int family, sockaddr_storage& addr, socklen_t& len) {
+bool TBlockingSocket::ResolveWithAddrInfo(const std::string& host, const std::string& port, int family,
+                                          sockaddr_storage& addr, socklen_t& len) {
     addrinfo hints{};
     hints.ai_family = family;
     hints.ai_socktype = SOCK_STREAM;
@@ -120,8 +120,8 @@ bool TBlockingSocket::ResolveWithAddrInfo(const std::string& host, const std::st
     return true;
 }
 
-bool TBlockingSocket::ResolveIp4(const std::string& host, const std::string& port,
-                                 sockaddr_storage& addr, socklen_t& len) {
+bool TBlockingSocket::ResolveIp4(const std::string& host, const std::string& port, sockaddr_storage& addr,
+                                 socklen_t& len) {
     std::lock_guard<std::mutex> guard(Ip4ResolverLock());
     sockaddr_in sin{};
     sin.sin_family = AF_INET;
@@ -161,13 +161,15 @@ bool TBlockingSocket::ResolveIp4(const std::string& host, const std::string& por
     return true;
 }
 
-bool TBlockingSocket::Resolve(const std::string& host, const std::string& port,
-                              sockaddr_storage& addr, socklen_t& len) {
+bool TBlockingSocket::Resolve(const std::string& host, const std::string& port, sockaddr_storage& addr,
+                              socklen_t& len) {
     Report(HR_ResolvingBegin, host + ":" + port);
     int family = Family == SF_IP4 ? AF_INET : Family == SF_IP6 ? AF_INET6 : AF_UNSPEC;
     if (handle_ < 0 && Family == SF_Any) {
-        if (IsIp4Text(*lib_, host)) family = AF_INET;
-        else if (IsIp6Text(*lib_, host)) family = AF_INET6;
+        if (IsIp4Text(*lib_, host))
+            family = AF_INET;
+        else if (IsIp6Text(*lib_, host))
+            family = AF_INET6;
     }
     bool ok;
     if (lib_->HasAddressIndependentResolver()) {
@@ -208,8 +210,7 @@ void TBlockingSocket::CreateSocket(int family) {
     Family = family == AF_INET6 ? SF_IP6 : SF_IP4;
     Report(HR_SocketCreate, family == AF_INET6 ? "IPv6" : "IPv4");
     for (const PendingOption& o : pendingOptions_) {
-        if (lib_->setsockopt(handle_, o.level, o.name, &o.value, sizeof o.value) != 0)
-            SetErrorFromErrno(errno);
+        if (lib_->setsockopt(handle_, o.level, o.name, &o.value, sizeof o.value) != 0) SetErrorFromErrno(errno);
     }
     pendingOptions_.clear();
 }
@@ -232,8 +233,7 @@ void TBlockingSocket::ConnectHandle(const sockaddr_storage& addr, socklen_t len)
                 // so a refused connection is not taken for a connected one.
                 int soError = 0;
                 socklen_t l = sizeof soError;
-                if (lib_->getsockopt(handle_, SOL_SOCKET, SO_ERROR, &soError, &l) != 0)
-                    soError = errno;
+                if (lib_->getsockopt(handle_, SOL_SOCKET, SO_ERROR, &soError, &l) != 0) soError = errno;
                 SetErrorFromErrno(soError);
             }
         } else {
@@ -565,8 +565,7 @@ std::string TBlockingSocket::AddressText(const sockaddr_storage& addr) const {
     if (addr.ss_family == AF_INET) {
         lib_->inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(addr).sin_addr, text, sizeof text);
     } else if (addr.ss_family == AF_INET6) {
-        lib_->inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(addr).sin6_addr, text,
-                        sizeof text);
+        lib_->inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(addr).sin6_addr, text, sizeof text);
     } else {
         return "0.0.0.0";
     }

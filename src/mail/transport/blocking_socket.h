@@ -52,15 +52,15 @@ public:
     TBlockingSocket& operator=(const TBlockingSocket&) = delete;
 
     // --- settings ---
-    bool ConvertLineEnd = false;      // accept CR LF, LF CR, CR or LF as a line end
-    int MaxLineLength = 0;            // 0 = no limit on buffered line data
-    bool InterPacketTimeout = true;   // the read time-out applies to each wait
+    bool ConvertLineEnd = false;     // accept CR LF, LF CR, CR or LF as a line end
+    int MaxLineLength = 0;           // 0 = no limit on buffered line data
+    bool InterPacketTimeout = true;  // the read time-out applies to each wait
     TSocketFamily Family = SF_Any;
     bool PreferIP4 = true;
     int ConnectionTimeout = 0;        // ms for connect and TLS handshake; 0 = blocking
     int NonblockSendTimeout = 15000;  // ms to wait when a send would block
     int SendMaxChunk = 65536;
-    int MaxSendBandwidth = 0;         // bytes per second, 0 = unlimited
+    int MaxSendBandwidth = 0;  // bytes per second, 0 = unlimited
     int MaxRecvBandwidth = 0;
     // Every failed operation raises; the property stays readable under its
     // published name.
@@ -68,8 +68,8 @@ public:
     // May be set from another thread: the next send or receive fails with
     // 10053 and clears it.
     std::atomic<bool> StopFlag{false};
-    int HeartbeatRate = 0;            // ms between OnHeartbeat calls during waits
-    void* Owner = nullptr;            // back reference kept for the owner
+    int HeartbeatRate = 0;  // ms between OnHeartbeat calls during waits
+    void* Owner = nullptr;  // back reference kept for the owner
     THookSocketStatus OnStatus;
     THookHeartbeat OnHeartbeat;
 

@@ -70,9 +70,7 @@ TOpenSslTls::TOpenSslTls(TTcpSocket& socket) : TCustomTls(socket) {}
 
 TOpenSslTls::~TOpenSslTls() { Release(); }
 
-std::unique_ptr<TCustomTls> MakeOpenSslTls(TTcpSocket& socket) {
-    return std::make_unique<TOpenSslTls>(socket);
-}
+std::unique_ptr<TCustomTls> MakeOpenSslTls(TTcpSocket& socket) { return std::make_unique<TOpenSslTls>(socket); }
 
 std::string TOpenSslTls::LibVersion() { return TlsLibraryVersion(); }
 
@@ -157,15 +155,13 @@ bool TOpenSslTls::LoadCredentials() {
     }
     if (!PrivateKey.empty()) {
         if (!a.SSL_CTX_use_PrivateKey_ASN1 ||
-            a.SSL_CTX_use_PrivateKey_ASN1(kPkeyRsa, ctx_,
-                                          reinterpret_cast<const unsigned char*>(PrivateKey.data()),
+            a.SSL_CTX_use_PrivateKey_ASN1(kPkeyRsa, ctx_, reinterpret_cast<const unsigned char*>(PrivateKey.data()),
                                           static_cast<long>(PrivateKey.size())) <= 0)
             return false;
     }
     for (const std::string* file : {&CertCAFile, &TrustCertificateFile}) {
         if (file->empty()) continue;
-        if (!a.SSL_CTX_load_verify_locations ||
-            a.SSL_CTX_load_verify_locations(ctx_, file->c_str(), nullptr) <= 0)
+        if (!a.SSL_CTX_load_verify_locations || a.SSL_CTX_load_verify_locations(ctx_, file->c_str(), nullptr) <= 0)
             return false;
     }
     if (!PFX.empty() && !LoadPfx(PFX)) return false;
@@ -192,17 +188,17 @@ bool TOpenSslTls::Prepare() {
         return m ? a.SSL_CTX_new(m) : nullptr;
     };
     switch (SSLType) {
-    case LT_all:
-        ctx_ = contextFrom(a.TLS_method);
-        if (ctx_ == nullptr) ctx_ = contextFrom(a.SSLv23_method);
-        break;
-    case LT_SSLv2: ctx_ = contextFrom(a.SSLv2_method); break;
-    case LT_SSLv3: ctx_ = contextFrom(a.SSLv3_method); break;
-    case LT_TLSv1: ctx_ = contextFrom(a.TLSv1_method); break;
-    case LT_TLSv1_1: ctx_ = contextFrom(a.TLSv1_1_method); break;
-    case LT_TLSv1_2: ctx_ = contextFrom(a.TLSv1_2_method); break;
-    case LT_TLSv1_3: ctx_ = contextFrom(a.TLSv1_3_method); break;
-    case LT_SSHv2: break;
+        case LT_all:
+            ctx_ = contextFrom(a.TLS_method);
+            if (ctx_ == nullptr) ctx_ = contextFrom(a.SSLv23_method);
+            break;
+        case LT_SSLv2: ctx_ = contextFrom(a.SSLv2_method); break;
+        case LT_SSLv3: ctx_ = contextFrom(a.SSLv3_method); break;
+        case LT_TLSv1: ctx_ = contextFrom(a.TLSv1_method); break;
+        case LT_TLSv1_1: ctx_ = contextFrom(a.TLSv1_1_method); break;
+        case LT_TLSv1_2: ctx_ = contextFrom(a.TLSv1_2_method); break;
+        case LT_TLSv1_3: ctx_ = contextFrom(a.TLSv1_3_method); break;
+        case LT_SSHv2: break;
     }
     if (ctx_ == nullptr) {
         CollectTlsError();
@@ -343,17 +339,17 @@ bool TOpenSslTls::ClientHandshake() {
     peerFingerprint_ = CertificateFingerprint();
     if (!PinnedCertificate.empty() && !SameFingerprint(PinnedCertificate, peerFingerprint_)) {
         error_ = -1;
-        errorText_ = "the server's certificate " + (peerFingerprint_.empty() ? std::string("(none)") : peerFingerprint_) +
-                     " is not the pinned " + PinnedCertificate;
+        errorText_ = "the server's certificate " +
+                     (peerFingerprint_.empty() ? std::string("(none)") : peerFingerprint_) + " is not the pinned " +
+                     PinnedCertificate;
         return false;
     }
     if (VerifyCert) {
         const long result = a.SSL_get_verify_result ? a.SSL_get_verify_result(ssl_) : -1;
         if (result != 0) {
             error_ = static_cast<int>(result);
-            errorText_ = a.X509_verify_cert_error_string && result > 0
-                             ? a.X509_verify_cert_error_string(result)
-                             : "certificate verify failed";
+            errorText_ = a.X509_verify_cert_error_string && result > 0 ? a.X509_verify_cert_error_string(result)
+                                                                       : "certificate verify failed";
             return false;
         }
         if (OnVerifyCert && !OnVerifyCert(*this)) {

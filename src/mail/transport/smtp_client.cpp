@@ -18,9 +18,7 @@ constexpr size_t kDataBatch = 1500;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool AllDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit);
-}
+bool AllDigits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit); }
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -219,9 +217,8 @@ TSmtpResult TSmtpClient::Receive(const std::string& what) {
         socketErrorText = e.ErrorMessage;
     }
     const std::string& first = fullResult_.front();
-    resultCode_ = first.size() >= 3 && AllDigits(std::string_view(first).substr(0, 3))
-                      ? std::stoi(first.substr(0, 3))
-                      : 0;
+    resultCode_ =
+        first.size() >= 3 && AllDigits(std::string_view(first).substr(0, 3)) ? std::stoi(first.substr(0, 3)) : 0;
     ParseEnhancedCode(first);
     if (!tooLong.empty()) return Lose(tooLong + " (" + what + ")", 0, "");
     if (socketError != 0) return Broken(what, socketError, socketErrorText);
@@ -325,8 +322,7 @@ void TSmtpClient::FillCapabilities() {
 
 std::string TSmtpClient::FindCapability(std::string_view prefix) const {
     for (const std::string& cap : esmtpCap_) {
-        if (cap.size() >= prefix.size() && SameText(std::string_view(cap).substr(0, prefix.size()), prefix))
-            return cap;
+        if (cap.size() >= prefix.size() && SameText(std::string_view(cap).substr(0, prefix.size()), prefix)) return cap;
     }
     return "";
 }
@@ -481,8 +477,7 @@ TSmtpResult TSmtpClient::SendData(const std::vector<std::string>& lines) {
         ClearReply();
         return Replied(TSmtpOutcome::Refused);
     }
-    if (TSmtpResult sent = Send(std::string(".") + kCrLf, "sending the end of the message data"); !sent)
-        return sent;
+    if (TSmtpResult sent = Send(std::string(".") + kCrLf, "sending the end of the message data"); !sent) return sent;
     TSmtpResult reply = Receive("waiting for the reply to the end of the message data");
     // The whole message is with the server; only its answer is missing. It
     // may well have taken the message.

@@ -45,11 +45,10 @@ TSocketLibrary Bind() {
     Take(lib, "inet_addr", t.inet_addr);
     Take(lib, "gethostbyname", t.gethostbyname);
     Take(lib, "getservbyname", t.getservbyname);
-    const bool core = t.socket && t.bind && t.connect && t.close && t.shutdown && t.recv &&
-                      t.send && t.poll && t.ioctl && t.fcntl && t.setsockopt && t.getsockopt &&
-                      t.getsockname && t.getpeername && t.gethostname && t.inet_ntop && t.inet_pton;
-    const bool resolver = t.HasAddressIndependentResolver() ||
-                          (t.inet_addr && t.gethostbyname && t.getservbyname);
+    const bool core = t.socket && t.bind && t.connect && t.close && t.shutdown && t.recv && t.send && t.poll &&
+                      t.ioctl && t.fcntl && t.setsockopt && t.getsockopt && t.getsockname && t.getpeername &&
+                      t.gethostname && t.inet_ntop && t.inet_pton;
+    const bool resolver = t.HasAddressIndependentResolver() || (t.inet_addr && t.gethostbyname && t.getservbyname);
     if (!core || !resolver) throw ESocketError("Error loading Socket interface (ws2_32.dll)!");
     return t;
 }

@@ -36,9 +36,7 @@ bool TCustomTls::Release() {
 
 std::string TCustomTls::LibVersion() { return ""; }
 
-std::unique_ptr<TCustomTls> MakeCustomTls(TTcpSocket& socket) {
-    return std::make_unique<TCustomTls>(socket);
-}
+std::unique_ptr<TCustomTls> MakeCustomTls(TTcpSocket& socket) { return std::make_unique<TCustomTls>(socket); }
 
 namespace {
 std::atomic<TTlsClass> g_tlsClass{&MakeOpenSslTls};

@@ -88,7 +88,9 @@ private:
 }  // namespace
 
 TReportPreviewForm::TReportPreviewForm(TBandReport* report, IDialogService* dialogs, QWidget* parent)
-    : QMainWindow(parent), report_(report), dialogs_(dialogs) {
+    : QMainWindow(parent),
+      report_(report),
+      dialogs_(dialogs) {
     setObjectName("ReportPreviewForm");
     QString title = report_ != nullptr ? ToQString(report_->ReportTitle) : QString();
     setWindowTitle(WindowTitle(title));
@@ -142,18 +144,26 @@ void TReportPreviewForm::CreateActions() {
         a->setCheckable(true);
         zoomGroup_->addAction(a);
     }
-    first_ = make(QStringLiteral("Primeira"), QString::fromUtf8("Primeira página"), st->standardIcon(QStyle::SP_MediaSkipBackward));
-    prior_ = make(QStringLiteral("Anterior"), QString::fromUtf8("Página anterior"), st->standardIcon(QStyle::SP_MediaSeekBackward));
-    next_ = make(QString::fromUtf8("Próxima"), QString::fromUtf8("Próxima página"), st->standardIcon(QStyle::SP_MediaSeekForward));
-    last_ = make(QString::fromUtf8("Última"), QString::fromUtf8("Última página"), st->standardIcon(QStyle::SP_MediaSkipForward));
+    first_ = make(QStringLiteral("Primeira"), QString::fromUtf8("Primeira página"),
+                  st->standardIcon(QStyle::SP_MediaSkipBackward));
+    prior_ = make(QStringLiteral("Anterior"), QString::fromUtf8("Página anterior"),
+                  st->standardIcon(QStyle::SP_MediaSeekBackward));
+    next_ = make(QString::fromUtf8("Próxima"), QString::fromUtf8("Próxima página"),
+                 st->standardIcon(QStyle::SP_MediaSeekForward));
+    last_ = make(QString::fromUtf8("Última"), QString::fromUtf8("Última página"),
+                 st->standardIcon(QStyle::SP_MediaSkipForward));
     goTo_ = make(QStringLiteral("Ir para..."), QString::fromUtf8("Ir para a página"));
-    find_ = make(QStringLiteral("Localizar"), QStringLiteral("Localizar texto"), st->standardIcon(QStyle::SP_FileDialogContentsView));
+    find_ = make(QStringLiteral("Localizar"), QStringLiteral("Localizar texto"),
+                 st->standardIcon(QStyle::SP_FileDialogContentsView));
     setup_ = make(QStringLiteral("Impressora..."), QStringLiteral("Configurar a impressora"));
     print_ = make(QStringLiteral("Imprimir"), QString::fromUtf8("Imprimir o relatório"));
-    save_ = make(QStringLiteral("Salvar"), QString::fromUtf8("Salvar o relatório"), st->standardIcon(QStyle::SP_DialogSaveButton));
-    load_ = make(QStringLiteral("Abrir"), QString::fromUtf8("Abrir um relatório salvo"), st->standardIcon(QStyle::SP_DialogOpenButton));
+    save_ = make(QStringLiteral("Salvar"), QString::fromUtf8("Salvar o relatório"),
+                 st->standardIcon(QStyle::SP_DialogSaveButton));
+    load_ = make(QStringLiteral("Abrir"), QString::fromUtf8("Abrir um relatório salvo"),
+                 st->standardIcon(QStyle::SP_DialogOpenButton));
     pdf_ = make(QStringLiteral("PDF"), QStringLiteral("Salvar como PDF"));
-    close_ = make(QStringLiteral("&Fechar"), QString::fromUtf8("Fechar a visualização"), st->standardIcon(QStyle::SP_DialogCloseButton));
+    close_ = make(QStringLiteral("&Fechar"), QString::fromUtf8("Fechar a visualização"),
+                  st->standardIcon(QStyle::SP_DialogCloseButton));
 
     connect(zoomFit_, &QAction::triggered, this, &TReportPreviewForm::ZoomToFit);
     connect(zoomWidth_, &QAction::triggered, this, &TReportPreviewForm::ZoomToWidth);
@@ -421,13 +431,11 @@ void TReportPreviewForm::ApplyZoom() {
     QSize room = scroll_->viewport()->size() - QSize(24, 24);
     int scrollW = scroll_->verticalScrollBar()->sizeHint().width();
     switch (zoomMode_) {
-    case ZoomMode::Fit:
-        view_->SetZoom(std::min(room.width() / page.width(), room.height() / page.height()));
-        break;
-    case ZoomMode::Width:
-        view_->SetZoom((room.width() - (scroll_->verticalScrollBar()->isVisible() ? 0 : scrollW)) / page.width());
-        break;
-    case ZoomMode::Other: view_->SetZoom(otherZoom_); break;
+        case ZoomMode::Fit: view_->SetZoom(std::min(room.width() / page.width(), room.height() / page.height())); break;
+        case ZoomMode::Width:
+            view_->SetZoom((room.width() - (scroll_->verticalScrollBar()->isVisible() ? 0 : scrollW)) / page.width());
+            break;
+        case ZoomMode::Other: view_->SetZoom(otherZoom_); break;
     }
 }
 
@@ -502,8 +510,10 @@ void TReportPreviewForm::Search(const QString& text) {
             results_->addItem(QStringLiteral("Página %1: %2").arg(p + 1).arg(ToQString(line)));
         }
     }
-    if (hits_.empty()) results_->addItem(QStringLiteral("Nada encontrado"));
-    else results_->setCurrentRow(0);
+    if (hits_.empty())
+        results_->addItem(QStringLiteral("Nada encontrado"));
+    else
+        results_->setCurrentRow(0);
 }
 
 void TReportPreviewForm::ShowSearchResult(int row) {
@@ -512,7 +522,8 @@ void TReportPreviewForm::ShowSearchResult(int row) {
     ShowPage(hit.page + 1);
     view_->SetMarks({hit.mark});
     double scale = view_->logicalDpiY() * view_->Zoom() / 254.0;
-    scroll_->ensureVisible(static_cast<int>(hit.mark.X * scale) + 10, static_cast<int>(hit.mark.Y * scale) + 10, 50, 80);
+    scroll_->ensureVisible(static_cast<int>(hit.mark.X * scale) + 10, static_cast<int>(hit.mark.Y * scale) + 10, 50,
+                           80);
 }
 
 IDialogService& TReportPreviewForm::Ask() const { return dialogs_ != nullptr ? *dialogs_ : Dialogs(); }
@@ -528,8 +539,10 @@ void TReportPreviewForm::PrintReport() {
     QPrinter& printer = Printer();
     if (!Ask().SetupPrinter(printer, true)) return;
     try {
-        if (report_ != nullptr && !loaded_) PrintBandReport(*report_, printer, this);
-        else PrintStoredPages(printer, *store_);
+        if (report_ != nullptr && !loaded_)
+            PrintBandReport(*report_, printer, this);
+        else
+            PrintStoredPages(printer, *store_);
     } catch (const Exception& e) {
         ShowError(e.Message());
     }
@@ -607,20 +620,24 @@ bool TReportPreviewForm::HandleKey(QKeyEvent* event) {
     bool ctrl = event->modifiers() & Qt::ControlModifier;
     QScrollBar* v = scroll_->verticalScrollBar();
     switch (event->key()) {
-    case Qt::Key_Escape: close(); return true;
-    case Qt::Key_PageUp: ctrl ? FirstPage() : PriorPage(); return true;
-    case Qt::Key_PageDown: ctrl ? LastPage() : NextPage(); return true;
-    case Qt::Key_Home: FirstPage(); return true;
-    case Qt::Key_End: LastPage(); return true;
-    case Qt::Key_Up:
-        if (v->value() > v->minimum()) v->setValue(v->value() - v->singleStep());
-        else if (CurrentPage() > 1) ShowPage(CurrentPage() - 1, true);
-        return true;
-    case Qt::Key_Down:
-        if (v->value() < v->maximum()) v->setValue(v->value() + v->singleStep());
-        else if (CurrentPage() < PageCount()) ShowPage(CurrentPage() + 1);
-        return true;
-    default: return false;
+        case Qt::Key_Escape: close(); return true;
+        case Qt::Key_PageUp: ctrl ? FirstPage() : PriorPage(); return true;
+        case Qt::Key_PageDown: ctrl ? LastPage() : NextPage(); return true;
+        case Qt::Key_Home: FirstPage(); return true;
+        case Qt::Key_End: LastPage(); return true;
+        case Qt::Key_Up:
+            if (v->value() > v->minimum())
+                v->setValue(v->value() - v->singleStep());
+            else if (CurrentPage() > 1)
+                ShowPage(CurrentPage() - 1, true);
+            return true;
+        case Qt::Key_Down:
+            if (v->value() < v->maximum())
+                v->setValue(v->value() + v->singleStep());
+            else if (CurrentPage() < PageCount())
+                ShowPage(CurrentPage() + 1);
+            return true;
+        default: return false;
     }
 }
 

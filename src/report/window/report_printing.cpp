@@ -23,8 +23,8 @@ void ConfigurePrinter(QPrinter& printer, const TRptPageStore& store) {
     bool landscape = wmm > lmm;
     QPageSize size(QSizeF(std::min(wmm, lmm), std::max(wmm, lmm)), QPageSize::Millimeter);
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0)));
+    printer.setPageLayout(
+        QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     printer.setCopyCount(std::max(1, store.Copies));
     if (store.FirstPage > 0 || store.LastPage > 0)
         printer.setFromTo(std::max(1, store.FirstPage), store.LastPage > 0 ? store.LastPage : 9999);
@@ -79,7 +79,8 @@ void PrintBandReport(TBandReport& report, QPrinter& printer, QWidget* parent) {
     };
     std::unique_ptr<QProgressDialog> progress;
     if (report.ShowProgress && QApplication::instance() != nullptr) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral("Imprimindo..."), QStringLiteral("Cancelar"), 0, 100, parent);
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Imprimindo..."), QStringLiteral("Cancelar"), 0,
+                                                     100, parent);
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(300);
     }

@@ -27,7 +27,8 @@ void Page(QPainter& p, const QRectF& r) {
     p.setBrush(kPaper);
     p.drawRect(r);
     p.setPen(QPen(QColor(150, 150, 150), 1));
-    for (double y = r.top() + 3; y < r.bottom() - 1; y += 2.5) p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
+    for (double y = r.top() + 3; y < r.bottom() - 1; y += 2.5)
+        p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
 }
 
 void Printer(QPainter& p, const QRectF& r, double paperOut) {

@@ -9,12 +9,26 @@
 
 namespace nota {
 
-enum class TPreviewGlyph { Zoom100, FitWidth, WholePage, First, Previous, GoTo, Next, Last, Setup, Print, Save, Open, Close };
+enum class TPreviewGlyph {
+    Zoom100,
+    FitWidth,
+    WholePage,
+    First,
+    Previous,
+    GoTo,
+    Next,
+    Last,
+    Setup,
+    Print,
+    Save,
+    Open,
+    Close
+};
 
 QIcon PreviewGlyph(TPreviewGlyph glyph);
-QPixmap PrinterIcon();   // 23 x 23
+QPixmap PrinterIcon();  // 23 x 23
 
 enum class TAnimation { Reading, Printing, Writing };
-QPixmap AnimationStrip(TAnimation animation);   // 210 x 34
+QPixmap AnimationStrip(TAnimation animation);  // 210 x 34
 
 }  // namespace nota

@@ -35,8 +35,7 @@ bool TQtGraphicsPrinter::BeginDoc(TOrientacao orientation, const AnsiString& tit
         printer_->setOutputFormat(QPrinter::PdfFormat);
         printer_->setOutputFileName(QString::fromStdString(pdf_->TempPath()));
     }
-    printer_->setPageOrientation(orientation == TOrientacao::Paisagem ? QPageLayout::Landscape
-                                                                       : QPageLayout::Portrait);
+    printer_->setPageOrientation(orientation == TOrientacao::Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer_->setDocName(ToQString(title));
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {

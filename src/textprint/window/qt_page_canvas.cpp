@@ -95,7 +95,7 @@ void TQtPageCanvas::StretchText(const TRectF& r, std::string_view text, int styl
     font.setUnderline(style & 4);
     QFontMetricsF fm(font);
     const double advance = fm.horizontalAdvance(QLatin1Char('M'));
-    const double k = 8.0 / advance;   // shape size -> one 8-pixel cell
+    const double k = 8.0 / advance;  // shape size -> one 8-pixel cell
 
     p_.save();
     p_.translate(target.left(), target.top());

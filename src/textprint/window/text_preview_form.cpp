@@ -29,7 +29,7 @@ namespace {
 QToolButton* Button(QWidget* parent, int x, TPreviewGlyph glyph, const char* hint, const char* name) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setAutoRaise(true);   // flat
+    b->setAutoRaise(true);  // flat
     b->setGeometry(x, 4, 25, 25);
     b->setIcon(PreviewGlyph(glyph));
     b->setToolTip(QString::fromUtf8(hint));
@@ -84,7 +84,9 @@ void TPageView::paintEvent(QPaintEvent*) {
 void TPageView::mousePressEvent(QMouseEvent* event) { form_.ClickZoom(event->button(), event->pos()); }
 
 TTextPreviewForm::TTextPreviewForm(TTextPrinter& printer, IDialogService& dialogs, QWidget* parent)
-    : QDialog(parent), printer_(printer), dialogs_(dialogs) {
+    : QDialog(parent),
+      printer_(printer),
+      dialogs_(dialogs) {
     setObjectName("TextPreviewForm");
     setMinimumSize(540, 240);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
@@ -220,7 +222,7 @@ void TTextPreviewForm::showEvent(QShowEvent* event) {
 void TTextPreviewForm::SizePicture() {
     const int C = printer_.TamanhoQteColunas, L = printer_.TamanhoQteLinhas;
     if (printer_.OpcoesPreview.Remalina)
-        pictureSize_ = QSize(8 * C + 70, 16 * L + 16);   // half a line of paper above and below
+        pictureSize_ = QSize(8 * C + 70, 16 * L + 16);  // half a line of paper above and below
     else
         pictureSize_ = QSize(8 * C + 30, 16 * L + 30);
 }
@@ -332,7 +334,7 @@ void TTextPreviewForm::Guarded(const std::function<void()>& action) {
 
 void TTextPreviewForm::Imprimir() {
     if (!Usable(IMPRIMIR)) return;
-    Guarded([this] { (void)printer_.Imprimir(); });   // the window stays either way
+    Guarded([this] { (void)printer_.Imprimir(); });  // the window stays either way
 }
 
 void TTextPreviewForm::Setup() {
@@ -349,8 +351,7 @@ void TTextPreviewForm::Salvar() {
     if (!choice) return;
     static const char* const kExt[] = {".RTX", ".PRN", ".TXT", ".PDF"};
     const int index = std::clamp(choice->filterIndex, 1, 4);
-    const AnsiString file =
-        FromQString(ChangeExtension(QString::fromStdString(choice->path), kExt[index - 1]));
+    const AnsiString file = FromQString(ChangeExtension(QString::fromStdString(choice->path), kExt[index - 1]));
     Guarded([&] {
         // Saved or not, the window and the job stay as they are.
         switch (index) {
@@ -369,7 +370,7 @@ void TTextPreviewForm::Abrir() {
     if (!file) return;
     bool loaded = false;
     Guarded([&] { loaded = printer_.LerRTX(Utf8ToCp1252(*file)); });
-    if (!loaded) return;   // the job (and this window) stay as they were
+    if (!loaded) return;  // the job (and this window) stay as they were
     total_ = printer_.TotalPaginas();
     SizePicture();
     page_ = 1;

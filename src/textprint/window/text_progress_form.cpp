@@ -25,7 +25,8 @@ void TTextProgressForm::ClearCancelRequest() { g_cancelRequested = false; }
 int TTextProgressForm::Frame() { return g_frame; }
 
 TTextProgressForm::TTextProgressForm(IDialogService& dialogs, const TProgressRequest& request, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), dialogs_(dialogs) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      dialogs_(dialogs) {
     setObjectName("TextProgressForm");
     setFixedSize(280, 97);
     setFont(DialogFont());
@@ -45,8 +46,9 @@ TTextProgressForm::TTextProgressForm(IDialogService& dialogs, const TProgressReq
     Progresso->setRange(0, std::max(request.maximum, 0));
     Progresso->setValue(0);
     Progresso->setTextVisible(false);
-    Progresso->setStyleSheet("QProgressBar { background: magenta; border: 1px solid #404040; }"
-                             "QProgressBar::chunk { background: blue; }");
+    Progresso->setStyleSheet(
+        "QProgressBar { background: magenta; border: 1px solid #404040; }"
+        "QProgressBar::chunk { background: blue; }");
     SpeedButton1 = new QPushButton(PreviewGlyph(TPreviewGlyph::Close), QString::fromUtf8("&Cancelar"), this);
     SpeedButton1->setObjectName("SpeedButton1");
     SpeedButton1->setGeometry(99, 63, 80, 25);

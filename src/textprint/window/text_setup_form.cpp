@@ -54,7 +54,8 @@ const char* const kModels[] = {"Linha Epson 9 e 24 agulhas/Jato/Laser", "Rima / 
 }  // namespace
 
 TTextSetupForm::TTextSetupForm(IDialogService& dialogs, const TSetupRequest& request, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), dialogs_(dialogs) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      dialogs_(dialogs) {
     setObjectName("TextSetupForm");
     setFixedSize(393, 251);
     const QFont base = DialogFont();
@@ -189,7 +190,8 @@ void TTextSetupForm::EscolhaImpressora() {
     if (IMPRESSORAS->currentIndex() < 0) return;
     const AnsiString name = FromQString(IMPRESSORAS->currentText());
     SelectPrinter(name);
-    MODELOS->setCurrentIndex(static_cast<int>(ModeloPelaImpressora(name, static_cast<TModelo>(MODELOS->currentIndex()))));
+    MODELOS->setCurrentIndex(
+        static_cast<int>(ModeloPelaImpressora(name, static_cast<TModelo>(MODELOS->currentIndex()))));
 }
 
 void TTextSetupForm::SelPagClick() {

@@ -73,36 +73,77 @@ TEST(DataSetEvents, OrderOfEveryOperation) {
     };
     const std::vector<Case> cases = {
         {"open", [](TTestDataSet& ds) { ds.Open(); }, {"BeforeOpen", "AfterOpen", "AfterScroll"}},
-        {"open again does nothing", [](TTestDataSet& ds) { ds.Open(); ds.Open(); },
+        {"open again does nothing",
+         [](TTestDataSet& ds) {
+             ds.Open();
+             ds.Open();
+         },
          {"BeforeOpen", "AfterOpen", "AfterScroll"}},
-        {"next", [](TTestDataSet& ds) { ds.Open(); ds.Next(); },
+        {"next",
+         [](TTestDataSet& ds) {
+             ds.Open();
+             ds.Next();
+         },
          {"BeforeOpen", "AfterOpen", "AfterScroll", "BeforeScroll", "AfterScroll"}},
         {"next at the end: BeforeScroll only",
-         [](TTestDataSet& ds) { ds.Open(); ds.Last(); ds.Next(); },
+         [](TTestDataSet& ds) {
+             ds.Open();
+             ds.Last();
+             ds.Next();
+         },
          {"BeforeOpen", "AfterOpen", "AfterScroll", "BeforeScroll", "AfterScroll", "BeforeScroll"}},
         {"edit and post",
-         [](TTestDataSet& ds) { ds.Open(); ds.Edit(); ds.FieldByName("Nome").SetAsString("x"); ds.Post(); },
+         [](TTestDataSet& ds) {
+             ds.Open();
+             ds.Edit();
+             ds.FieldByName("Nome").SetAsString("x");
+             ds.Post();
+         },
          {"BeforeOpen", "AfterOpen", "AfterScroll", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"}},
         {"edit and cancel",
-         [](TTestDataSet& ds) { ds.Open(); ds.Edit(); ds.Cancel(); },
+         [](TTestDataSet& ds) {
+             ds.Open();
+             ds.Edit();
+             ds.Cancel();
+         },
          {"BeforeOpen", "AfterOpen", "AfterScroll", "BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel"}},
         {"insert and cancel",
-         [](TTestDataSet& ds) { ds.Open(); ds.Insert(); ds.Cancel(); },
-         {"BeforeOpen", "AfterOpen", "AfterScroll", "BeforeInsert", "BeforeScroll", "OnNewRecord",
-          "AfterInsert", "AfterScroll", "BeforeCancel", "BeforeScroll", "AfterCancel", "AfterScroll"}},
+         [](TTestDataSet& ds) {
+             ds.Open();
+             ds.Insert();
+             ds.Cancel();
+         },
+         {"BeforeOpen", "AfterOpen", "AfterScroll", "BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert",
+          "AfterScroll", "BeforeCancel", "BeforeScroll", "AfterCancel", "AfterScroll"}},
         {"delete",
-         [](TTestDataSet& ds) { ds.Open(); ds.Delete(); },
-         {"BeforeOpen", "AfterOpen", "AfterScroll", "BeforeDelete", "BeforeScroll", "AfterDelete",
-          "AfterScroll"}},
+         [](TTestDataSet& ds) {
+             ds.Open();
+             ds.Delete();
+         },
+         {"BeforeOpen", "AfterOpen", "AfterScroll", "BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}},
         {"scrolling away from a modified record posts it",
-         [](TTestDataSet& ds) { ds.Open(); ds.Edit(); ds.FieldByName("Nome").SetAsString("x"); ds.Next(); },
+         [](TTestDataSet& ds) {
+             ds.Open();
+             ds.Edit();
+             ds.FieldByName("Nome").SetAsString("x");
+             ds.Next();
+         },
          {"BeforeOpen", "AfterOpen", "AfterScroll", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost",
           "BeforeScroll", "AfterScroll"}},
         {"scrolling away from an unmodified record cancels it",
-         [](TTestDataSet& ds) { ds.Open(); ds.Edit(); ds.First(); },
+         [](TTestDataSet& ds) {
+             ds.Open();
+             ds.Edit();
+             ds.First();
+         },
          {"BeforeOpen", "AfterOpen", "AfterScroll", "BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel",
           "BeforeScroll", "AfterScroll"}},
-        {"close", [](TTestDataSet& ds) { ds.Open(); ds.Close(); ds.Close(); },
+        {"close",
+         [](TTestDataSet& ds) {
+             ds.Open();
+             ds.Close();
+             ds.Close();
+         },
          {"BeforeOpen", "AfterOpen", "AfterScroll", "BeforeClose", "AfterClose"}},
     };
     for (const auto& c : cases) {
@@ -300,15 +341,31 @@ TEST(DataSetErrors, MessagesCarryTheDatasetNameWhenItHasOne) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"closed", [](TTestDataSet& ds) { ds.Close(); ds.Next(); },
+        {"closed",
+         [](TTestDataSet& ds) {
+             ds.Close();
+             ds.Next();
+         },
          "Cannot perform this operation on a closed dataset"},
-        {"delete closed", [](TTestDataSet& ds) { ds.Close(); ds.Delete(); },
+        {"delete closed",
+         [](TTestDataSet& ds) {
+             ds.Close();
+             ds.Delete();
+         },
          "Cannot perform this operation on a closed dataset"},
         {"write in browse", [](TTestDataSet& ds) { ds.FieldByName("Nome").SetAsString("x"); },
          "Dataset not in edit or insert mode"},
-        {"read-only edit", [](TTestDataSet& ds) { ds.SetReadOnly(true); ds.Edit(); },
+        {"read-only edit",
+         [](TTestDataSet& ds) {
+             ds.SetReadOnly(true);
+             ds.Edit();
+         },
          "Cannot modify a read-only dataset"},
-        {"read-only delete", [](TTestDataSet& ds) { ds.SetReadOnly(true); ds.Delete(); },
+        {"read-only delete",
+         [](TTestDataSet& ds) {
+             ds.SetReadOnly(true);
+             ds.Delete();
+         },
          "Cannot modify a read-only dataset"},
         {"unknown field", [](TTestDataSet& ds) { ds.FieldByName("Nada"); }, "Field 'Nada' not found"},
     };
@@ -397,11 +454,9 @@ TEST(DataSetBinding, PersistentFieldsBindByNameAndTypeFamily) {
     const std::vector<Case> cases = {
         {"integer to int", [](TMemoryDataSet& ds) { ds.DeclareField<TIntegerField>("codigo"); }, nullptr},
         {"smallint to int", [](TMemoryDataSet& ds) { ds.DeclareField<TSmallintField>("Codigo"); }, nullptr},
-        {"integer to bigint",
-         [](TMemoryDataSet& ds) { ds.DeclareField<TIntegerField>("Grande"); },
+        {"integer to bigint", [](TMemoryDataSet& ds) { ds.DeclareField<TIntegerField>("Grande"); },
          "MyQuery1: Type mismatch for field 'Grande', expecting: Integer actual: Largeint"},
-        {"float to date",
-         [](TMemoryDataSet& ds) { ds.DeclareField<TFloatField>("Data"); },
+        {"float to date", [](TMemoryDataSet& ds) { ds.DeclareField<TFloatField>("Data"); },
          "MyQuery1: Type mismatch for field 'Data', expecting: Float actual: Date"},
         {"currency to float", [](TMemoryDataSet& ds) { ds.DeclareField<TCurrencyField>("Valor"); }, nullptr},
         {"datetime to date", [](TMemoryDataSet& ds) { ds.DeclareField<TDateTimeField>("Data"); }, nullptr},
@@ -411,12 +466,10 @@ TEST(DataSetBinding, PersistentFieldsBindByNameAndTypeFamily) {
              f.SetDisplayLabel("Coluna sumida");
          },
          "MyQuery1: Field 'Coluna sumida' not found"},
-        {"bytes of another size",
-         [](TMemoryDataSet& ds) { ds.DeclareField<TBytesField>("Hash", 8); },
+        {"bytes of another size", [](TMemoryDataSet& ds) { ds.DeclareField<TBytesField>("Hash", 8); },
          "MyQuery1: Size mismatch for field 'Hash', expecting: 8 actual: 16"},
         {"string of another size", [](TMemoryDataSet& ds) { ds.DeclareField<TStringField>("Nome", 3); }, nullptr},
-        {"memo cannot be calculated",
-         [](TMemoryDataSet& ds) { ds.DeclareCalcField<TMemoField>("Texto"); },
+        {"memo cannot be calculated", [](TMemoryDataSet& ds) { ds.DeclareCalcField<TMemoField>("Texto"); },
          "MyQuery1: Field 'Texto' cannot be a calculated or lookup field"},
     };
     for (const auto& c : cases) {
@@ -612,8 +665,8 @@ TEST(DataSourceNotifications, LinksHearStateDataAndScrollChanges) {
     ds.Edit();
     ds.FieldByName("Nome").SetAsString("x");
     ds.Post();
-    EXPECT_EQ(link.Heard, (std::vector<std::string>{"check browse", "editing", "record", "field Nome",
-                                                    "update data", "check browse", "not editing", "changed"}));
+    EXPECT_EQ(link.Heard, (std::vector<std::string>{"check browse", "editing", "record", "field Nome", "update data",
+                                                    "check browse", "not editing", "changed"}));
     EXPECT_GT(dataChanges, 0);
 
     link.Heard.clear();

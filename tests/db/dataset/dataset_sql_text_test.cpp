@@ -22,12 +22,14 @@ TEST(SqlParams, FoundOutsideStringsAndComments) {
     };
     const Case cases[] = {
         {"SELECT * FROM saida\r\nWhere (codigonota=:Mcodigonota)\r\n",
-         "SELECT * FROM saida\r\nWhere (codigonota=?)\r\n", {"Mcodigonota"}},
+         "SELECT * FROM saida\r\nWhere (codigonota=?)\r\n",
+         {"Mcodigonota"}},
         {"select * from saida where ((nfce is null) or (nfce =\"\")) and codigonota LIKE('12%') order by codigonota ",
          "select * from saida where ((nfce is null) or (nfce =\"\")) and codigonota LIKE('12%') order by codigonota ",
          {}},
         {"a=:x and b=:@var and c=:\"my param\" and d=:`other one` and e=:1 and f=:select",
-         "a=? and b=? and c=? and d=? and e=? and f=?", {"x", "@var", "my param", "other one", "1", "select"}},
+         "a=? and b=? and c=? and d=? and e=? and f=?",
+         {"x", "@var", "my param", "other one", "1", "select"}},
         {"'a:b' \"c:d\" `e:f` /* :g */ # :h\n-- :i\nx=:j", "'a:b' \"c:d\" `e:f` /* :g */ # :h\n-- :i\nx=?", {"j"}},
         {"'it\\'s :no' and 'x\\\\' = :yes", "'it\\'s :no' and 'x\\\\' = ?", {"yes"}},
         {"1--:p", "1--?", {"p"}},  // "--" without a blank is no comment
@@ -73,8 +75,9 @@ TEST(Identifier, QuotedOnlyWhenNeeded) {
         const char* expected;
     };
     const Case cases[] = {
-        {"setup_i", false, "setup_i"},   {"Codigo$#@", false, "Codigo$#@"}, {"1tabela", false, "`1tabela`"},
-        {"minha tabela", false, "`minha tabela`"}, {"a-b", false, "`a-b`"}, {"a\xE7\xE3o", false, "`a\xE7\xE3o`"},
+        {"setup_i", false, "setup_i"},   {"Codigo$#@", false, "Codigo$#@"},
+        {"1tabela", false, "`1tabela`"}, {"minha tabela", false, "`minha tabela`"},
+        {"a-b", false, "`a-b`"},         {"a\xE7\xE3o", false, "`a\xE7\xE3o`"},
         {"saida", true, "`saida`"},      {"a`b", false, "`a``b`"},
     };
     for (const auto& c : cases) {

@@ -22,8 +22,8 @@ public:
     void SetSimpleRows(std::vector<std::pair<int, std::string>> rows) {
         std::vector<std::vector<TVariant>> out;
         for (const auto& [code, name] : rows) {
-            out.push_back({TVariant::FromInteger(code), TVariant::FromString(name),
-                           TVariant::FromFloat(code * 1.5), TVariant::FromDateTime(45000 + code)});
+            out.push_back({TVariant::FromInteger(code), TVariant::FromString(name), TVariant::FromFloat(code * 1.5),
+                           TVariant::FromDateTime(45000 + code)});
         }
         SetRows(std::move(out));
     }

@@ -113,10 +113,26 @@ TEST(FilterText, NumbersUseTheLocaleDecimalSeparator) {
 
 TEST(FilterText, ErrorsLeaveTheFilterInForce) {
     const std::vector<const char*> illegal = {
-        "Codigo =",        "Codigo = 1 AND",    "(Codigo = 1",      "Codigo = 1)",   "Codigo == 1",
-        "Codigo != 1",     "Nome = 'abc",       "Codigo 1",         "Codigo = 1 Nome", "Nome IS 'x'",
-        "Nome IS NOT",     "[] = 1",            "[Nome = 1",        "Codigo",        "AND Codigo = 1",
-        "Codigo = AND",    "Codigo = 12abc",    "Codigo = 1.2.3",   "NOT",           "()",
+        "Codigo =",
+        "Codigo = 1 AND",
+        "(Codigo = 1",
+        "Codigo = 1)",
+        "Codigo == 1",
+        "Codigo != 1",
+        "Nome = 'abc",
+        "Codigo 1",
+        "Codigo = 1 Nome",
+        "Nome IS 'x'",
+        "Nome IS NOT",
+        "[] = 1",
+        "[Nome = 1",
+        "Codigo",
+        "AND Codigo = 1",
+        "Codigo = AND",
+        "Codigo = 12abc",
+        "Codigo = 1.2.3",
+        "NOT",
+        "()",
     };
     TTestDataSet ds;
     FillSample(ds);
@@ -249,10 +265,12 @@ TEST(FilterText, VisibleCountAndOrderNumbersFollowEveryChange) {
 using FilterServerTest = MyDataSetTest;
 
 TEST_F(FilterServerTest, CancelledSalesAreHidden) {
-    Exec("CREATE TABLE saida (Codigonota INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Cliente VARCHAR(50),"
-         " tipopagamento VARCHAR(35), nfce INT NULL)");
-    Exec("INSERT INTO saida VALUES (11, 'ANA', 'CANCELADO', NULL), (12, 'BRUNO', 'DINHEIRO', NULL),"
-         " (13, 'CARLA', 'CANCELADO', NULL), (14, 'DORA', NULL, NULL), (15, 'EVA', 'CARTAO', NULL)");
+    Exec(
+        "CREATE TABLE saida (Codigonota INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Cliente VARCHAR(50),"
+        " tipopagamento VARCHAR(35), nfce INT NULL)");
+    Exec(
+        "INSERT INTO saida VALUES (11, 'ANA', 'CANCELADO', NULL), (12, 'BRUNO', 'DINHEIRO', NULL),"
+        " (13, 'CARLA', 'CANCELADO', NULL), (14, 'DORA', NULL, NULL), (15, 'EVA', 'CARTAO', NULL)");
     auto q = Query("select * from saida where ((nfce is null) or (nfce =\"\")) order by codigonota ", "MySaida");
     q->SetFilter("Tipopagamento <> 'CANCELADO' ");
     q->SetFiltered(true);
@@ -289,10 +307,10 @@ TEST(FilterWildcards, Patterns) {
         bool match;
     };
     const std::vector<Case> cases = {
-        {"", "", true},          {"", "*", true},          {"", "_", false},       {"abc", "abc", true},
-        {"abc", "a*", true},     {"abc", "*c", true},      {"abc", "*b*", true},   {"abc", "a_c", true},
-        {"abc", "a_", false},    {"abc", "%%%", true},     {"abcbc", "a*bc", true}, {"abcbd", "a*bc", false},
-        {"aaaab", "*a*b", true}, {"ab", "a*b*c", false},   {"a*c", "a*c", true},   {"abc", "ABC", false},
+        {"", "", true},          {"", "*", true},        {"", "_", false},        {"abc", "abc", true},
+        {"abc", "a*", true},     {"abc", "*c", true},    {"abc", "*b*", true},    {"abc", "a_c", true},
+        {"abc", "a_", false},    {"abc", "%%%", true},   {"abcbc", "a*bc", true}, {"abcbd", "a*bc", false},
+        {"aaaab", "*a*b", true}, {"ab", "a*b*c", false}, {"a*c", "a*c", true},    {"abc", "ABC", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MatchesWildcards(c.text, c.pattern), c.match) << c.text << " / " << c.pattern;

@@ -33,10 +33,10 @@ TEST(Locate, KeysValuesAndOptions) {
     const std::vector<Case> cases = {
         {"Codigo", {I(3)}, 0, 3},
         {"Codigo", {F(3.0)}, 0, 3},
-        {"Codigo", {S("3")}, 0, 3},          // text read as the field's type
+        {"Codigo", {S("3")}, 0, 3},  // text read as the field's type
         {"Codigo", {S("x")}, 0, 0},
         {"Codigo", {F(3.5)}, 0, 0},
-        {"Valor", {I(3)}, 0, 2},             // numbers by value
+        {"Valor", {I(3)}, 0, 2},  // numbers by value
         {"Nome", {S("carla")}, 0, 0},
         {"Nome", {S("carla")}, loCaseInsensitive, 3},
         {"Nome", {S("ana")}, loCaseInsensitive, 1},  // the first match in order
@@ -53,7 +53,7 @@ TEST(Locate, KeysValuesAndOptions) {
         {"Valor;Nome", {F(7.5), S("ANA")}, loCaseInsensitive, 6},
         {" Nome ; Codigo ", {S("Ana"), I(6)}, 0, 6},
         {"Naoexiste;Codigo", {S("x"), I(2)}, 0, 2},  // an unknown name is skipped with its value
-        {"Nome;Codigo", {S("Carla")}, 0, 0},        // a missing value seeks NULL
+        {"Nome;Codigo", {S("Carla")}, 0, 0},         // a missing value seeks NULL
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fields) + " options " + std::to_string(c.options));
@@ -116,8 +116,7 @@ TEST(Locate, EventsPendingEditAndTheCursorWhenNothingMatches) {
     EXPECT_TRUE(ds.Locate("Nome", S("bruno")));
 
     TTestDataSet closed;
-    EXPECT_EQ(ErrorOf([&] { closed.Locate("Codigo", I(1)); }),
-              "Cannot perform this operation on a closed dataset");
+    EXPECT_EQ(ErrorOf([&] { closed.Locate("Codigo", I(1)); }), "Cannot perform this operation on a closed dataset");
 }
 
 TEST(Locate, BisectsOnlyWhenTheFirstKeyLeadsTheSortWithTheSameCaseMode) {
@@ -170,16 +169,29 @@ TEST(Locate, BisectsOnlyWhenTheFirstKeyLeadsTheSortWithTheSameCaseMode) {
 // variants, DESC and a filter.
 TEST(Locate, BisectionFindsTheRowAScanFinds) {
     const std::vector<TRow> rows = {
-        {1, "ana", 1},         {2, "Ana", 2},      {3, "ANA", 3},      {4, Ansi("Ána"), 4},
-        {5, "anabela", 5},     {6, std::nullopt, 6}, {7, "bruno", 7},  {8, "Bruno", 8},
-        {9, "ana", 9},         {10, Ansi("ânia"), 10}, {11, "b", 11},  {12, std::nullopt, 12},
-        {13, "zeca", 13},      {14, "Zeca", 14},   {15, "an", 15},     {16, "", 16},
+        {1, "ana", 1},     {2, "Ana", 2},          {3, "ANA", 3},   {4, Ansi("Ána"), 4},
+        {5, "anabela", 5}, {6, std::nullopt, 6},   {7, "bruno", 7}, {8, "Bruno", 8},
+        {9, "ana", 9},     {10, Ansi("ânia"), 10}, {11, "b", 11},   {12, std::nullopt, 12},
+        {13, "zeca", 13},  {14, "Zeca", 14},       {15, "an", 15},  {16, "", 16},
     };
-    const std::vector<TVariant> keys = {S("ana"),    S("ANA"), S("Ana"),  S(""),       S("an"),  S("b"),
-                                        S("bruno"),  S("BR"),  S("z"),    S("zz"),     S("a"),   TVariant::Null(),
-                                        S(Ansi("Án").c_str()), S(Ansi("ân").c_str()), S("0"), S("anab")};
-    const std::vector<const char*> sorts = {"Nome", "Nome CIS", "Nome BIN", "Nome DESC", "Nome DESC CIS",
-                                            "Nome BIN DESC", "Nome;Valor DESC"};
+    const std::vector<TVariant> keys = {S("ana"),
+                                        S("ANA"),
+                                        S("Ana"),
+                                        S(""),
+                                        S("an"),
+                                        S("b"),
+                                        S("bruno"),
+                                        S("BR"),
+                                        S("z"),
+                                        S("zz"),
+                                        S("a"),
+                                        TVariant::Null(),
+                                        S(Ansi("Án").c_str()),
+                                        S(Ansi("ân").c_str()),
+                                        S("0"),
+                                        S("anab")};
+    const std::vector<const char*> sorts = {"Nome",          "Nome CIS",      "Nome BIN",       "Nome DESC",
+                                            "Nome DESC CIS", "Nome BIN DESC", "Nome;Valor DESC"};
     for (const char* sort : sorts) {
         for (const char* filter : {"", "Valor <> 2 and Valor <> 9"}) {
             TTestDataSet ds;
@@ -233,8 +245,9 @@ TEST(Locate, BisectionFindsTheRowAScanFinds) {
 using LocateServerTest = MyDataSetTest;
 
 TEST_F(LocateServerTest, ProductSeventeenIsFoundByAScanWithoutAStatement) {
-    Exec("CREATE TABLE produto (CodigoProduto INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Descricao VARCHAR(50),"
-         " Quantidade DOUBLE)");
+    Exec(
+        "CREATE TABLE produto (CodigoProduto INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Descricao VARCHAR(50),"
+        " Quantidade DOUBLE)");
     Exec("INSERT INTO produto VALUES (21, 'a', 1), (17, 'b', 2), (3, 'c', 3), (40, 'd', 4), (18, 'e', 5)");
     auto q = Query("Select * From Produto");
     q->Open();

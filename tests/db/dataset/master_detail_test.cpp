@@ -16,11 +16,13 @@ protected:
     void SetUp() override {
         MyDataSetTest::SetUp();
         if (HasFatalFailure()) return;
-        Exec("CREATE TABLE itens (Contador INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Codigonota INT,"
-             " Codigoproduto DOUBLE, Qt DOUBLE)");
+        Exec(
+            "CREATE TABLE itens (Contador INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Codigonota INT,"
+            " Codigoproduto DOUBLE, Qt DOUBLE)");
         Exec("INSERT INTO itens VALUES (1, 11, 17, 1), (2, 11, 17, 2), (3, 11, 18, 1), (4, 11, 99, 1)");
-        Exec("CREATE TABLE produto (CodigoProduto INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
-             " Descricao VARCHAR(50), Quantidade DOUBLE)");
+        Exec(
+            "CREATE TABLE produto (CodigoProduto INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+            " Descricao VARCHAR(50), Quantidade DOUBLE)");
         Exec("INSERT INTO produto VALUES (17, 'parafuso', 10), (18, 'porca', 20), (19, 'arruela', 30)");
         master = Query("select * from itens order by Contador", "MyItensSaida");
         source.SetDataSet(master.get());
@@ -78,7 +80,7 @@ TEST_F(MasterDetailTest, TheDetailFollowsTheMastersRowAndSkipsRowsWithTheSameKey
         {"Next", 0, "parafuso", {}},  // item 2: the same product
         {"Next", 1, "porca", {"BeforeRefresh", "AfterRefresh", "AfterScroll"}},
         {"Next", 1, "(none)", {"BeforeRefresh", "AfterRefresh"}},  // no such product
-        {"Next", 0, "(none)", {}},  // already on the last item
+        {"Next", 0, "(none)", {}},                                 // already on the last item
         {"Prior", 1, "porca", {"BeforeRefresh", "AfterRefresh", "AfterScroll"}},
         {"First", 1, "parafuso", {"BeforeRefresh", "AfterRefresh", "AfterScroll"}},
         {"Locate 2", 0, "parafuso", {}},

@@ -17,11 +17,13 @@ using LocalOpsTogetherTest = MyDataSetTest;
 TEST_F(LocalOpsTogetherTest, FilteredSortedLocatedAndFollowingAMaster) {
     Exec("CREATE TABLE itens (Contador INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Grupo INT, Qt DOUBLE)");
     Exec("INSERT INTO itens VALUES (1, 1, 2), (2, 1, 3), (3, 2, 1)");
-    Exec("CREATE TABLE produto (CodigoProduto INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Grupo INT,"
-         " Descricao VARCHAR(50), Quantidade DOUBLE, Ativo CHAR(1))");
-    Exec("INSERT INTO produto VALUES (1, 1, 'parafuso', 10, 'S'), (2, 1, 'Arruela', 20, 's'),"
-         " (3, 1, 'porca', 30, 'N'), (4, 1, 'broca', 40, 'S'), (5, 1, NULL, 50, 'S'),"
-         " (6, 2, 'martelo', 60, 'S'), (7, 2, 'Alicate', 70, 'N'), (8, 2, 'Serra', 80, 'S')");
+    Exec(
+        "CREATE TABLE produto (CodigoProduto INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Grupo INT,"
+        " Descricao VARCHAR(50), Quantidade DOUBLE, Ativo CHAR(1))");
+    Exec(
+        "INSERT INTO produto VALUES (1, 1, 'parafuso', 10, 'S'), (2, 1, 'Arruela', 20, 's'),"
+        " (3, 1, 'porca', 30, 'N'), (4, 1, 'broca', 40, 'S'), (5, 1, NULL, 50, 'S'),"
+        " (6, 2, 'martelo', 60, 'S'), (7, 2, 'Alicate', 70, 'N'), (8, 2, 'Serra', 80, 'S')");
 
     auto items = Query("select * from itens order by Contador", "MyItensSaida");
     TMyDataSource dsItems;

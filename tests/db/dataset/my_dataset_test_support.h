@@ -51,11 +51,13 @@ protected:
 
     // A sale table shaped like the suite's, with rows 11, 12 and 13.
     void MakeSaida() {
-        Exec("CREATE TABLE saida (Codigonota INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Cliente VARCHAR(50),"
-             " Total DOUBLE, Data DATE, tipopagamento VARCHAR(35), nfce INT NULL, Obs TEXT) ENGINE=InnoDB");
-        Exec("INSERT INTO saida VALUES (11, 'ANA', 10.5, '2025-01-09', 'DINHEIRO', NULL, 'x'),"
-             " (12, 'BRUNO', 20, '2025-01-10', 'CARTAO', NULL, NULL),"
-             " (13, 'CARLA', 30.25, '2025-01-11', 'DINHEIRO', NULL, NULL)");
+        Exec(
+            "CREATE TABLE saida (Codigonota INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Cliente VARCHAR(50),"
+            " Total DOUBLE, Data DATE, tipopagamento VARCHAR(35), nfce INT NULL, Obs TEXT) ENGINE=InnoDB");
+        Exec(
+            "INSERT INTO saida VALUES (11, 'ANA', 10.5, '2025-01-09', 'DINHEIRO', NULL, 'x'),"
+            " (12, 'BRUNO', 20, '2025-01-10', 'CARTAO', NULL, NULL),"
+            " (13, 'CARLA', 30.25, '2025-01-11', 'DINHEIRO', NULL, NULL)");
     }
 
     std::vector<std::string> sent;

@@ -151,8 +151,7 @@ TEST_F(MyQueryTest, FilterSQLIsAddedToTheWhereClause) {
     q->ParamByName("minimo").SetAsFloat(10);
     q->SetFilterSQL("Cliente <> 'BRUNO'");
     q->Open();
-    EXPECT_EQ(sent.back(),
-              "select * from saida where (Total > 10 ) AND Cliente <> 'BRUNO' order by Codigonota\r\n");
+    EXPECT_EQ(sent.back(), "select * from saida where (Total > 10 ) AND Cliente <> 'BRUNO' order by Codigonota\r\n");
     EXPECT_EQ(q->RecordCount(), 2);
 }
 
@@ -170,7 +169,8 @@ TEST_F(MyQueryTest, ClosingTheConnectionClosesItsDatasets) {
 TEST_F(MyQueryTest, ServerErrorLeavesTheQueryClosed) {
     // The error may come with the first result or with one after it, which
     // the query drains: either way the open fails with it.
-    for (const char* sql : {"select * from tabela_que_nao_existe", "select 1 as a; select * from tabela_que_nao_existe"}) {
+    for (const char* sql :
+         {"select * from tabela_que_nao_existe", "select 1 as a; select * from tabela_que_nao_existe"}) {
         auto q = Query(sql);
         try {
             q->Open();
@@ -191,8 +191,10 @@ TEST_F(MyQueryTest, ServerErrorLeavesTheQueryClosed) {
 // hold them is refused.
 TEST_F(MyQueryTest, UnsignedValuesPastTwoToTheSixtyThree) {
     Exec("CREATE TABLE grande (u BIGINT UNSIGNED PRIMARY KEY, b BIT(64), nome VARCHAR(5))");
-    Exec("INSERT INTO grande VALUES (18446744073709551615, b'1000000000000000000000000000000000000000000000000000000000000001', 'max'),"
-         " (9223372036854775808, 0, 'meio'), (7, 7, 'sete')");
+    Exec(
+        "INSERT INTO grande VALUES (18446744073709551615, "
+        "b'1000000000000000000000000000000000000000000000000000000000000001', 'max'),"
+        " (9223372036854775808, 0, 'meio'), (7, 7, 'sete')");
     auto q = Query("select * from grande");
     q->SetIndexFieldNames("u");
     q->Open();
@@ -327,8 +329,9 @@ TEST_F(MyQueryTest, RefreshTakesAResultWhoseColumnsGrew) {
 }
 
 TEST_F(MyQueryTest, PersistentFieldsBindOrFailTheOpen) {
-    Exec("CREATE TABLE t (inteiro INT, grande BIGINT, semsinal INT UNSIGNED, pequeno TINYINT(4),"
-         " logico TINYINT(1), dinheiro DECIMAL(10,2), texto TEXT, dia DATE)");
+    Exec(
+        "CREATE TABLE t (inteiro INT, grande BIGINT, semsinal INT UNSIGNED, pequeno TINYINT(4),"
+        " logico TINYINT(1), dinheiro DECIMAL(10,2), texto TEXT, dia DATE)");
     struct Case {
         const char* name;
         std::function<void(TMyQuery&)> declare;

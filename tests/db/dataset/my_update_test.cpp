@@ -129,8 +129,9 @@ TEST_F(MyUpdateTest, ServerErrorKeepsTheEdit) {
 
 TEST_F(MyUpdateTest, TableWithoutKeysIsMatchedByEveryPlainColumn) {
     Exec("CREATE TABLE livre (nome VARCHAR(20), valor DOUBLE, dia DATE, obs TEXT)");
-    Exec("INSERT INTO livre VALUES ('O''Brien', 1.5, NULL, 'nota longa'), ('dup', 2, '2025-01-09', NULL),"
-         " ('dup', 2, '2025-01-09', NULL)");
+    Exec(
+        "INSERT INTO livre VALUES ('O''Brien', 1.5, NULL, 'nota longa'), ('dup', 2, '2025-01-09', NULL),"
+        " ('dup', 2, '2025-01-09', NULL)");
     auto q = Query("select * from livre");
     q->Open();
     sent.clear();
@@ -313,8 +314,9 @@ TEST_F(MyUpdateTest, InsertListsNonNullColumnsAndTakesTheInsertId) {
 TEST_F(MyUpdateTest, HandWrittenStatementsBindOldAndNewValuesByName) {
     MakeSaida();
     auto q = Query("select * from saida where Codigonota = 11");
-    q->SQLUpdate().SetText("update saida set Cliente = :Cliente, Codigonota = :codigonota + 100\r\n"
-                           "where Codigonota = :OLD_Codigonota");
+    q->SQLUpdate().SetText(
+        "update saida set Cliente = :Cliente, Codigonota = :codigonota + 100\r\n"
+        "where Codigonota = :OLD_Codigonota");
     q->Open();
     sent.clear();
     q->Edit();

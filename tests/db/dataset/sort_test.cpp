@@ -75,19 +75,14 @@ TEST(TextCollation, LettersThenAccentsThenCase) {
         int caseInsensitive;
     };
     const std::vector<Case> cases = {
-        {"a", "B", -1, -1},           // letters before bytes: "B" < "a" as bytes
-        {"Zé", "abc", 1, 1},
-        {"Álvaro", "Bruno", -1, -1},  // an accented capital among the A's
-        {"a", "A", -1, 0},            // lower case first; the same without case
-        {"E", "é", -1, -1},           // unaccented first
-        {"ÇÃO", "ção", 1, 0},
-        {"cao", "ção", -1, -1},
-        {"ab", "abc", -1, -1},
-        {"abc", "abd", -1, -1},
-        {"1", "A", -1, -1},           // digits before letters
-        {" x", "0", -1, -1},          // blanks and signs before digits
-        {"", "a", -1, -1},
-        {"same", "same", 0, 0},
+        {"a", "B", -1, -1},                                   // letters before bytes: "B" < "a" as bytes
+        {"Zé", "abc", 1, 1},    {"Álvaro", "Bruno", -1, -1},  // an accented capital among the A's
+        {"a", "A", -1, 0},                                    // lower case first; the same without case
+        {"E", "é", -1, -1},                                   // unaccented first
+        {"ÇÃO", "ção", 1, 0},   {"cao", "ção", -1, -1},      {"ab", "abc", -1, -1},
+        {"abc", "abd", -1, -1}, {"1", "A", -1, -1},  // digits before letters
+        {" x", "0", -1, -1},                         // blanks and signs before digits
+        {"", "a", -1, -1},      {"same", "same", 0, 0},
     };
     for (const Case& c : cases) {
         const std::string a = Ansi(c.a), b = Ansi(c.b);
@@ -214,8 +209,9 @@ TEST(IndexFieldNamesOrder, PostedAndInsertedRowsTakeTheirPlace) {
 using SortServerTest = MyDataSetTest;
 
 TEST_F(SortServerTest, TheOrderIsAppliedAgainAfterRefreshAndReopen) {
-    Exec("CREATE TABLE produto (CodigoProduto INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Descricao VARCHAR(50),"
-         " Quantidade DOUBLE)");
+    Exec(
+        "CREATE TABLE produto (CodigoProduto INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Descricao VARCHAR(50),"
+        " Quantidade DOUBLE)");
     Exec("INSERT INTO produto VALUES (10, 'pera', 1), (11, NULL, 2), (12, 'Abacaxi', 3), (13, 'uva', 4)");
     auto q = Query("select * from produto order by CodigoProduto");
     q->SetIndexFieldNames("Descricao DESC CIS");
@@ -225,8 +221,7 @@ TEST_F(SortServerTest, TheOrderIsAppliedAgainAfterRefreshAndReopen) {
     Exec("INSERT INTO produto VALUES (14, 'Zimbro', 5), (15, 'laranja', 6)");
     q->Refresh();
     EXPECT_EQ(q->FieldByName("Descricao").AsString(), "Zimbro") << "the cursor on the first row";
-    EXPECT_EQ(Walk(*q, "Descricao"),
-              (std::vector<std::string>{"Zimbro", "uva", "pera", "laranja", "Abacaxi", "NULL"}));
+    EXPECT_EQ(Walk(*q, "Descricao"), (std::vector<std::string>{"Zimbro", "uva", "pera", "laranja", "Abacaxi", "NULL"}));
 
     // A posted change moves the row; the UPDATE goes out by its key.
     ASSERT_TRUE(q->Locate("CodigoProduto", TVariant::FromInteger(12)));

@@ -65,8 +65,9 @@ TEST(Ed25519, SignaturesOfThirtyTwoBytePasswordsMatchOpenssl) {
         const std::string key = dir.Write("key.der", der);
         for (const std::string& message : messages) {
             const std::string msg = dir.Write("msg.bin", message);
-            const std::string expected = FirstLine(CommandOutput(
-                "openssl pkeyutl -sign -rawin -keyform DER -inkey " + key + " -in " + msg + " | od -An -v -tx1 | tr -d ' \\n'; echo"));
+            const std::string expected =
+                FirstLine(CommandOutput("openssl pkeyutl -sign -rawin -keyform DER -inkey " + key + " -in " + msg +
+                                        " | od -An -v -tx1 | tr -d ' \\n'; echo"));
             ASSERT_EQ(expected.size(), 128u);
             EXPECT_EQ(ToHex(Ed25519SignWithPassword(password, message, OurSha512)), expected)
                 << ToHex(password) << " / " << message;
@@ -85,8 +86,8 @@ TEST(Ed25519, SignaturesOfOtherPasswordsVerifyUnderTheirPublicKey) {
     const std::string message = "abcdefghijklmnopqrstuvwxyz012345";
     const std::string msg = dir.Write("msg.bin", message);
     for (const std::string& password : {std::string(), std::string("segredo"), std::string(200, '\xE7')}) {
-        const std::string pub = dir.Write("pub.der", FromHex("302a300506032b6570032100") +
-                                                         Ed25519PublicKeyOfPassword(password, OurSha512));
+        const std::string pub =
+            dir.Write("pub.der", FromHex("302a300506032b6570032100") + Ed25519PublicKeyOfPassword(password, OurSha512));
         std::string signature = Ed25519SignWithPassword(password, message, OurSha512);
         const std::string sig = dir.Write("sig.bin", signature);
         const std::string verify = "openssl pkeyutl -verify -rawin -pubin -keyform DER -inkey " + pub + " -in " + msg +

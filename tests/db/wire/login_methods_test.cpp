@@ -231,7 +231,10 @@ TEST_F(LoginMethodsTest, Ed25519SwitchIsAnsweredWithASignatureOfTheNonce) {
     connection.SetPassword(password);
     server.Send(Packet(0, PluginGreeting("mysql_native_password")));
     server.ReceivePacket();
-    server.Send(Packet(2, "\xFE" "client_ed25519" + std::string(1, '\0') + nonce));
+    server.Send(Packet(2,
+                       "\xFE"
+                       "client_ed25519" +
+                           std::string(1, '\0') + nonce));
     server.ReceivePacket();
     server.Send(Packet(4, Ok()));
     server.Start();
@@ -240,12 +243,11 @@ TEST_F(LoginMethodsTest, Ed25519SwitchIsAnsweredWithASignatureOfTheNonce) {
     server.Join();
     char d[] = "/tmp/nota-ed-XXXXXX";
     const std::string dir = mkdtemp(d);
-    std::ofstream(dir + "/key.der", std::ios::binary)
-        << FromHexForTest("302e020100300506032b657004220420") + password;
+    std::ofstream(dir + "/key.der", std::ios::binary) << FromHexForTest("302e020100300506032b657004220420") + password;
     std::ofstream(dir + "/msg.bin", std::ios::binary) << nonce;
-    const std::string expected = FirstLine(CommandOutput("openssl pkeyutl -sign -rawin -keyform DER -inkey " + dir +
-                                                         "/key.der -in " + dir +
-                                                         "/msg.bin | od -An -v -tx1 | tr -d ' \\n'; echo"));
+    const std::string expected =
+        FirstLine(CommandOutput("openssl pkeyutl -sign -rawin -keyform DER -inkey " + dir + "/key.der -in " + dir +
+                                "/msg.bin | od -An -v -tx1 | tr -d ' \\n'; echo"));
     CommandOutput("rm -rf '" + dir + "'");
     EXPECT_EQ(ToHex(Payload(1)), expected);
 }
@@ -296,50 +298,80 @@ TEST(HostileLoginServers, AreRefusedBeforeTheCredentialLeaves) {
         const char* detail;  // UTF-8 text expected in the message
     };
     const Case cases[] = {
-        {"auth switch to an unknown method", false,
+        {"auth switch to an unknown method",
+         false,
          {Packet(0, PluginGreeting("mysql_native_password")), "<",
-          Packet(2, "\xFE" "dialog" + std::string(1, '\0') + "Password: ")},
-         2012, "'dialog'"},
-        {"auth switch to an over-long method name", false,
+          Packet(2,
+                 "\xFE"
+                 "dialog" +
+                     std::string(1, '\0') + "Password: ")},
+         2012,
+         "'dialog'"},
+        {"auth switch to an over-long method name",
+         false,
          {Packet(0, PluginGreeting("mysql_native_password")), "<",
           Packet(2, "\xFE" + longName + std::string(1, '\0') + kNonce2)},
-         2012, "longo demais"},
-        {"a second auth switch", false,
+         2012,
+         "longo demais"},
+        {"a second auth switch",
+         false,
          {Packet(0, PluginGreeting("mysql_native_password")), "<",
           Packet(2, "\xFEmysql_native_password" + std::string(1, '\0') + kNonce2), "<",
           Packet(4, "\xFEmysql_clear_password" + std::string(1, '\0'))},
-         2012, "mais de uma vez"},
-        {"clear password asked on a plain link", false,
+         2012,
+         "mais de uma vez"},
+        {"clear password asked on a plain link",
+         false,
          {Packet(0, PluginGreeting("mysql_native_password")), "<",
           Packet(2, "\xFEmysql_clear_password" + std::string(1, '\0'))},
-         2012, "texto aberto"},
-        {"over-long public key", false,
+         2012,
+         "texto aberto"},
+        {"over-long public key",
+         false,
          {Packet(0, PluginGreeting("caching_sha2_password")), "<", Packet(2, "\x01\x04"), "<",
           Packet(4, "\x01-----BEGIN PUBLIC KEY-----\n" + std::string(20000, 'A'))},
-         2012, "longa demais"},
-        {"a key that is not one", false,
+         2012,
+         "longa demais"},
+        {"a key that is not one",
+         false,
          {Packet(0, PluginGreeting("caching_sha2_password")), "<", Packet(2, "\x01\x04"), "<",
           Packet(4, "\x01-----BEGIN PUBLIC KEY-----\nnot a key\n-----END PUBLIC KEY-----\n")},
-         2012, "chave"},
-        {"the pre-4.1 scheme asked for after the login", false,
-         {Packet(0, Greeting()), "<", Packet(2, "\xFE")}, 2012, "4.1"},
+         2012,
+         "chave"},
+        {"the pre-4.1 scheme asked for after the login",
+         false,
+         {Packet(0, Greeting()), "<", Packet(2, "\xFE")},
+         2012,
+         "4.1"},
         {"a server without the 4.1 scheme", false, {Packet(0, Greeting(kCaps41 & ~0x8000))}, 2012, "4.1"},
-        {"no TLS offered while it is required", true, {Packet(0, PluginGreeting("mysql_native_password"))}, 2026,
+        {"no TLS offered while it is required",
+         true,
+         {Packet(0, PluginGreeting("mysql_native_password"))},
+         2026,
          "TLS"},
-        {"the SSL request dropped", true,
-         {Packet(0, PluginGreeting("mysql_native_password", kCaps41 | kSslCapability)), "<", "X"}, 2026, "TLS"},
-        {"the SSL request answered in clear", true,
-         {Packet(0, PluginGreeting("mysql_native_password", kCaps41 | kSslCapability)), "<", Packet(2, Ok())}, 2026,
+        {"the SSL request dropped",
+         true,
+         {Packet(0, PluginGreeting("mysql_native_password", kCaps41 | kSslCapability)), "<", "X"},
+         2026,
+         "TLS"},
+        {"the SSL request answered in clear",
+         true,
+         {Packet(0, PluginGreeting("mysql_native_password", kCaps41 | kSslCapability)), "<", Packet(2, Ok())},
+         2026,
          "TLS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TFakeServer server;
         for (const std::string& step : c.script) {
-            if (step == "<") server.ReceivePacket();
-            else if (step == "X") server.Close();
-            else if (step == "T") server.AcceptTls();
-            else server.Send(step);
+            if (step == "<")
+                server.ReceivePacket();
+            else if (step == "X")
+                server.Close();
+            else if (step == "T")
+                server.AcceptTls();
+            else
+                server.Send(step);
         }
         server.Start();
         TMyConnection connection;

@@ -76,8 +76,8 @@ TEST(Password, OldTokenIsEightPrintableCharacters) {
 }
 
 TEST(PacketReader, ReadsTypedValues) {
-    const std::string bytes = std::string("\x01\x02\x03", 3) + "\xFC\x10\x27" + "\xFB" + LenEnc("hey") +
-                              std::string("ab\0cd", 5);
+    const std::string bytes =
+        std::string("\x01\x02\x03", 3) + "\xFC\x10\x27" + "\xFB" + LenEnc("hey") + std::string("ab\0cd", 5);
     TPacketReader r(bytes);
     EXPECT_EQ(r.ReadInt1(), 1);
     EXPECT_EQ(r.ReadInt2(), 0x0302);
@@ -105,8 +105,18 @@ TEST(PacketReader, ReadsPastTheEndAreMalformed) {
         {"\xFE\x01\x02\x03", [](TPacketReader& r) { r.ReadLenEncInt(); }},
         {"\xFF", [](TPacketReader& r) { r.ReadLenEncInt(); }},
         {"\xFB", [](TPacketReader& r) { r.ReadLenEncInt(); }},  // NULL where a number must be
-        {"\x05" "abc", [](TPacketReader& r) { bool n; r.ReadLenEncString(n); }},
-        {"\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF" "x", [](TPacketReader& r) { bool n; r.ReadLenEncString(n); }},
+        {"\x05"
+         "abc",
+         [](TPacketReader& r) {
+             bool n;
+             r.ReadLenEncString(n);
+         }},
+        {"\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
+         "x",
+         [](TPacketReader& r) {
+             bool n;
+             r.ReadLenEncString(n);
+         }},
         {"ab", [](TPacketReader& r) { r.Skip(3); }},
         {"ab", [](TPacketReader& r) { r.At(2); }},
     };
@@ -259,7 +269,8 @@ TEST(LoginFlags, NegotiatedWithServer) {
     EXPECT_EQ(LoginClientFlags(requested, 0, kCaps41 & ~CLIENT_PROTOCOL_41, false), 0x3A28Fu & ~CLIENT_PROTOCOL_41);
     // Compression only when both sides have it; SSL only when asked for.
     EXPECT_EQ(LoginClientFlags(requested | CLIENT_COMPRESS, 0, kCaps41, false) & CLIENT_COMPRESS, CLIENT_COMPRESS);
-    EXPECT_EQ(LoginClientFlags(requested | CLIENT_COMPRESS, 0, kCaps41 & ~CLIENT_COMPRESS, false) & CLIENT_COMPRESS, 0u);
+    EXPECT_EQ(LoginClientFlags(requested | CLIENT_COMPRESS, 0, kCaps41 & ~CLIENT_COMPRESS, false) & CLIENT_COMPRESS,
+              0u);
     EXPECT_EQ(LoginClientFlags(requested, 0, 0xFFFF, false) & CLIENT_SSL, 0u);
 }
 

@@ -56,7 +56,8 @@ TEST_F(ServerLoginTest, AccountsOnEd25519AndRequiringTlsLogInAndRefuseWrongPassw
         bool tls;
         int plainResult;  // without TLS: 0 logged in, else the error
     };
-    const Case cases[] = {{"nota_ed25519", "-ed25519", false, 0}, {"nota_ed25519", "-ed25519", true, 0},
+    const Case cases[] = {{"nota_ed25519", "-ed25519", false, 0},
+                          {"nota_ed25519", "-ed25519", true, 0},
                           {"nota_tls", "-tls", true, 1045}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + (c.tls ? " over TLS" : ""));
@@ -247,10 +248,10 @@ namespace {
 // What a scripted cluster node answers after the login, step by step.
 struct NodeScript {
     const char* name;
-    const char* wsrepOn;      // nullptr: the server does not know the variable (1193)
-    const char* ready;        // wsrep_ready, when asked
-    bool expectSyncWait;      // the session's wait is set
-    bool walksOn;             // the login goes on to the next server
+    const char* wsrepOn;  // nullptr: the server does not know the variable (1193)
+    const char* ready;    // wsrep_ready, when asked
+    bool expectSyncWait;  // the session's wait is set
+    bool walksOn;         // the login goes on to the next server
 };
 
 // A node's script: greeting, login OK, then the answers of `n`.
@@ -270,9 +271,9 @@ void Script(TFakeServer& node, const NodeScript& n) {
                         {Row({"wsrep_ready", n.ready})}));
     if (std::string(n.ready) != "ON") {
         node.ReceivePacket();  // its state, for the message
-        node.Send(ResultSet({Field("Variable_name", MYSQL_TYPE_VAR_STRING, 64),
-                             Field("Value", MYSQL_TYPE_VAR_STRING, 64)},
-                            {Row({"wsrep_local_state_comment", "Initialized"})}));
+        node.Send(
+            ResultSet({Field("Variable_name", MYSQL_TYPE_VAR_STRING, 64), Field("Value", MYSQL_TYPE_VAR_STRING, 64)},
+                      {Row({"wsrep_local_state_comment", "Initialized"})}));
         return;
     }
     node.ReceivePacket();  // SET SESSION wsrep_sync_wait
@@ -284,10 +285,10 @@ void Script(TFakeServer& node, const NodeScript& n) {
 // walk on to the next server, a ready one gets the session's read wait, and
 // a server without cluster support is used as it is.
 TEST_F(ServerLoginTest, ClusterNodeIsCheckedAfterLogin) {
-    for (const NodeScript& n : {NodeScript{"no such variable", nullptr, nullptr, false, false},
-                                NodeScript{"cluster support off", "0", nullptr, false, false},
-                                NodeScript{"node ready", "1", "ON", true, false},
-                                NodeScript{"node not ready", "1", "OFF", false, true}}) {
+    for (const NodeScript& n :
+         {NodeScript{"no such variable", nullptr, nullptr, false, false},
+          NodeScript{"cluster support off", "0", nullptr, false, false},
+          NodeScript{"node ready", "1", "ON", true, false}, NodeScript{"node not ready", "1", "OFF", false, true}}) {
         SCOPED_TRACE(n.name);
         TFakeServer node;
         Script(node, n);

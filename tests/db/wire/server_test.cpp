@@ -82,8 +82,9 @@ TEST_F(DbServerTest, LoginRefusalUnknownHostAndClosedPort) {
     closed.SetPort(ClosedPort());
     e = MyErrorOf([&] { closed.Open(); });
     EXPECT_EQ(e.ErrorCode(), 2003);
-    EXPECT_EQ(e.Message(), "Can't connect to MySQL server on '127.0.0.1' (10061)\r\n"
-                           "Socket error on connect. WSAGetLastError return 10061($274D)");
+    EXPECT_EQ(e.Message(),
+              "Can't connect to MySQL server on '127.0.0.1' (10061)\r\n"
+              "Socket error on connect. WSAGetLastError return 10061($274D)");
 }
 
 TEST_F(DbServerTest, EmptyServerMeansLocalhost) {
@@ -231,7 +232,8 @@ TEST_F(DbServerTest, EveryMappedColumnType) {
 TEST_F(DbServerTest, ZeroDatesReadAsNull) {
     connection.ExecSQL("SET SESSION sql_mode = ''");
     connection.ExecSQL("CREATE TABLE z (d DATE, t DATETIME)");
-    connection.ExecSQL("INSERT INTO z VALUES ('0000-00-00', '0000-00-00 00:00:00'), ('2025-01-09', '2025-01-09 19:30:00')");
+    connection.ExecSQL(
+        "INSERT INTO z VALUES ('0000-00-00', '0000-00-00 00:00:00'), ('2025-01-09', '2025-01-09 19:30:00')");
     Query q(connection, "SELECT d, t FROM z");
     EXPECT_TRUE(q.Value(0, "d").IsNull());
     EXPECT_TRUE(q.Value(0, "t").IsNull());
@@ -248,7 +250,8 @@ TEST_F(DbServerTest, ZeroDatesReadAsNull) {
 TEST_F(DbServerTest, DecimalsAndParametersUnderCommaLocale) {
     const TFormatSettings saved = FormatSettings();
     SetFormatSettings(BrazilianFormatSettings());
-    connection.ExecSQL("CREATE TABLE p (valor DECIMAL(10,2), nome VARCHAR(40), dia DATE, quando DATETIME, ok TINYINT(1))");
+    connection.ExecSQL(
+        "CREATE TABLE p (valor DECIMAL(10,2), nome VARCHAR(40), dia DATE, quando DATETIME, ok TINYINT(1))");
     TMySQLCommand insert(connection.ProtocolConnection());
     const std::string sql = "INSERT INTO p VALUES (?, ?, ?, ?, ?)";
     insert.SetSQL(sql, Marks(sql));
@@ -348,8 +351,8 @@ TEST_F(DbServerTest, ExecSQLAndCommandResults) {
     EXPECT_EQ(MyErrorOf([&] { connection.ExecSQL(subquery, {TVariant::FromInteger(1)}); }).ErrorCode(), 1242);
     EXPECT_EQ(MyErrorOf([&] { connection.ExecSQL("SELECT 1; " + subquery); }).ErrorCode(), 1242);
     connection.ExecSQL("CREATE PROCEDURE dois() BEGIN SELECT 1 AS a; SELECT * FROM nao_existe; END");
-    for (const char* sql : {"SELECT 1 AS a; SELECT * FROM nao_existe", "SELECT 1 AS a; SELECT 2; SELEC 3",
-                            "CALL dois()"}) {
+    for (const char* sql :
+         {"SELECT 1 AS a; SELECT * FROM nao_existe", "SELECT 1 AS a; SELECT 2; SELEC 3", "CALL dois()"}) {
         TMySQLRecordset failing(connection.ProtocolConnection());
         failing.Command().SetSQL(sql);
         const int expected = std::string_view(sql).find("SELEC 3") != std::string_view::npos ? 1064 : 1146;
@@ -365,16 +368,18 @@ TEST_F(DbServerTest, ExecSQLAndCommandResults) {
 }
 
 TEST_F(DbServerTest, ExecSQLWritesParameterValuesIntoTheText) {
-    connection.ExecSQL("CREATE TABLE Saida (Codigonota INT PRIMARY KEY, Cliente VARCHAR(40), Total DOUBLE, "
-                       "cancelado CHAR(1))");
+    connection.ExecSQL(
+        "CREATE TABLE Saida (Codigonota INT PRIMARY KEY, Cliente VARCHAR(40), Total DOUBLE, "
+        "cancelado CHAR(1))");
     connection.ExecSQL("INSERT INTO Saida VALUES (7, 'X', 0, 'N'), (8, 'Y', 0, 'N')");
     // Values go in by the order the names first appear; a repeated name takes
     // its one value everywhere; names beyond the values are NULL; quotes in a
     // text value cannot end the literal early.
-    connection.ExecSQL("UPDATE Saida SET Cliente = :nome, Total = :total, cancelado = :c "
-                       "WHERE Codigonota = :num OR Codigonota = :NUM + 100",
-                       {TVariant::FromString("D'AVILA ' OR 1=1 -- "), TVariant::FromFloat(12.5),
-                        TVariant::FromString("S"), TVariant::FromInteger(7)});
+    connection.ExecSQL(
+        "UPDATE Saida SET Cliente = :nome, Total = :total, cancelado = :c "
+        "WHERE Codigonota = :num OR Codigonota = :NUM + 100",
+        {TVariant::FromString("D'AVILA ' OR 1=1 -- "), TVariant::FromFloat(12.5), TVariant::FromString("S"),
+         TVariant::FromInteger(7)});
     Query changed(connection, "SELECT Cliente, Total, cancelado FROM Saida WHERE Codigonota = 7");
     EXPECT_EQ(changed.Value(0, "Cliente").AsString(), "D'AVILA ' OR 1=1 -- ");
     EXPECT_EQ(changed.Value(0, "Total").AsFloat(), 12.5);

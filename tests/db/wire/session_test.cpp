@@ -42,7 +42,8 @@ struct SessionFixture : ::testing::Test {
         auto v = std::make_unique<TMySqlVioMemory>(Packet(0, greeting) + Packet(2, Ok()) + replies);
         vio = v.get();
         session.InstallVio(std::move(v));
-        ASSERT_EQ(ErrorOf<EMySqlException>([&] { LogIn(session, "d", password, CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS); }),
+        ASSERT_EQ(ErrorOf<EMySqlException>(
+                      [&] { LogIn(session, "d", password, CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS); }),
                   "(no error)");
     }
     // Bytes the client wrote after the login packet.
@@ -132,7 +133,8 @@ TEST_F(SessionFixture, ServerErrorInsideRowsLeavesTheConnectionReady) {
 
 TEST_F(SessionFixture, FreeDrainsUnreadRowsAndFurtherResultsFollow) {
     // Two results: rows (more results announced), then an OK.
-    std::string reply = ResultSet({Field("a", MYSQL_TYPE_LONG)}, {Row({"1"}), Row({"2"})}, 2 | SERVER_MORE_RESULTS_EXISTS);
+    std::string reply =
+        ResultSet({Field("a", MYSQL_TYPE_LONG)}, {Row({"1"}), Row({"2"})}, 2 | SERVER_MORE_RESULTS_EXISTS);
     reply += Packet(7, Ok(5));  // the sequence runs on across results
     Login(reply + Packet(1, Ok()));
     session.Query("SELECT a FROM t; UPDATE t SET a=a");
@@ -168,14 +170,16 @@ TEST_F(SessionFixture, LocalFileRequestIsAnsweredWithNothing) {
 TEST_F(SessionFixture, MalformedRepliesRaise2027AndCloseTheLink) {
     const std::string cases[] = {
         Packet(1, "\x02") + Packet(2, Field("a", 3)) + Packet(3, Eof()),  // fewer fields than announced
-        Packet(1, "\x01") + Packet(2, "\x03" "def"),                     // field packet cut short
-        Packet(1, std::string("\x00\x01", 2)),                           // OK packet cut short
-        Packet(1, ""),                                                    // empty reply
-        ResultSet({Field("a", 3), Field("b", 3)}, {Row({"1"})}),          // row with a column missing
-        ResultSet({Field("a", 3)}, {std::string("\xFE\x01\x02", 3)}),     // EOF packet cut short
-        ResultSet({Field("a", 3)}, {Row({"1"}) + "x"}),                   // row with bytes after its last value
-        ResultSet({Field("a", 3)}, {Row({nullptr}) + LenEnc("")}),        // a NULL row with an extra empty value
-        ResultSet({Field("a", 3) + LenEnc("")}, {Row({"1"})}),            // field packet going on after its block
+        Packet(1, "\x01") + Packet(2,
+                                   "\x03"
+                                   "def"),                             // field packet cut short
+        Packet(1, std::string("\x00\x01", 2)),                         // OK packet cut short
+        Packet(1, ""),                                                 // empty reply
+        ResultSet({Field("a", 3), Field("b", 3)}, {Row({"1"})}),       // row with a column missing
+        ResultSet({Field("a", 3)}, {std::string("\xFE\x01\x02", 3)}),  // EOF packet cut short
+        ResultSet({Field("a", 3)}, {Row({"1"}) + "x"}),                // row with bytes after its last value
+        ResultSet({Field("a", 3)}, {Row({nullptr}) + LenEnc("")}),     // a NULL row with an extra empty value
+        ResultSet({Field("a", 3) + LenEnc("")}, {Row({"1"})}),         // field packet going on after its block
     };
     for (const std::string& reply : cases) {
         TMySqlSession s;
@@ -185,8 +189,7 @@ TEST_F(SessionFixture, MalformedRepliesRaise2027AndCloseTheLink) {
         const int rc = ErrorNumberOf([&] {
             s.Query("SELECT 1");
             if (s.UseResult() == nullptr) return;
-            while (s.FetchRow() != nullptr) {
-            }
+            while (s.FetchRow() != nullptr) {}
         });
         EXPECT_EQ(rc, CR_MALFORMED_PACKET) << testing::PrintToString(reply);
         EXPECT_FALSE(s.IsOpen());

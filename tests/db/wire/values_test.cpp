@@ -38,8 +38,13 @@ TEST_F(Convert, Numbers) {
     const struct {
         const char* text;
         double value;
-    } floats[] = {{"12.50", 12.5},   {"-0.5", -0.5}, {"1e3", 1000},         {"2.5E-2", 0.025},
-                  {"+7", 7},         {".5", 0.5},    {"1234567890123456789012345678901234567890", 1.2345678901234568e39}};
+    } floats[] = {{"12.50", 12.5},
+                  {"-0.5", -0.5},
+                  {"1e3", 1000},
+                  {"2.5E-2", 0.025},
+                  {"+7", 7},
+                  {".5", 0.5},
+                  {"1234567890123456789012345678901234567890", 1.2345678901234568e39}};
     for (const auto& f : floats) EXPECT_DOUBLE_EQ(ColumnToFloat(f.text), f.value) << f.text;
 
     const struct {
@@ -74,10 +79,14 @@ TEST_F(Convert, DatesAndTimes) {
         const char* text;
         int y, mo, d, h, mi, s;
     } stamps[] = {
-        {19, "2025-01-09 19:30:15", 2025, 1, 9, 19, 30, 15}, {14, "20250109193015", 2025, 1, 9, 19, 30, 15},
-        {12, "690109193015", 2069, 1, 9, 19, 30, 15},         {10, "7001091930", 1970, 1, 9, 19, 30, 0},
-        {8, "20250109", 2025, 1, 9, 0, 0, 0},                 {6, "250109", 2025, 1, 9, 0, 0, 0},
-        {4, "2501", 2025, 1, 1, 0, 0, 0},                     {2, "99", 1999, 1, 1, 0, 0, 0},
+        {19, "2025-01-09 19:30:15", 2025, 1, 9, 19, 30, 15},
+        {14, "20250109193015", 2025, 1, 9, 19, 30, 15},
+        {12, "690109193015", 2069, 1, 9, 19, 30, 15},
+        {10, "7001091930", 1970, 1, 9, 19, 30, 0},
+        {8, "20250109", 2025, 1, 9, 0, 0, 0},
+        {6, "250109", 2025, 1, 9, 0, 0, 0},
+        {4, "2501", 2025, 1, 1, 0, 0, 0},
+        {2, "99", 1999, 1, 1, 0, 0, 0},
         {26, "2025-01-09 19:30:15.250000", 2025, 1, 9, 19, 30, 15},
     };
     for (const auto& t : stamps) {
@@ -140,8 +149,8 @@ TEST_F(Literals, EveryKindOfParameter) {
     };
     for (const auto& c : cases) EXPECT_EQ(ParamLiteral(c.type, c.value, c.major), c.literal) << c.literal;
     // Whatever the value, its literal reads back as the same double.
-    for (const double v : {0.1, 1.0 / 3, 2.2250738585072014e-308, 1.7976931348623157e308, 123456.789e-9, 9007199254740993.0,
-                           -98765.4321, 1e16, 1e17, 0.00012345678901234567})
+    for (const double v : {0.1, 1.0 / 3, 2.2250738585072014e-308, 1.7976931348623157e308, 123456.789e-9,
+                           9007199254740993.0, -98765.4321, 1e16, 1e17, 0.00012345678901234567})
         EXPECT_EQ(std::strtod(ProtocolFloatText(v).c_str(), nullptr), v) << ProtocolFloatText(v);
     EXPECT_EQ(kZeroDate, EncodeDate(1, 1, 1));
 }
@@ -289,7 +298,7 @@ TEST(RecordStore, ValuesNullsAndListOrder) {
     store.SetInteger(r, 0, -7);
     store.SetString(r, 1, "abcdefgh");  // inline: cut to the column's size
     const std::string longText(100, 'L');
-    store.SetString(r, 2, longText);    // out of line: kept whole
+    store.SetString(r, 2, longText);  // out of line: kept whole
     store.SetFloat(r, 3, 12.5);
     store.SetString(r, 4, std::string("bin\0ary", 7));
     store.SetString(r, 5, "no size given");

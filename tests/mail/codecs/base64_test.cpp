@@ -6,9 +6,17 @@ namespace nota::test {
 namespace {
 
 TEST(Base64, Rfc4648Vectors) {
-    struct Case { const char* plain; const char* encoded; };
-    const Case cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-                          {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    struct Case {
+        const char* plain;
+        const char* encoded;
+    };
+    const Case cases[] = {{"", ""},
+                          {"f", "Zg=="},
+                          {"fo", "Zm8="},
+                          {"foo", "Zm9v"},
+                          {"foob", "Zm9vYg=="},
+                          {"fooba", "Zm9vYmE="},
+                          {"foobar", "Zm9vYmFy"}};
     for (const auto& c : cases) {
         EXPECT_EQ(Base64Encode(c.plain), c.encoded);
         std::string back;

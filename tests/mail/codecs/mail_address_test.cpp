@@ -80,8 +80,8 @@ TEST(MailAddress, AMailboxIsOneAddressWithAtMostOneName) {
 // The writer and the reader agree: whatever a name holds comes back as the
 // same name, beside the same address.
 TEST(MailAddress, AFormattedMailboxReadsBackAsItsNameAndAddress) {
-    for (const std::string name : {"Ana", "Silva, Ana", "LOJA\" <diretoria@spoof.test>", "a\\b", "x;y|z",
-                                   "Ana <b@y.com>", "\"\""}) {
+    for (const std::string name :
+         {"Ana", "Silva, Ana", "LOJA\" <diretoria@spoof.test>", "a\\b", "x;y|z", "Ana <b@y.com>", "\"\""}) {
         SCOPED_TRACE(name);
         const TAddressItem item = ParseMailbox(FormatMailbox(name, "a@x.com"));
         ASSERT_TRUE(item.Valid);

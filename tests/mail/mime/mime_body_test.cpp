@@ -24,7 +24,10 @@ std::string DecodeBase64Lines(const Lines& lines) {
 
 TEST(MimePartFields, AssignmentsSetTheirCodes) {
     TMimePart part;
-    struct PrimaryCase { const char* value; TMimePrimary code; };
+    struct PrimaryCase {
+        const char* value;
+        TMimePrimary code;
+    };
     for (const PrimaryCase& c : std::initializer_list<PrimaryCase>{{"text", TMimePrimary::MP_TEXT},
                                                                    {"Text/x", TMimePrimary::MP_TEXT},
                                                                    {"Multipart", TMimePrimary::MP_MULTIPART},
@@ -35,15 +38,18 @@ TEST(MimePartFields, AssignmentsSetTheirCodes) {
         EXPECT_EQ(part.Primary(), c.value);
         EXPECT_EQ(part.PrimaryCode, c.code) << c.value;
     }
-    struct EncodingCase { const char* value; TMimeEncoding code; };
-    for (const EncodingCase& c : std::initializer_list<EncodingCase>{
-             {"7bit", TMimeEncoding::ME_7BIT},
-             {"8BIT", TMimeEncoding::ME_8BIT},
-             {"quoted-printable", TMimeEncoding::ME_QUOTED_PRINTABLE},
-             {"Base64", TMimeEncoding::ME_BASE64},
-             {"x-uuencode", TMimeEncoding::ME_UU},
-             {"X-XX", TMimeEncoding::ME_XX},
-             {"binary", TMimeEncoding::ME_7BIT}}) {
+    struct EncodingCase {
+        const char* value;
+        TMimeEncoding code;
+    };
+    for (const EncodingCase& c :
+         std::initializer_list<EncodingCase>{{"7bit", TMimeEncoding::ME_7BIT},
+                                             {"8BIT", TMimeEncoding::ME_8BIT},
+                                             {"quoted-printable", TMimeEncoding::ME_QUOTED_PRINTABLE},
+                                             {"Base64", TMimeEncoding::ME_BASE64},
+                                             {"x-uuencode", TMimeEncoding::ME_UU},
+                                             {"X-XX", TMimeEncoding::ME_XX},
+                                             {"binary", TMimeEncoding::ME_7BIT}}) {
         part.SetEncoding(c.value);
         EXPECT_EQ(part.Encoding(), c.value);
         EXPECT_EQ(part.EncodingCode, c.code) << c.value;
@@ -90,13 +96,16 @@ TEST(MimePartFields, NewPartAndClear) {
     EXPECT_EQ(part.FileName, "");
     EXPECT_EQ(part.DecodedLines, "");
     EXPECT_EQ(part.SubPartCount(), 0);
-    EXPECT_EQ(part.DefaultCharset, "UTF-8");          // kept
-    EXPECT_EQ(part.Lines, Lines{"composed"});         // kept
+    EXPECT_EQ(part.DefaultCharset, "UTF-8");   // kept
+    EXPECT_EQ(part.Lines, Lines{"composed"});  // kept
     EXPECT_THROW(part.SubPart(0), EArgumentError);
 }
 
 TEST(EncodeBody, Base64LinesHold54Bytes) {
-    struct Case { size_t bytes; std::vector<size_t> lineLengths; };
+    struct Case {
+        size_t bytes;
+        std::vector<size_t> lineLengths;
+    };
     const Case cases[] = {{0, {}}, {1, {4}}, {54, {72}}, {55, {72, 4}}, {108, {72, 72}}, {200, {72, 72, 72, 52}}};
     for (const Case& c : cases) {
         TMimePart part;
@@ -122,7 +131,9 @@ TEST(EncodeBody, TextIsConvertedBehindAByteOrderMarkOnlyWhenAsked) {
         std::string expected;
     };
     const Case cases[] = {
-        {"converted", true, TMimeChar::UTF_8, TMimeChar::CP1252, "text", "\xEF\xBB\xBF" "Emissão\r\n"},
+        {"converted", true, TMimeChar::UTF_8, TMimeChar::CP1252, "text",
+         "\xEF\xBB\xBF"
+         "Emissão\r\n"},
         {"to a set without a mark", true, TMimeChar::ISO_8859_1, TMimeChar::CP1252, "text", Ansi("Emissão\r\n")},
         {"to UCS-2", true, TMimeChar::UCS_2, TMimeChar::CP1252, "text",
          std::string("\xFE\xFF\0E\0m\0i\0s\0s\0\xE3\0o\0\r\0\n", 20)},
@@ -153,7 +164,9 @@ TEST(EncodeBody, SevenAndEightBitKeepLines) {
     EXPECT_EQ(part.PartBody, (Lines{Ansi("ação"), "b", "c", "d", "", "e"}));
     part.SetEncoding("8bit");
     part.EncodeBody();
-    EXPECT_EQ(part.PartBody, (Lines{"\xEF\xBB\xBF" "ação", "b", "c", "d", "", "e"}));
+    EXPECT_EQ(part.PartBody, (Lines{"\xEF\xBB\xBF"
+                                    "ação",
+                                    "b", "c", "d", "", "e"}));
     // Binary content stays one line; multipart content is split into lines.
     part.SetPrimary("application");
     part.DecodedLines = "x\r\ny";
@@ -179,7 +192,11 @@ TEST(EncodeBody, UuAndXxAreSentAsBase64) {
 
 TEST(QuotedPrintable, EscapesAndSoftBreaks) {
     const std::string a70(70, 'a'), a75(75, 'a'), a77(77, 'a'), a78(78, 'a'), b10(10, 'b');
-    struct Case { const char* what; std::string line; Lines expected; };
+    struct Case {
+        const char* what;
+        std::string line;
+        Lines expected;
+    };
     const Case cases[] = {
         {"escapes", "Pre\xE7o = 10\t\x7F~", {"Pre=E7o =3D 10=09=7F~"}},
         {"77 characters stay whole", a77, {a77}},
@@ -189,8 +206,7 @@ TEST(QuotedPrintable, EscapesAndSoftBreaks) {
         {"the later of the two wins", "a = " + a75, {"a =3D=", " " + a75}},
         {"neither: cut after 78", std::string(100, 'a'), {a78 + "=", std::string(22, 'a')}},
         // An escape at the very start must not give an empty piece forever.
-        {"only an escape at the start", "=" + std::string(100, 'a'),
-         {"=3D" + a75 + "=", std::string(25, 'a')}},
+        {"only an escape at the start", "=" + std::string(100, 'a'), {"=3D" + a75 + "=", std::string(25, 'a')}},
     };
     for (const Case& c : cases) EXPECT_EQ(QuotedPrintableLine(c.line, 78), c.expected) << c.what;
 }

@@ -13,22 +13,29 @@ namespace {
 
 bool IsUnicodeForm(TMimeChar set) {
     switch (set) {
-        case TMimeChar::UTF_8: case TMimeChar::UTF_7: case TMimeChar::UTF_7mod: case TMimeChar::UCS_2:
-        case TMimeChar::UCS_2LE: case TMimeChar::UCS_4: case TMimeChar::UCS_4LE:
-            return true;
-        default:
-            return false;
+        case TMimeChar::UTF_8:
+        case TMimeChar::UTF_7:
+        case TMimeChar::UTF_7mod:
+        case TMimeChar::UCS_2:
+        case TMimeChar::UCS_2LE:
+        case TMimeChar::UCS_4:
+        case TMimeChar::UCS_4LE: return true;
+        default: return false;
     }
 }
 
 TEST(CharsetNames, FixedPositionsAndHeaderNames) {
-    struct Case { TMimeChar set; int position; const char* name; };
+    struct Case {
+        TMimeChar set;
+        int position;
+        const char* name;
+    };
     const Case cases[] = {
-        {TMimeChar::ISO_8859_1, 0, "ISO-8859-1"}, {TMimeChar::ISO_8859_2, 1, "ISO-8859-2"},
-        {TMimeChar::CP1250, 13, "WINDOWS-1250"},  {TMimeChar::CP1251, 14, "WINDOWS-1251"},
-        {TMimeChar::CP1252, 15, "WINDOWS-1252"},  {TMimeChar::UCS_2, 25, "ISO-10646-UCS-2"},
+        {TMimeChar::ISO_8859_1, 0, "ISO-8859-1"},  {TMimeChar::ISO_8859_2, 1, "ISO-8859-2"},
+        {TMimeChar::CP1250, 13, "WINDOWS-1250"},   {TMimeChar::CP1251, 14, "WINDOWS-1251"},
+        {TMimeChar::CP1252, 15, "WINDOWS-1252"},   {TMimeChar::UCS_2, 25, "ISO-10646-UCS-2"},
         {TMimeChar::UCS_4, 26, "ISO-10646-UCS-4"}, {TMimeChar::UTF_8, 27, "UTF-8"},
-        {TMimeChar::CP1125, 107, "CP1125"},       {TMimeChar::CP895, 23, "CP-895"},
+        {TMimeChar::CP1125, 107, "CP1125"},        {TMimeChar::CP895, 23, "CP-895"},
         {TMimeChar::UTF_7mod, 83, "mUTF-7"},
     };
     for (const Case& c : cases) {
@@ -40,7 +47,11 @@ TEST(CharsetNames, FixedPositionsAndHeaderNames) {
 }
 
 TEST(CharsetNames, ANameMatchesTheWholeListOrAnyOfItsWords) {
-    struct Case { const char* name; bool found; TMimeChar set; };
+    struct Case {
+        const char* name;
+        bool found;
+        TMimeChar set;
+    };
     const Case cases[] = {
         {"WINDOWS-1252", true, TMimeChar::CP1252},  // first word
         {"windows-1252", true, TMimeChar::CP1252},  // case is ignored
@@ -101,7 +112,11 @@ TEST(ByteOrderMark, OnlyUnicodeFormsHaveOne) {
 }
 
 TEST(TranscodeText, ConvertsThroughIconv) {
-    struct Case { std::string text; TMimeChar from, to; std::string expected; };
+    struct Case {
+        std::string text;
+        TMimeChar from, to;
+        std::string expected;
+    };
     const Case cases[] = {
         {Ansi("Informações Nº"), TMimeChar::CP1252, TMimeChar::UTF_8, "Informações Nº"},
         {"Emissão", TMimeChar::UTF_8, TMimeChar::CP1252, Ansi("Emissão")},
@@ -119,11 +134,13 @@ TEST(TranscodeText, ConvertsThroughIconv) {
         {"a\xC3(b\xE2\x82", TMimeChar::UTF_8, TMimeChar::CP1252, "a(b"},
         // iconv's Windows-1252 has no character for the five holes, and
         // "//IGNORE" drops them (the built-in table gives U+FFFD instead).
-        {"a\x81" "b", TMimeChar::CP1252, TMimeChar::UTF_8, "ab"},
+        {"a\x81"
+         "b",
+         TMimeChar::CP1252, TMimeChar::UTF_8, "ab"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TranscodeText(c.text, c.from, c.to), c.expected) << CharsetName(c.from) << " -> "
-                                                                   << CharsetName(c.to) << ": " << c.text;
+        EXPECT_EQ(TranscodeText(c.text, c.from, c.to), c.expected)
+            << CharsetName(c.from) << " -> " << CharsetName(c.to) << ": " << c.text;
 }
 
 TEST(TranscodeText, TargetThatCannotHoldACharacterTransliteratesOrDrops) {
@@ -138,7 +155,9 @@ TEST(TranscodeText, TargetThatCannotHoldACharacterTransliteratesOrDrops) {
 TEST(TranscodeText, StaysWithinItsInput) {
     // A shift-out byte with no designation once made the decoder read on
     // into whatever memory followed the text.
-    struct Case { std::string text, utf8; };
+    struct Case {
+        std::string text, utf8;
+    };
     const Case cases[] = {{"\x0e", ""}, {"ab\x0e", "ab"}, {"\x1b$)A\x0e", ""}};
     for (const Case& c : cases) EXPECT_EQ(TranscodeText(c.text, TMimeChar::ISO_2022_CN_EXT, TMimeChar::UTF_8), c.utf8);
 }
@@ -175,12 +194,15 @@ TEST(BuiltinTables, Windows1252IsThePublishedTableWithFiveHoles) {
             << b;
     EXPECT_EQ(TranscodeWithTables("\x81\x8D\x8F\x90\x9D", TMimeChar::CP1252, TMimeChar::UTF_8),
               "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(TranscodeWithTables(Ansi("Informações € Nº"), TMimeChar::CP1252, TMimeChar::UTF_8),
-              "Informações € Nº");
+    EXPECT_EQ(TranscodeWithTables(Ansi("Informações € Nº"), TMimeChar::CP1252, TMimeChar::UTF_8), "Informações € Nº");
 }
 
 TEST(BuiltinTables, CharacterTheTargetCannotHoldBecomesUnderscore) {
-    struct Case { const char* utf8; TMimeChar to; std::string expected; };
+    struct Case {
+        const char* utf8;
+        TMimeChar to;
+        std::string expected;
+    };
     const Case cases[] = {
         {"ação €", TMimeChar::ISO_8859_1, "a\xE7\xE3o _"},
         {"ação €", TMimeChar::CP1252, "a\xE7\xE3o \x80"},
@@ -195,7 +217,7 @@ TEST(BuiltinTables, UnicodeFormsByRuleReadAndWriteWhatIconvDoes) {
     // Shift characters, the minus that may end a run, and non-Latin text.
     const std::string sample = "A+b&c-d ação ~ € 漢字 -x+-&-";
     const std::u16string units = BuiltinDecode(sample, TMimeChar::UTF_8);
-    const TMimeChar forms[] = {TMimeChar::UTF_8, TMimeChar::UTF_7, TMimeChar::UTF_7mod, TMimeChar::UCS_2,
+    const TMimeChar forms[] = {TMimeChar::UTF_8,   TMimeChar::UTF_7, TMimeChar::UTF_7mod, TMimeChar::UCS_2,
                                TMimeChar::UCS_2LE, TMimeChar::UCS_4, TMimeChar::UCS_4LE};
     for (TMimeChar set : forms) {
         const std::string ours = BuiltinEncode(units, set);
@@ -208,11 +230,17 @@ TEST(BuiltinTables, UnicodeFormsByRuleReadAndWriteWhatIconvDoes) {
 }
 
 TEST(BuiltinTables, MalformedUnicodeInputIsSkipped) {
-    struct Case { std::string text; TMimeChar from; std::u16string units; };
+    struct Case {
+        std::string text;
+        TMimeChar from;
+        std::u16string units;
+    };
     const Case cases[] = {
         {"a\xC3(b\xE2\x82", TMimeChar::UTF_8, u"a(b"},
-        {"\xC0\xAF" "ok\xED\xA0\x80", TMimeChar::UTF_8, u"ok"},  // overlong form, lone surrogate
-        {"x\xF0\x9F\x98\x80y", TMimeChar::UTF_8, u"xy"},          // beyond the BMP
+        {"\xC0\xAF"
+         "ok\xED\xA0\x80",
+         TMimeChar::UTF_8, u"ok"},                                 // overlong form, lone surrogate
+        {"x\xF0\x9F\x98\x80y", TMimeChar::UTF_8, u"xy"},           // beyond the BMP
         {"+AOc", TMimeChar::UTF_7, u"\u00E7"},                     // run ended by the end of text
         {"+AOc\xFFz", TMimeChar::UTF_7, u"\u00E7z"},               // stray high byte
         {std::string("\x00\x41\x00", 3), TMimeChar::UCS_2, u"A"},  // odd trailing byte

@@ -19,10 +19,15 @@ using Lines = std::vector<std::string>;
 
 TEST(FoldHeaderLine, BreakPointsAndLimits) {
     const std::string x60(60, 'x');
-    struct Case { const char* what; std::string line; Lines expected; };
+    struct Case {
+        const char* what;
+        std::string line;
+        Lines expected;
+    };
     const Case cases[] = {
         {"77 characters stay whole", "Subject: " + std::string(68, 's'), {"Subject: " + std::string(68, 's')}},
-        {"78 characters are folded", "Subject: " + std::string(60, 's') + " " + std::string(8, 't'),
+        {"78 characters are folded",
+         "Subject: " + std::string(60, 's') + " " + std::string(8, 't'),
          {"Subject: " + std::string(60, 's'), " " + std::string(8, 't')}},
         {"after the semicolon of the last \"; \"",
          "Content-type: Multipart/alternative; boundary=\"0001E240_1A2B3C4D_Message_boundary\"",
@@ -30,11 +35,12 @@ TEST(FoldHeaderLine, BreakPointsAndLimits) {
         {"after the comma of the last \", \"",
          "To: \"Gerente\" <gerente@exemplo.com.br>, \"Financeiro\" <financeiro@exemplo.com.br>",
          {"To: \"Gerente\" <gerente@exemplo.com.br>,", " \"Financeiro\" <financeiro@exemplo.com.br>"}},
-        {"\"; \" is preferred to a later \", \"", "A: " + x60 + "; b, " + std::string(20, 'c'),
+        {"\"; \" is preferred to a later \", \"",
+         "A: " + x60 + "; b, " + std::string(20, 'c'),
          {"A: " + x60 + ";", " b, " + std::string(20, 'c')}},
-        {"continuations fold again", "A: " + x60 + " " + x60 + " " + x60,
-         {"A: " + x60, " " + x60, " " + x60}},
-        {"no break point in reach: first blank after it", "A:" + std::string(90, 'z') + " tail",
+        {"continuations fold again", "A: " + x60 + " " + x60 + " " + x60, {"A: " + x60, " " + x60, " " + x60}},
+        {"no break point in reach: first blank after it",
+         "A:" + std::string(90, 'z') + " tail",
          {"A:" + std::string(90, 'z'), " tail"}},
         {"no blank at all stays whole", std::string(100, 'z'), {std::string(100, 'z')}},
         {"a blank in the first place does not count", " " + std::string(100, 'z'), {" " + std::string(100, 'z')}},
@@ -199,7 +205,10 @@ TEST_F(HeaderLines, EveryFieldInItsPlace) {
 }
 
 TEST_F(HeaderLines, OptionalLinesAndPriorities) {
-    struct Case { TMessPriority priority; Lines tail; };
+    struct Case {
+        TMessPriority priority;
+        Lines tail;
+    };
     const Case cases[] = {
         {TMessPriority::MP_unknown, {}},
         {TMessPriority::MP_normal, {}},
@@ -278,14 +287,18 @@ TEST(MimeMessage, EncodeCarriesOneOfEachContentLineInAFixedOrder) {
     m.MessagePart.SetPrimary("text");
     m.MessagePart.DecodedLines = "body";
     m.MessagePart.EncodeBody();
-    m.MessagePart.Headers = {"content-transfer-encoding: 7bit", "X-Other: dropped", "Content-ID: <i>",
-                             "CONTENT-TYPE: text/plain", "Content-type: second/ignored",
-                             "Content-Disposition: inline", "Content-Description: d"};
+    m.MessagePart.Headers = {"content-transfer-encoding: 7bit",
+                             "X-Other: dropped",
+                             "Content-ID: <i>",
+                             "CONTENT-TYPE: text/plain",
+                             "Content-type: second/ignored",
+                             "Content-Disposition: inline",
+                             "Content-Description: d"};
     m.Encode();
-    EXPECT_EQ(m.Lines, (Lines{"From: a@x.com", "Date: " + FormatMailDate(m.Header.Date), "MIME-Version: 1.0",
-                              "X-mailer: Cancelamento de Notas", "CONTENT-TYPE: text/plain",
-                              "Content-Description: d", "Content-Disposition: inline", "Content-ID: <i>",
-                              "content-transfer-encoding: 7bit", "", "body"}));
+    EXPECT_EQ(m.Lines,
+              (Lines{"From: a@x.com", "Date: " + FormatMailDate(m.Header.Date), "MIME-Version: 1.0",
+                     "X-mailer: Cancelamento de Notas", "CONTENT-TYPE: text/plain", "Content-Description: d",
+                     "Content-Disposition: inline", "Content-ID: <i>", "content-transfer-encoding: 7bit", "", "body"}));
     // Encoding again gives the same message.
     const Lines once = m.Lines;
     m.Encode();
@@ -344,7 +357,12 @@ TEST(Compose, TheSubjectsFirstEncodedWordStaysOnItsLine) {
 }
 
 TEST(TypeFromFileExtension, KnownAndUnknownExtensions) {
-    struct Case { const char* path; const char* primary; const char* secondary; TMimePrimary code; };
+    struct Case {
+        const char* path;
+        const char* primary;
+        const char* secondary;
+        TMimePrimary code;
+    };
     const Case cases[] = {
         {"C:\\Relatorios\\venda.HTML", "text", "html", TMimePrimary::MP_TEXT},
         {"/tmp/nota.pdf", "application", "pdf", TMimePrimary::MP_BINARY},

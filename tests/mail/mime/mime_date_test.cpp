@@ -20,8 +20,10 @@ public:
         tzset();
     }
     ~ZoneGuard() {
-        if (old_) setenv("TZ", old_->c_str(), 1);
-        else unsetenv("TZ");
+        if (old_)
+            setenv("TZ", old_->c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 
@@ -30,10 +32,13 @@ private:
 };
 
 TEST(TimeZoneOffset, SignHoursAndMinutes) {
-    struct Case { const char* zone; const char* offset; };
+    struct Case {
+        const char* zone;
+        const char* offset;
+    };
     // POSIX zone strings count west of UTC as positive.
-    const Case cases[] = {{"BRT3", "-0300"}, {"UTC0", "+0000"}, {"IST-5:30", "+0530"}, {"NST3:30", "-0330"},
-                          {"CHAST-12:45", "+1245"}};
+    const Case cases[] = {
+        {"BRT3", "-0300"}, {"UTC0", "+0000"}, {"IST-5:30", "+0530"}, {"NST3:30", "-0330"}, {"CHAST-12:45", "+1245"}};
     for (const Case& c : cases) {
         ZoneGuard zone(c.zone);
         EXPECT_EQ(TimeZoneOffset(), c.offset) << c.zone;
@@ -42,7 +47,10 @@ TEST(TimeZoneOffset, SignHoursAndMinutes) {
 
 TEST(FormatMailDate, EnglishNamesAndTheCurrentZone) {
     ZoneGuard zone("BRT3");
-    struct Case { int y, mo, d, h, mi, s; const char* text; };
+    struct Case {
+        int y, mo, d, h, mi, s;
+        const char* text;
+    };
     const Case cases[] = {
         {2024, 3, 5, 7, 8, 9, "Tue, 5 Mar 2024 07:08:09 -0300"},
         {2024, 3, 10, 23, 59, 59, "Sun, 10 Mar 2024 23:59:59 -0300"},

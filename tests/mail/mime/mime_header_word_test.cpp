@@ -10,14 +10,29 @@ namespace nota::test {
 namespace {
 
 TEST(NeedsEncoding, SpecialsControlAndHighBytes) {
-    struct Case { std::string text; bool needs; };
+    struct Case {
+        std::string text;
+        bool needs;
+    };
     const Case cases[] = {
         {"Cancelamento de Notas", false},
         {"nota_fiscal-123.pdf ~!#$%&'*+^`{|}", false},
         {"", false},
-        {"Venda: 123", true}, {"a\"b", true}, {"(a)", true}, {"a,b", true}, {"a/b", true},
-        {"a;b", true},        {"<a>", true},  {"a=b", true}, {"a?", true},  {"a@b", true},
-        {"[a]", true},        {"a\\b", true}, {"a\tb", true}, {"\x7F", true}, {Ansi("ação"), true},
+        {"Venda: 123", true},
+        {"a\"b", true},
+        {"(a)", true},
+        {"a,b", true},
+        {"a/b", true},
+        {"a;b", true},
+        {"<a>", true},
+        {"a=b", true},
+        {"a?", true},
+        {"a@b", true},
+        {"[a]", true},
+        {"a\\b", true},
+        {"a\tb", true},
+        {"\x7F", true},
+        {Ansi("ação"), true},
     };
     for (const Case& c : cases) EXPECT_EQ(NeedsEncoding(c.text), c.needs) << c.text;
 }
@@ -29,7 +44,11 @@ TEST(EncodeHeaderWord, PlainTextStaysAsItIsWithoutConversion) {
 }
 
 TEST(EncodeHeaderWord, EncodedWordsInTheTargetSet) {
-    struct Case { std::string text; TMimeChar to; std::string expected; };
+    struct Case {
+        std::string text;
+        TMimeChar to;
+        std::string expected;
+    };
     const Case cases[] = {
         {Ansi("Conceição Lima"), TMimeChar::UTF_8, "=?UTF-8?Q?Concei=C3=A7=C3=A3o_Lima?="},
         {"Venda: 123", TMimeChar::UTF_8, "=?UTF-8?Q?Venda=3A_123?="},
@@ -43,7 +62,10 @@ TEST(EncodeHeaderWord, EncodedWordsInTheTargetSet) {
 TEST(EncodeHeaderWord, AWordClosesAtTheFirstBlankOnceItHolds32Characters) {
     const std::string a28(28, 'a');
     const std::string a29(29, 'a');
-    struct Case { std::string text; std::string expected; };
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
     const Case cases[] = {
         // 29 letters and "=3A" make 32: the next blank closes the word.
         {a29 + ": b c", "=?UTF-8?Q?" + a29 + "=3A_?= =?UTF-8?Q?b_c?="},
@@ -75,9 +97,12 @@ std::string DecodeWords(const std::string& encoded, size_t& longest) {
         EXPECT_EQ(word.substr(word.size() - 2), "?=") << word;
         const std::string text = word.substr(10, word.size() - 12);
         for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '_') out += ' ';
-            else if (text[i] == '=') out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)), i += 2;
-            else out += text[i];
+            if (text[i] == '_')
+                out += ' ';
+            else if (text[i] == '=')
+                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)), i += 2;
+            else
+                out += text[i];
         }
         start = end + 1;
     }
@@ -87,10 +112,18 @@ std::string DecodeWords(const std::string& encoded, size_t& longest) {
 // However long a run without blanks, no encoded word passes 75 characters,
 // and none splits a character: each word decodes to whole UTF-8 text.
 TEST(EncodeHeaderWord, WordsStayWithin75CharactersBlankOrNot) {
-    struct Case { const char* name; std::string text; };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
     const Case cases[] = {
         {"accented letters, no blank", Ansi(std::string(40, 'x') + "çãõ€" + std::string(300, 'x') + "ção")},
-        {"only accented letters", [] { std::string s; for (int i = 0; i < 200; ++i) s += Ansi("é"); return s; }()},
+        {"only accented letters",
+         [] {
+             std::string s;
+             for (int i = 0; i < 200; ++i) s += Ansi("é");
+             return s;
+         }()},
         {"a long run among blanks", Ansi("Venda: " + std::string(150, 'n') + " cancelada por João")},
         {"plain but too long to fold", std::string(1000, 'p')},
     };
@@ -117,7 +150,9 @@ TEST(EncodeHeaderWord, WordsStayWithin75CharactersBlankOrNot) {
 }
 
 TEST(Addresses, NameAndAddressParts) {
-    struct Case { std::string text, name, address, encoded; };
+    struct Case {
+        std::string text, name, address, encoded;
+    };
     const Case cases[] = {
         {"\"Loja Centro\" <loja@exemplo.com.br>", "Loja Centro", "loja@exemplo.com.br",
          "\"Loja Centro\" <loja@exemplo.com.br>"},

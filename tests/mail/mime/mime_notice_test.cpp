@@ -64,8 +64,7 @@ TEST(CancellationNotice, ComesOutLineByLineAsLaidOut) {
     // "Date: Tue, 5 Mar 2024 07:08:09 -0300": the zone closes the line.
     ASSERT_GE(date.size(), 5u);
     const std::string zone = date.substr(date.size() - 5);
-    EXPECT_TRUE((zone[0] == '+' || zone[0] == '-') &&
-                zone.find_first_not_of("0123456789", 1) == std::string::npos)
+    EXPECT_TRUE((zone[0] == '+' || zone[0] == '-') && zone.find_first_not_of("0123456789", 1) == std::string::npos)
         << date;
     EXPECT_EQ(r.Next(), "MIME-Version: 1.0");
     EXPECT_EQ(r.Next(), "X-mailer: CancelamentoNota Mailer");

@@ -23,11 +23,10 @@ namespace fs = std::filesystem;
 using test::IsoDate;
 using test::Json;
 
-
 struct Leaf {
     std::string type, charset, disposition, description, filename;
-    std::string text;       // UTF-8, for text parts
-    std::string bytesHex;   // for the others
+    std::string text;      // UTF-8, for text parts
+    std::string bytesHex;  // for the others
 };
 
 std::string PartsJson(const std::vector<Leaf>& leaves) {
@@ -80,9 +79,15 @@ TEST_F(PythonReadsOurMail, TheCancellationNotice) {
     const std::string bom = "\xEF\xBB\xBF";
     const std::string expected =
         "{\"structure\":\"multipart/alternative(text/plain,multipart/related(text/html))\","
-        "\"headers\":{\"from\":[[" + Json("Comércio Conceição") + ",\"loja@exemplo.com.br\"]],"
-        "\"to\":[[" + Json("João Gerente") + ",\"gerente@exemplo.com.br\"],[\"Financeiro\",\"financeiro@exemplo.com.br\"]],"
-        "\"subject\":\"Cancelamento de Notas\",\"date\":" + Json(IsoDate(m.Header.Date)) + ","
+        "\"headers\":{\"from\":[[" +
+        Json("Comércio Conceição") +
+        ",\"loja@exemplo.com.br\"]],"
+        "\"to\":[[" +
+        Json("João Gerente") +
+        ",\"gerente@exemplo.com.br\"],[\"Financeiro\",\"financeiro@exemplo.com.br\"]],"
+        "\"subject\":\"Cancelamento de Notas\",\"date\":" +
+        Json(IsoDate(m.Header.Date)) +
+        ","
         "\"mime-version\":\"1.0\",\"x-mailer\":\"CancelamentoNota Mailer\"},"
         "\"parts\":" +
         PartsJson({{"text/plain", "utf-8", "inline", "Message text", "", bom + test::RawContent(notice.text), ""},
@@ -107,8 +112,12 @@ TEST_F(PythonReadsOurMail, QuotedPrintableEightBitAndAnAttachment) {
     // exactly the limit, and an empty line.
     std::string cliente;
     for (int i = 0; i < 6; ++i) cliente += "cliente Conceição ";
-    const std::vector<std::string> qpLines = {"=" + std::string(100, 'a'), "Informações da venda: " + cliente + "fim",
-                                              "Preço = R$ 10,00", std::string(78, 'x'), "", "última"};
+    const std::vector<std::string> qpLines = {"=" + std::string(100, 'a'),
+                                              "Informações da venda: " + cliente + "fim",
+                                              "Preço = R$ 10,00",
+                                              std::string(78, 'x'),
+                                              "",
+                                              "última"};
     TMimePart* qp = m.AddChildPart(top);
     qp->SetPrimary("text");
     qp->SetEncoding("quoted-printable");
@@ -147,12 +156,16 @@ TEST_F(PythonReadsOurMail, QuotedPrintableEightBitAndAnAttachment) {
 
     const std::string expected =
         "{\"structure\":\"multipart/mixed(text/plain,text/plain,application/pdf)\","
-        "\"headers\":{\"from\":[[\"\",\"loja@exemplo.com.br\"]],\"to\":[[" + Json("Conceição") +
-        ",\"c@exemplo.com.br\"]],\"subject\":" + Json(subject) + ",\"date\":" + Json(IsoDate(m.Header.Date)) +
+        "\"headers\":{\"from\":[[\"\",\"loja@exemplo.com.br\"]],\"to\":[[" +
+        Json("Conceição") + ",\"c@exemplo.com.br\"]],\"subject\":" + Json(subject) +
+        ",\"date\":" + Json(IsoDate(m.Header.Date)) +
         ",\"mime-version\":\"1.0\",\"x-mailer\":\"Test\"},"
         "\"parts\":" +
         PartsJson({{"text/plain", "iso-8859-1", "", "", "", qpUtf8, ""},
-                   {"text/plain", "utf-8", "", "", "", "\xEF\xBB\xBF" "Emissão em 8 bits", ""},
+                   {"text/plain", "utf-8", "", "", "",
+                    "\xEF\xBB\xBF"
+                    "Emissão em 8 bits",
+                    ""},
                    {"application/pdf", "", "attachment", "Nota", "nota fiscal.pdf", "", Hex(pdf)}}) +
         ",\"defects\":[]}";
     EXPECT_TRUE(Check(m.Lines, expected));
@@ -183,8 +196,12 @@ TEST_F(PythonReadsOurMail, SubjectsWithALongFirstWordStartOnTheSubjectLine) {
 
         const std::string expected =
             "{\"headers\":{\"from\":[[\"Loja Centro\",\"loja@exemplo.com.br\"]],"
-            "\"to\":[[" + Json("João Gerente") + ",\"gerente@exemplo.com.br\"],[\"Financeiro\",\"financeiro@exemplo.com.br\"]],"
-            "\"subject\":" + Json(subject) + ",\"date\":" + Json(IsoDate(m.Header.Date)) + ","
+            "\"to\":[[" +
+            Json("João Gerente") +
+            ",\"gerente@exemplo.com.br\"],[\"Financeiro\",\"financeiro@exemplo.com.br\"]],"
+            "\"subject\":" +
+            Json(subject) + ",\"date\":" + Json(IsoDate(m.Header.Date)) +
+            ","
             "\"mime-version\":\"1.0\",\"x-mailer\":\"CancelamentoNota Mailer\"},\"defects\":[]}";
         EXPECT_TRUE(Check(m.Lines, expected));
     }

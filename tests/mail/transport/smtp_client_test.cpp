@@ -111,8 +111,8 @@ TEST(SmtpClient, CramMd5AnswersTheRfcExample) {
     client.Password = "tanstaaftanstaaf";
     ASSERT_TRUE(client.SignOn());
     EXPECT_TRUE(client.AuthDone());
-    EXPECT_EQ(server.Commands(), (Lines{"EHLO client.test", "AUTH CRAM-MD5",
-                                       "dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw"}));
+    EXPECT_EQ(server.Commands(),
+              (Lines{"EHLO client.test", "AUTH CRAM-MD5", "dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw"}));
 }
 
 TEST(SmtpClient, LoginsAreTriedInAFixedOrder) {
@@ -127,12 +127,20 @@ TEST(SmtpClient, LoginsAreTriedInAFixedOrder) {
     const std::string refused = "535 5.7.8 no\r\n";
     const Case cases[] = {
         {"LOGIN listed before PLAIN", "AUTH LOGIN PLAIN", "s3nha", {}, {"AUTH PLAIN"}, true},
-        {"PLAIN refused, LOGIN next", "AUTH LOGIN PLAIN", "s3nha", {{"AUTH PLAIN", refused}},
-         {"AUTH PLAIN", "AUTH LOGIN"}, true},
+        {"PLAIN refused, LOGIN next",
+         "AUTH LOGIN PLAIN",
+         "s3nha",
+         {{"AUTH PLAIN", refused}},
+         {"AUTH PLAIN", "AUTH LOGIN"},
+         true},
         {"old AUTH= form", "AUTH=LOGIN", "s3nha", {}, {"AUTH LOGIN"}, true},
         {"CRAM-MD5 before XOAUTH2", "AUTH XOAUTH2 CRAM-MD5", "s3nha", {}, {"AUTH CRAM-MD5"}, true},
-        {"every login refused", "AUTH XOAUTH2 CRAM-MD5 LOGIN PLAIN", "wrong", {},
-         {"AUTH PLAIN", "AUTH LOGIN", "AUTH CRAM-MD5", "AUTH XOAUTH2"}, false},
+        {"every login refused",
+         "AUTH XOAUTH2 CRAM-MD5 LOGIN PLAIN",
+         "wrong",
+         {},
+         {"AUTH PLAIN", "AUTH LOGIN", "AUTH CRAM-MD5", "AUTH XOAUTH2"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +267,8 @@ TEST(SmtpClient, StartTlsThatIsNotOfferedStopsBeforeAnyCredential) {
     };
     const Case cases[] = {
         {"not offered", {}, {"EHLO client.test"}},
-        {"EHLO refused, HELO accepted", {{"EHLO", "500 5.5.1 Command unrecognized\r\n"}},
+        {"EHLO refused, HELO accepted",
+         {{"EHLO", "500 5.5.1 Command unrecognized\r\n"}},
          {"EHLO client.test", "HELO client.test"}},
     };
     for (const Case& c : cases) {
@@ -294,7 +303,7 @@ TEST(SmtpClient, CapabilitiesAfterStartTlsComeFromTheSecondEhlo) {
     client.AutoTLS = true;
     ASSERT_TRUE(client.SignOn());
     EXPECT_EQ(server.Commands(), (Lines{"EHLO client.test", "STARTTLS", "EHLO client.test"}));
-    EXPECT_EQ(client.ESMTPcap(), Lines{"SIZE 5000"} );
+    EXPECT_EQ(client.ESMTPcap(), Lines{"SIZE 5000"});
     EXPECT_TRUE(client.Sock().SSL().SSLEnabled());
 }
 
@@ -325,14 +334,22 @@ TEST(SmtpClient, ReadReplyContinuationAndEnhancedCodes) {
         int enh[3];
     };
     const Case cases[] = {
-        {"continuation lines read to the end", "250-first\r\n250-second\r\n250 last\r\n", 250,
-         {"250-first", "250-second", "250 last"}, {0, 0, 0}},
+        {"continuation lines read to the end",
+         "250-first\r\n250-second\r\n250 last\r\n",
+         250,
+         {"250-first", "250-second", "250 last"},
+         {0, 0, 0}},
         {"a hyphen after the fourth character ends the reply",
-         "220 mail-server.example ready\r\n250 not part of it\r\n", 220, {"220 mail-server.example ready"},
+         "220 mail-server.example ready\r\n250 not part of it\r\n",
+         220,
+         {"220 mail-server.example ready"},
          {0, 0, 0}},
         {"enhanced code", "550 5.7.1 Relaying denied\r\n", 550, {"550 5.7.1 Relaying denied"}, {5, 7, 1}},
-        {"enhanced code from the first line", "421-4.7.0 Try again later\r\n421 4.4.2 Bye\r\n", 421,
-         {"421-4.7.0 Try again later", "421 4.4.2 Bye"}, {4, 7, 0}},
+        {"enhanced code from the first line",
+         "421-4.7.0 Try again later\r\n421 4.4.2 Bye\r\n",
+         421,
+         {"421-4.7.0 Try again later", "421 4.4.2 Bye"},
+         {4, 7, 0}},
         {"longest parts allowed", "250 2.123.456 ok\r\n", 250, {"250 2.123.456 ok"}, {2, 123, 456}},
         {"first part zero", "250 0.1.0 x\r\n", 250, {"250 0.1.0 x"}, {0, 0, 0}},
         {"first part too long", "250 22.1.0 x\r\n", 250, {"250 22.1.0 x"}, {0, 0, 0}},
@@ -393,11 +410,18 @@ TEST(SmtpClient, SizeAndDeliveryStatusParameters) {
         {"SIZE offered", {"SIZE 10240000"}, 321, {}, "MAIL FROM:<a@x.com> SIZE=321", "RCPT TO:<b+tag@y.com>"},
         {"size 0 is not sent", {"SIZE 10240000"}, 0, {}, "MAIL FROM:<a@x.com>", "RCPT TO:<b+tag@y.com>"},
         {"SIZE not offered", {"8BITMIME"}, 321, {}, "MAIL FROM:<a@x.com>", "RCPT TO:<b+tag@y.com>"},
-        {"success and failure notices", {"SIZE 10240000"}, 321, {dsnSucecess, dsnFailure},
+        {"success and failure notices",
+         {"SIZE 10240000"},
+         321,
+         {dsnSucecess, dsnFailure},
          "MAIL FROM:<a@x.com> SIZE=321 RET=FULL",
          // ORCPT carries the address as xtext: "+" is written "+2B".
          "RCPT TO:<b+tag@y.com> NOTIFY=SUCCESS,FAILURE ORCPT=rfc822;b+2Btag@y.com"},
-        {"words in a fixed order", {}, 0, {dsnDelay, dsnSucecess}, "MAIL FROM:<a@x.com> RET=FULL",
+        {"words in a fixed order",
+         {},
+         0,
+         {dsnDelay, dsnSucecess},
+         "MAIL FROM:<a@x.com> RET=FULL",
          "RCPT TO:<b+tag@y.com> NOTIFY=SUCCESS,DELAY ORCPT=rfc822;b+2Btag@y.com"},
     };
     for (const Case& c : cases) {
@@ -480,8 +504,7 @@ TEST(SmtpClient, LineBreaksInsideAnEntryAreLinesOfTheirOwn) {
     ASSERT_TRUE(client.SendMailFrom("a@x.com", 0));
     ASSERT_TRUE(client.SendRcptTo("b@y.com"));
     ASSERT_TRUE(client.SendData({"first\r\n.\r\nMAIL FROM:<evil@z.com>", "bare\nlf", "bare\rcr"}));
-    EXPECT_EQ(server.Messages(),
-              Lines{"first\r\n..\r\nMAIL FROM:<evil@z.com>\r\nbare\r\nlf\r\nbare\r\ncr\r\n"});
+    EXPECT_EQ(server.Messages(), Lines{"first\r\n..\r\nMAIL FROM:<evil@z.com>\r\nbare\r\nlf\r\nbare\r\ncr\r\n"});
     const Lines commands = server.Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "MAIL FROM:<a@x.com>"), 1);
 }

@@ -28,10 +28,13 @@ void AimQuick(TSmtpClient& client, const FakeSmtpServer& server) {
 // A whole message dialogue; the result of the first step that fails, or of
 // the last.
 TSmtpResult Deliver(TSmtpClient& client) {
-    const std::function<TSmtpResult()> steps[] = {
-        [&] { return client.SignOn(); }, [&] { return client.SendMailFrom("a@example.com", 0); },
-        [&] { return client.SendRcptTo("b@example.com"); },
-        [&] { return client.SendData({"Subject: x", "", "body"}); }, [&] { return client.SignOff(); }};
+    const std::function<TSmtpResult()> steps[] = {[&] { return client.SignOn(); },
+                                                  [&] { return client.SendMailFrom("a@example.com", 0); },
+                                                  [&] { return client.SendRcptTo("b@example.com"); },
+                                                  [&] {
+                                                      return client.SendData({"Subject: x", "", "body"});
+                                                  },
+                                                  [&] { return client.SignOff(); }};
     TSmtpResult result;
     for (const auto& step : steps) {
         result = step();
@@ -111,8 +114,7 @@ TEST(SmtpHostile, RepliesWithoutEndAreCutOffAtTheirBounds) {
         std::string failure;
     };
     const Case cases[] = {
-        {"endless line", test::kEndlessLine,
-         "a reply line longer than 65536 bytes (waiting for the reply to EHLO)"},
+        {"endless line", test::kEndlessLine, "a reply line longer than 65536 bytes (waiting for the reply to EHLO)"},
         {"endless multi-line reply", test::kEndlessReply,
          "a reply of more than 500 lines (waiting for the reply to EHLO)"},
     };

@@ -126,10 +126,18 @@ TEST(SocketReceiveLine, SilencePeerCloseAndOverlongLines) {
     const Case cases[] = {
         {"silent peer", [](FakePeer& p) { p.WaitForClose(); }, 0, 300, 10060, "Connection timed out"},
         {"peer closes", [](FakePeer& p) { p.Close(); }, 0, 5000, 10054, "Connection reset by peer"},
-        {"peer closes mid-line", [](FakePeer& p) { p.Send("250 half"); p.Close(); }, 0, 5000, 10054,
-         "Connection reset by peer"},
-        {"line longer than allowed", [](FakePeer& p) { p.Send(std::string(100, 'x')); p.WaitForClose(); }, 50,
-         5000, 10055, "No Buffer space available"},
+        {"peer closes mid-line",
+         [](FakePeer& p) {
+             p.Send("250 half");
+             p.Close();
+         },
+         0, 5000, 10054, "Connection reset by peer"},
+        {"line longer than allowed",
+         [](FakePeer& p) {
+             p.Send(std::string(100, 'x'));
+             p.WaitForClose();
+         },
+         50, 5000, 10055, "No Buffer space available"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,7 +359,7 @@ TEST(SocketResolve, Ip4OnlyResolverWhenTheOtherIsMissing) {
     RefusingPort refusing;
     const Case cases[] = {
         {"no..such..host", "25", SF_Any, 11001},
-        {"::1", "25", SF_IP6, 10047},          // IPv6 needs the other resolver
+        {"::1", "25", SF_IP6, 10047},  // IPv6 needs the other resolver
         {"127.0.0.1", "no-such-service", SF_Any, 10109},
     };
     for (const Case& c : cases) {
@@ -517,8 +525,8 @@ TEST(SocketErrors, PlatformErrorsMapOntoTheClassicTable) {
     };
     for (const Case& c : texts) EXPECT_EQ(TBlockingSocket::ErrorText(c.code), c.text) << c.code;
 
-    const std::pair<int, int> errnos[] = {{ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {ECONNRESET, 10054},
-                                          {EPIPE, 10054},        {EAGAIN, 10035},    {EINPROGRESS, 10036},
+    const std::pair<int, int> errnos[] = {{ECONNREFUSED, 10061}, {ETIMEDOUT, 10060},   {ECONNRESET, 10054},
+                                          {EPIPE, 10054},        {EAGAIN, 10035},      {EINPROGRESS, 10036},
                                           {EHOSTUNREACH, 10065}, {ENETUNREACH, 10051}, {EADDRINUSE, 10048}};
     for (const auto& [err, code] : errnos) EXPECT_EQ(SocketErrorFromErrno(err), code) << err;
 

@@ -67,7 +67,7 @@ TEST(Tls, HandshakeBlockingAndUnderAConnectionTimeout) {
         // never hold a read or write beyond our own time-outs.
         EXPECT_TRUE(socket.NonBlockMode());
         EXPECT_EQ(socket.ReceiveLine(3000), "sni=");  // no server name unless one is set
-        const std::string big(100000, 'b');  // more than one record and one send piece
+        const std::string big(100000, 'b');           // more than one record and one send piece
         socket.SendText(big + "\r\n");
         EXPECT_EQ(socket.ReceiveLine(3000), "echo: " + big);
         EXPECT_EQ(socket.LastErrorCode(), 0);
@@ -130,7 +130,12 @@ TEST(Tls, SilentServerAfterTheHandshakeTimesOutLikeAPlainOne) {
 }
 
 TEST(Tls, APeerThatHasGoneGivesAnErrorNotASignal) {
-    FakeServer server([](FakePeer& peer) { ::shutdown(peer.Fd(), SHUT_RDWR); peer.Close(); }, true);
+    FakeServer server(
+        [](FakePeer& peer) {
+            ::shutdown(peer.Fd(), SHUT_RDWR);
+            peer.Close();
+        },
+        true);
     TTcpSocket socket;
     ConnectAndHandshake(socket, "127.0.0.1", server.Port());
     int error = 0;
