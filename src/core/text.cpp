@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/utf8.h"
+
 namespace nota {
 namespace {
 
@@ -11,15 +13,21 @@ constexpr std::array<char16_t, 32> kHighTable = {0x20AC, 0xFFFD, 0x201A, 0x0192,
                                                  0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
-// Decodes one UTF-8 sequence at s[i]; returns U+FFFD for a malformed byte and
-// advances past it, so bad input never stalls or reads out of bounds.
+// A malformed byte stands for U+FFFD in the conversions to CP1252.
 char32_t NextUtf8(std::string_view s, size_t& i) {
+    char32_t cp = 0;
+    return DecodeUtf8At(s, i, cp) ? cp : 0xFFFD;
+}
+
+}  // namespace
+
+bool DecodeUtf8At(std::string_view s, size_t& i, char32_t& cp) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     int len = 0;
-    char32_t cp = 0;
     if (b0 < 0x80) {
         ++i;
-        return b0;
+        cp = b0;
+        return true;
     }
     if ((b0 & 0xE0) == 0xC0) {
         len = 2;
@@ -32,30 +40,28 @@ char32_t NextUtf8(std::string_view s, size_t& i) {
         cp = b0 & 0x07;
     } else {
         ++i;
-        return 0xFFFD;
+        return false;
     }
     if (i + len > s.size()) {
         ++i;
-        return 0xFFFD;
+        return false;
     }
     for (int k = 1; k < len; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
         if ((b & 0xC0) != 0x80) {
             ++i;
-            return 0xFFFD;
+            return false;
         }
         cp = (cp << 6) | (b & 0x3F);
     }
     static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         ++i;
-        return 0xFFFD;
+        return false;
     }
     i += len;
-    return cp;
+    return true;
 }
-
-}  // namespace
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

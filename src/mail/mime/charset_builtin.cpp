@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/text.h"
+#include "core/utf8.h"
 #include "mail/mime/charset_utf7.h"
 
 namespace nota {
@@ -45,40 +46,8 @@ std::u16string DecodeUtf8(std::string_view s) {
     std::u16string out;
     size_t i = 0;
     while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        if (b0 < 0x80) {
-            out += b0;
-            ++i;
-            continue;
-        }
-        int len;
-        char32_t cp;
-        if ((b0 & 0xE0) == 0xC0) {
-            len = 2;
-            cp = b0 & 0x1F;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            len = 3;
-            cp = b0 & 0x0F;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            len = 4;
-            cp = b0 & 0x07;
-        } else {
-            ++i;
-            continue;
-        }
-        bool ok = i + len <= s.size();
-        for (int k = 1; ok && k < len; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            cp = cp << 6 | (b & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < kMin[len] || cp > 0x10FFFF || IsSurrogate(cp)) {
-            ++i;
-            continue;
-        }
-        if (cp <= 0xFFFF) out += static_cast<char16_t>(cp);
-        i += len;
+        char32_t cp = 0;
+        if (DecodeUtf8At(s, i, cp) && cp <= 0xFFFF) out += static_cast<char16_t>(cp);
     }
     return out;
 }

@@ -399,7 +399,10 @@ TEST(HostileLoginServers, AreRefusedBeforeTheCredentialLeaves) {
         received += server.Trailing();
         EXPECT_EQ(received.find(kPassword), std::string::npos);
         if (c.tls) {
-            EXPECT_EQ(received.find("u\0", 0, 2), std::string::npos) << "the user name went out in clear";
+            // The login packet puts the user name after 23 filler bytes; the
+            // bytes "u\0" alone turn up now and then in a TLS hello's random.
+            const std::string loginUser = std::string(23, '\0') + std::string("u\0", 2);
+            EXPECT_EQ(received.find(loginUser), std::string::npos) << "the user name went out in clear";
         }
     }
 }
